@@ -1,0 +1,37 @@
+// Leveled logger: INFO, WARN, ERROR and ABEND messages, progress lines that
+// overwrite each other, and an optional log file that receives everything.
+#ifndef PELORVAINE_SUPPORT_LOGGER_H
+#define PELORVAINE_SUPPORT_LOGGER_H
+
+#define PELORVAINE_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+
+namespace pelorvaine {
+
+// A message of level L is shown when L < verbosityLevel (INFO, WARN and
+// progress messages only); ERROR and ABEND always print.
+extern int verbosityLevel;
+
+void InfoMsg(int level, const char* format, ...) PELORVAINE_PRINTF(2, 3);
+void WarnMsg(int level, const char* format, ...) PELORVAINE_PRINTF(2, 3);
+void ErrorMsg(int level, const char* format, ...) PELORVAINE_PRINTF(2, 3);
+[[noreturn]] void AbendMsg(const char* format, ...) PELORVAINE_PRINTF(1, 2);
+void ProgressMsg(int level, const char* format, ...) PELORVAINE_PRINTF(2, 3);
+void PlainMsg(int level, const char* format, ...) PELORVAINE_PRINTF(2, 3);
+void EndProgressLine();
+
+void OpenLogFile(const char* path);
+void OpenDatedLogFile(const char* directory);
+void OpenDatedLogFile();
+
+void SetVerbosity(int level);
+int GetVerbosity();
+void SetTimestamps(int flag);
+int IsProgressLineClear();
+
+// Back to the start-up state (streams unchosen, no progress line, no log
+// file, verbosity 1); for tests that exercise the logger in one process.
+void ResetLogger();
+
+}  // namespace pelorvaine
+
+#endif
