@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
+# RasMol loads the written scripts in one end-to-end test.
+bash scripts/deps.sh --optional rasmol
 build=${1:-build}
 shift || true
 jobs=$(nproc 2>/dev/null || echo 2)
