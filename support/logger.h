@@ -11,6 +11,9 @@ namespace pelorvaine {
 // progress messages only); ERROR and ABEND always print.
 extern int verbosityLevel;
 
+// Messages are printf-style; a text longer than 1998 characters is cut.
+// Outside text (file names, input lines) goes in as an argument of "%s".
+
 void InfoMsg(int level, const char* format, ...) PELORVAINE_PRINTF(2, 3);
 void WarnMsg(int level, const char* format, ...) PELORVAINE_PRINTF(2, 3);
 void ErrorMsg(int level, const char* format, ...) PELORVAINE_PRINTF(2, 3);

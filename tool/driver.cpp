@@ -1,12 +1,224 @@
-// The tool's driver: reads the command line and runs one of the run modes.
+// The tool's driver: reads every option at once, settles the run's settings,
+// installs the comparison engine's options and runs one of the run modes.
 #include "tool/driver.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+
+#include "compare/engine_state.h"
+#include "support/logger.h"
+#include "support/options.h"
+#include "tool/pairwise_mode.h"
+#include "tool/tool_options.h"
+#include "tool/usage.h"
 
 namespace pelorvaine {
 
-int RunTool(int, char**) {
-  std::printf("Pelorvaine %s\n", PELORVAINE_VERSION);
+namespace {
+
+constexpr unsigned kMaxSolutionsCap = 200;
+
+// Contact distances outside this range give no meaningful contacts, and a
+// tiny one would make the contact grid enormous.
+constexpr double kMinContactDistance = 1.0;
+constexpr double kMaxContactDistance = 100.0;
+
+// What the command line asks for beyond the settings that are stored.
+struct Requests {
+  bool usage = false;    // -h
+  bool help = false;     // -help
+  bool version = false;  // -V or -version
+  bool rmsdKind = false;
+  bool gdtKind = false;
+  bool urmsdRotation = false;  // -urmsd
+  long tmLength = 0;           // -N as given, checked before it is stored
+};
+
+// Every option of the command line, in the order of the option table.
+void LookUpOptions(int argc, char** argv, ToolOptions& tool, MaxSubOptions& engine,
+                   Requests& requests) {
+  tool.experimentFile = OptionValue("-e", nullptr, argc, argv);
+  tool.predictionFile = OptionValue("-p", nullptr, argc, argv);
+  tool.distanceFile = OptionValue("-F", nullptr, argc, argv);
+  tool.maxSubFile = OptionValue("-M", nullptr, argc, argv);
+  tool.listFile = OptionValue("-l", nullptr, argc, argv);
+  tool.resultsFile = OptionValue("-R", nullptr, argc, argv);
+  tool.liteResultsFile = OptionValue("-Rl", nullptr, argc, argv);
+  tool.urmsdResultsFile = OptionValue("-Ru", nullptr, argc, argv);
+  tool.logFile = OptionValue("-log", nullptr, argc, argv);
+  tool.initialThreshold = FloatOption("-T", -1.0, argc, argv);
+  tool.maxThreshold = FloatOption("-Tm", -1.0, argc, argv);
+  tool.thresholdStep = FloatOption("-a", -1.0, argc, argv);
+  tool.juryScoreThreshold = FloatOption("-s", 0.2, argc, argv);
+  engine.tmScaleFactor = FloatOption("-TSF", 1.0, argc, argv);
+  engine.contactDistance = FloatOption("-dist", 7.5, argc, argv);
+  verbosityLevel = static_cast<int>(IntOption("-L", -1, argc, argv));
+  tool.initialClusterSize = IntOption("-is", 50, argc, argv);
+  tool.minClusterSize = IntOption("-ms", 5, argc, argv);
+  tool.outputAtoms = IntOption("-O", 0, argc, argv);
+  tool.outputAtomsGiven = HasOption("-O", argc, argv) != 0;
+  tool.clusterMethod = IntOption("-C", 5, argc, argv);
+  tool.juryPairThreshold = IntOption("-P", 20, argc, argv);
+  engine.contactMinSeparation = static_cast<std::int32_t>(IntOption("-gap", 5, argc, argv));
+  requests.usage = HasOption("-h", argc, argv) != 0;
+  requests.version = HasOption("-V", argc, argv) || HasOption("-version", argc, argv);
+  tool.allAtoms = HasOption("-all", argc, argv) != 0;
+  requests.rmsdKind = HasOption("-rms", argc, argv) || HasOption("-rmsd", argc, argv);
+  requests.gdtKind = HasOption("-gdt", argc, argv) != 0;
+  if (requests.gdtKind) engine.gdtBase = FloatOption("-gdt", 4.0, argc, argv);
+  requests.help = HasOption("-help", argc, argv) != 0;
+  engine.contactScores = HasOption("-contact", argc, argv);
+  tool.printAverages = HasOption("-av", argc, argv) != 0;
+  tool.noSort = HasOption("-nosort", argc, argv) != 0;
+  engine.scorePoorAlignments = HasOption("-noscore", argc, argv) ? 0 : 1;
+  engine.rankByTm = HasOption("-rankMS", argc, argv) ? 0 : 1;
+  tool.backbone = HasOption("-bb", argc, argv) != 0;
+  tool.superModels = IntOption("-super", 0, argc, argv);
+  engine.maxSolutions = static_cast<std::uint32_t>(IntOption("-i", 1, argc, argv));
+  engine.minSolutionPairs = static_cast<std::uint32_t>(IntOption("-mP", 4, argc, argv));
+  engine.minSolutionScore = FloatOption("-mS", 0.0, argc, argv);
+  engine.rmsdBoundSelection = HasOption("-maxRMSD", argc, argv);
+  engine.dumpSimilarityMatrix = HasOption("-matrix", argc, argv);
+  engine.distanceCutOff = FloatOption("-d", 0.0, argc, argv);
+  engine.sequenceIndependent = HasOption("-in", argc, argv);
+  engine.maxOptimisations = static_cast<std::uint32_t>(
+      IntOption("-opt", engine.sequenceIndependent ? 20 : 0, argc, argv));
+  engine.gapOpen = FloatOption("-open", -0.6, argc, argv);
+  engine.gapExtension = FloatOption("-aff", 0.0, argc, argv);
+  requests.tmLength = IntOption("-N", 0, argc, argv);
+  engine.seedHalvings = static_cast<std::int32_t>(IntOption("-seed", 2, argc, argv));
+  engine.tmSearch = HasOption("-TM", argc, argv);
+  alignmentLineWidth = static_cast<int>(IntOption("-lws", alignmentLineWidth, argc, argv));
+  tool.noAlign = HasOption("-noalign", argc, argv) != 0;
+  if (HasOption("-nourmsd", argc, argv)) tool.urmsdWord &= ~1u;
+
+  // A negative count compares as a large unsigned number and is capped too.
+  if (engine.maxSolutions > 1) {
+    if (engine.maxSolutions > kMaxSolutionsCap) engine.maxSolutions = kMaxSolutionsCap;
+    tool.msiRowKey = true;
+  }
+  if (!engine.rankByTm) tool.msiRowKey = true;
+}
+
+// A file of the positional form must at least open.
+void CheckReadable(const char* path) {
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) AbendMsg("Failed to read PDB file '%s'", path);
+  std::fclose(file);
+}
+
+// Usage, help and version exits and the positional form
+// "prediction.pdb experiment.pdb [f]".
+void DecideEntry(int argc, char** argv, ToolOptions& tool, MaxSubOptions& engine,
+                 const Requests& requests) {
+  const bool usageWanted = requests.usage || requests.help || argc <= 2;
+  const bool namedFiles = (tool.experimentFile && tool.predictionFile) || tool.listFile ||
+                          tool.maxSubFile || tool.distanceFile;
+  if (!usageWanted && !namedFiles) {
+    tool.predictionFile = argv[1];
+    tool.experimentFile = argv[2];
+    CheckReadable(tool.predictionFile);
+    CheckReadable(tool.experimentFile);
+    if (argc >= 4 && IsFloatString(argv[3])) engine.distanceCutOff = std::atof(argv[3]);
+  }
+  if (requests.version) ShowVersion("Pelorvaine", __DATE__, __TIME__);
+  if (requests.help) PrintHelp();
+  if (usageWanted) PrintUsage();
+  InfoMsg(0, "help");
+}
+
+// Values that would silently give wrong numbers, or an unusable contact grid.
+void RefuseUnusableValues(const MaxSubOptions& engine, const Requests& requests) {
+  if (requests.tmLength < 0 || requests.tmLength > static_cast<long>(UINT32_MAX)) {
+    AbendMsg("Invalid TM-score normalisation length %ld (-N): give 0 for the experiment's "
+             "length, or a positive length",
+             requests.tmLength);
+  }
+  if (!(engine.tmScaleFactor > 0.0)) {
+    AbendMsg("Invalid cut-off scale factor %g (-TSF): give a number above 0",
+             engine.tmScaleFactor);
+  }
+  if (!(engine.distanceCutOff >= 0.0)) {
+    AbendMsg("Invalid distance cut-off %g: give 0 for the automatic cut-off, or a positive "
+             "distance",
+             engine.distanceCutOff);
+  }
+  if (!(engine.contactDistance >= kMinContactDistance &&
+        engine.contactDistance <= kMaxContactDistance)) {
+    AbendMsg("Invalid contact distance %g (-dist): give a distance from %g to %g angstrom",
+             engine.contactDistance, kMinContactDistance, kMaxContactDistance);
+  }
+}
+
+// Settings that depend on the score kind and the other options.
+void DeriveSettings(int argc, char** argv, ToolOptions& tool, MaxSubOptions& engine,
+                    const Requests& requests) {
+  RefuseUnusableValues(engine, requests);
+  engine.tmLength = static_cast<std::uint32_t>(requests.tmLength);
+
+  if (requests.rmsdKind || tool.distanceFile) {
+    tool.kind = ScoreKind::kRmsd;
+  } else if (requests.gdtKind) {
+    tool.kind = ScoreKind::kGdt;
+  }
+  const bool rmsdLike = tool.kind == ScoreKind::kRmsd;
+  if (tool.initialThreshold < 0.0) tool.initialThreshold = rmsdLike ? 4.0 : 0.5;
+  if (tool.maxThreshold < 0.0) tool.maxThreshold = rmsdLike ? 8.0 : 0.8;
+  if (tool.thresholdStep < 0.0) tool.thresholdStep = rmsdLike ? 0.2 : 0.05;
+
+  if (tool.allAtoms) {
+    tool.readOptions = 0x3A;
+  } else if (engine.contactScores || engine.sequenceIndependent) {
+    tool.readOptions = 0x36;
+  } else {
+    tool.readOptions = 0x32;
+  }
+  if (HasOption("-urmsd", argc, argv)) tool.urmsdWord |= 2u;
+
+  tool.contactScores = engine.contactScores != 0;
+  tool.contactDistance = engine.contactDistance;
+  tool.contactMinSeparation = engine.contactMinSeparation;
+
+  if (verbosityLevel < 1) verbosityLevel = 1;
+  SetMaxSubOptions(engine);
+  if (tool.logFile) {
+    SetProgramName(argv[0]);
+    OpenLogFile(tool.logFile);
+  }
+}
+
+const char* ListModeName(const ToolOptions& tool) {
+  if (tool.distanceFile) return "distance-file (-F)";
+  if (tool.maxSubFile) return "MaxSub-file (-M)";
+  return tool.experimentFile ? "one-against-list (-e with -l)" : "all-against-all (-l)";
+}
+
+const char* ListModeFile(const ToolOptions& tool) {
+  if (tool.distanceFile) return tool.distanceFile;
+  if (tool.maxSubFile) return tool.maxSubFile;
+  return tool.listFile;
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv) {
+  MaxSubOptions engine;
+  if (argc < 2) PrintShortUsage();
+
+  ToolOptions tool;
+  Requests requests;
+  LookUpOptions(argc, argv, tool, engine, requests);
+  DecideEntry(argc, argv, tool, engine, requests);
+  DeriveSettings(argc, argv, tool, engine, requests);
+
+  if (tool.distanceFile || tool.maxSubFile || tool.listFile) {
+    // ---- LIST AND FILE MODES: call site to be wired to tool/list_modes.h ----
+    // In this order: -F (tool.distanceFile), -M (tool.maxSubFile), -l with -e
+    // (one against list), -l alone (all against all); each takes `tool`.
+    AbendMsg("The %s mode is not available yet ('%s')", ListModeName(tool), ListModeFile(tool));
+  }
+  RunPairwiseMode(tool);
   return 0;
 }
 

@@ -1,7 +1,240 @@
+// Tests of the logger: levels, prefixes and streams, progress lines on the
+// console and in a log file, long messages, and the ABEND stop.
 #include "support/logger.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-using namespace pelorvaine;
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
 
-TEST(Logger, DefaultVerbosityIsOne) { EXPECT_EQ(verbosityLevel, 1); }
+#include "support/options.h"
+#include "tests/pdb/file_fixtures.h"
+#include "tests/support/captured_output.h"
+
+namespace pelorvaine {
+namespace {
+
+using testing::CapturedOutput;
+using testing::ReadWholeFile;
+using testing::TempDir;
+
+class LoggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetLogger(); }
+  void TearDown() override { ResetLogger(); }
+};
+
+enum class Call { kInfo, kWarn, kError, kProgress, kPlain };
+
+void Send(Call call, int level, const char* text) {
+  switch (call) {
+    case Call::kInfo: InfoMsg(level, "%s", text); break;
+    case Call::kWarn: WarnMsg(level, "%s", text); break;
+    case Call::kError: ErrorMsg(level, "%s", text); break;
+    case Call::kProgress: ProgressMsg(level, "%s", text); break;
+    case Call::kPlain: PlainMsg(level, "%s", text); break;
+  }
+}
+
+TEST_F(LoggerTest, VerbosityPrefixAndStreamOfEachKind) {
+  struct Case {
+    int verbosity;
+    Call call;
+    int level;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {1, Call::kInfo, 0, "INFO  : m\n", ""},
+      {1, Call::kInfo, 1, "", ""},
+      {3, Call::kInfo, 2, "INFO  : m\n", ""},
+      {0, Call::kInfo, 0, "", ""},
+      {-2, Call::kInfo, -3, "INFO  : m\n", ""},
+      {1, Call::kWarn, 0, "", "WARN  : m\n"},
+      {1, Call::kWarn, 1, "", ""},
+      {0, Call::kWarn, 0, "", ""},
+      {1, Call::kError, 7, "", "ERROR : m\n"},
+      {0, Call::kError, 0, "", "ERROR : m\n"},
+      {1, Call::kProgress, 0, "INFO  : m", ""},
+      {0, Call::kProgress, 0, "", ""},
+      {1, Call::kPlain, 0, "m\n", ""},
+      {1, Call::kPlain, 1, "", ""},
+  };
+  for (const Case& c : cases) {
+    ResetLogger();
+    verbosityLevel = c.verbosity;
+    CapturedOutput out(stdout);
+    CapturedOutput err(stderr);
+    Send(c.call, c.level, "m");
+    const std::string outText = out.Release();
+    const std::string errText = err.Release();
+    EXPECT_EQ(outText, c.out) << "verbosity " << c.verbosity << " level " << c.level;
+    EXPECT_EQ(errText, c.err) << "verbosity " << c.verbosity << " level " << c.level;
+  }
+}
+
+TEST_F(LoggerTest, FormatEndingInLineEndGivesAnEmptyLine) {
+  CapturedOutput err(stderr);
+  ErrorMsg(0, "bad value %d\n", 4);
+  EXPECT_EQ(err.Release(), "ERROR : bad value 4\n\n");
+}
+
+TEST_F(LoggerTest, ProgressLinesOverwriteEachOtherOnTheConsole) {
+  const std::string a(30, 'a'), b(10, 'b'), c(20, 'c');
+  CapturedOutput out(stdout);
+  ProgressMsg(0, "%s", a.c_str());
+  const int clearWhileOpen = IsProgressLineClear();
+  ProgressMsg(0, "%s", b.c_str());
+  ProgressMsg(0, "%s", c.c_str());
+  InfoMsg(0, "done");
+  const std::string text = out.Release();
+  EXPECT_EQ(clearWhileOpen, 0);
+  EXPECT_EQ(IsProgressLineClear(), 1);
+
+  const std::string back(38, '\b');
+  const std::string expected = "INFO  : " + a + back + "INFO  : " + b + std::string(20, ' ') +
+                               back + "INFO  : " + c + std::string(10, ' ') +
+                               "\nINFO  : done\n";
+  EXPECT_EQ(text, expected);
+}
+
+TEST_F(LoggerTest, EndProgressLineAndWarningsEndTheOpenLine) {
+  CapturedOutput out(stdout);
+  CapturedOutput err(stderr);
+  EndProgressLine();  // nothing open: nothing written
+  ProgressMsg(0, "one");
+  EndProgressLine();
+  ProgressMsg(0, "two");
+  WarnMsg(0, "careful");
+  const std::string outText = out.Release();
+  const std::string errText = err.Release();
+  EXPECT_EQ(outText, "INFO  : one\nINFO  : two\n");
+  EXPECT_EQ(errText, "WARN  : careful\n");
+}
+
+TEST_F(LoggerTest, LogFileReceivesEveryKindAndEndsEachProgressLine) {
+  TempDir dir;
+  const std::string path = dir.File("run.log");
+  CapturedOutput out(stdout);
+  CapturedOutput err(stderr);
+  OpenLogFile(path.c_str());
+  ProgressMsg(0, "%s", std::string(30, 'a').c_str());
+  ProgressMsg(0, "%s", std::string(10, 'b').c_str());
+  WarnMsg(0, "w");
+  ErrorMsg(0, "e");
+  InfoMsg(0, "i");
+  std::fflush(nullptr);
+  const std::string outText = out.Release();
+  const std::string errText = err.Release();
+
+  // Each progress line is ended before the next, so none is padded.
+  const std::string expected = "INFO  : Successfully started log file '" + path + "'\n" +
+                               "INFO  : " + std::string(30, 'a') + "\n" + "INFO  : " +
+                               std::string(10, 'b') + "\n" + "WARN  : w\nERROR : e\nINFO  : i\n";
+  EXPECT_EQ(ReadWholeFile(path), expected);
+  EXPECT_EQ(outText, "");
+  EXPECT_EQ(errText, "");
+}
+
+TEST_F(LoggerTest, OverlongMessagesAreCut) {
+  const std::string huge(5000, 'x');
+  CapturedOutput out(stdout);
+  InfoMsg(0, "%s", huge.c_str());
+  ProgressMsg(0, "%s", huge.c_str());
+  ProgressMsg(0, "short");
+  EndProgressLine();
+  const std::string text = out.Release();
+
+  const std::string cut(1998, 'x');
+  const std::string back(1998 + 8, '\b');
+  EXPECT_EQ(text, "INFO  : " + cut + "\n" + "INFO  : " + cut + back + "INFO  : short" +
+                      std::string(1998 - 5, ' ') + "\n");
+}
+
+TEST_F(LoggerTest, TimestampPrecedesTheMessage) {
+  SetTimestamps(1);
+  CapturedOutput out(stdout);
+  InfoMsg(0, "stamped");
+  const std::string text = out.Release();
+  EXPECT_TRUE(std::regex_match(
+      text, std::regex(R"(\d{4}:\d\d:\d\d - \d\d:\d\d:\d\d : INFO  : stamped\n)")))
+      << text;
+}
+
+TEST_F(LoggerTest, ResetReturnsToStartUpState) {
+  TempDir dir;
+  const std::string path = dir.File("first.log");
+  OpenLogFile(path.c_str());
+  ProgressMsg(0, "open");
+  SetVerbosity(5);
+  ResetLogger();
+  EXPECT_EQ(GetVerbosity(), 1);
+  EXPECT_EQ(IsProgressLineClear(), 1);
+  CapturedOutput out(stdout);
+  InfoMsg(0, "back on the console");
+  EXPECT_EQ(out.Release(), "INFO  : back on the console\n");
+}
+
+TEST_F(LoggerTest, DatedLogFileIsNamedForProgramAndTime) {
+  TempDir dir;
+  const std::string directory = dir.File("");
+  SetProgramName("/usr/local/bin/tool");
+  OpenDatedLogFile(dir.File("").substr(0, directory.size() - 1).c_str());
+  std::fflush(nullptr);
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(tool_\d{8}_\d{6}\.log)"))) << name;
+    EXPECT_EQ(ReadWholeFile(entry.path().string()).rfind("INFO  : Successfully started", 0), 0u);
+    ++found;
+  }
+  EXPECT_EQ(found, 1);
+}
+
+using LoggerDeathTest = LoggerTest;
+
+TEST_F(LoggerDeathTest, AbendExitsWithStatusOne) {
+  EXPECT_EXIT(AbendMsg("cannot read '%s'", "model.pdb"), ::testing::ExitedWithCode(1),
+              "ABEND : cannot read 'model.pdb'\n");
+}
+
+TEST_F(LoggerDeathTest, AbendFlushesStandardOutputFirst) {
+  // Standard output shares the error pipe and is fully buffered, so the INFO
+  // line comes first only when ABEND flushes it before writing its own.
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(fileno(stderr), fileno(stdout));
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+        InfoMsg(0, "before");
+        AbendMsg("after");
+      },
+      ::testing::ExitedWithCode(1), "INFO  : before\nABEND : after\n");
+}
+
+TEST_F(LoggerDeathTest, AbendClosesTheLogFile) {
+  TempDir dir;
+  const std::string path = dir.File("abend.log");
+  EXPECT_EXIT(
+      {
+        OpenLogFile(path.c_str());
+        InfoMsg(0, "working");
+        AbendMsg("stopped");
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(ReadWholeFile(path), "INFO  : Successfully started log file '" + path +
+                                     "'\nINFO  : working\nABEND : stopped\n");
+}
+
+TEST_F(LoggerDeathTest, UnopenableLogFileIsFatal) {
+  TempDir dir;
+  const std::string path = dir.File("missing/run.log");
+  EXPECT_EXIT(OpenLogFile(path.c_str()), ::testing::ExitedWithCode(1),
+              "ABEND : Failed to open log file '.*missing/run.log' - Unknown error.\n");
+}
+
+}  // namespace
+}  // namespace pelorvaine

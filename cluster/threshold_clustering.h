@@ -1,0 +1,74 @@
+// Clustering of models from a square matrix of pairwise scores: hierarchical
+// (single, average or maximum linkage) or nearest-neighbour clustering, each
+// scanning a distance threshold upwards until the clusters are large enough.
+#ifndef PELORVAINE_CLUSTER_THRESHOLD_CLUSTERING_H
+#define PELORVAINE_CLUSTER_THRESHOLD_CLUSTERING_H
+
+#include <vector>
+
+#include "compare/all_against_all.h"
+
+namespace pelorvaine {
+
+class ChainList;
+
+// Turns similarity scores into distances (every entry becomes maxValue -
+// value unless maxValue is 0.0; the caller's matrix keeps the distances),
+// then clusters: method 1 single, 2 average, 3 maximum linkage (any other
+// value but 4 and 5 also single), 4 nearest-neighbour clusters of at least
+// the minimum size, 5 the same with clusters capped at the initial size.
+// models, when not null, gives the file names printed beside the models.
+void ClusterScores(ScoreMatrix* scores, const IdList* ids, std::vector<int>* clusterIds, double T,
+                   double Tm, double step, unsigned initialSize, unsigned minSize,
+                   int* clusterCount, int method, double maxValue, const ChainList* models);
+
+// Cluster ids 0 .. count - 1.
+void HierarchicalClustering(const ScoreMatrix* scores, const IdList* ids,
+                            std::vector<int>* clusterIds, int method, double T, double Tm,
+                            double step, unsigned initialSize, int* clusterCount,
+                            const ChainList* models);
+
+// Cluster ids 1 .. count, 0 for a model in no cluster. No ids at all when
+// the threshold cannot move from T to Tm by the step.
+void NearestNeighbourClustering(const ScoreMatrix* scores, const IdList* ids,
+                                std::vector<int>* clusterIds, double T, double Tm, double step,
+                                unsigned initialSize, unsigned minSize, int* clusterCount,
+                                int absoluteSize, const ChainList* models);
+
+// Forms one cluster around `centre` from the unassigned models within t of
+// it: all of them (absoluteSize 0), or the closest until the cluster holds
+// sizeLimit models (absoluteSize non-zero).
+void AssignNeighbourCluster(const ScoreMatrix* scores, int* assignment, double t, int centre,
+                            int* clusterCounter, unsigned* assignedTotal, unsigned sizeLimit,
+                            int absoluteSize, unsigned* size, double* spread);
+
+// Row order by summed scores or pair counts; the clustering library offers
+// them beside the clustering, the tool does not use them.
+void RankByRowSums(const ScoreMatrix* m, IdList* order, int ascending);
+void RankByRowCounts(const PairMatrix* m, IdList* order, int ascending);
+
+// qsort comparators over records of two 32-bit words, by the first word.
+int pairsByFirstAscending(const void* a, const void* b);
+int pairsByFirstDescending(const void* a, const void* b);
+
+// qsort comparators over (double value, 32-bit index) records; values within
+// 1e-8 compare equal.
+struct RowSum {
+  double value;
+  std::int32_t index;
+};
+int sumsByValueDescending(const void* a, const void* b);
+int sumsByValueAscending(const void* a, const void* b);
+
+// Candidate of a size-capped nearest-neighbour cluster, linked for
+// SortLinkedList through its first word.
+struct NeighbourCandidate {
+  NeighbourCandidate* next;
+  double distance;
+  int index;
+};
+int candidatesByDistanceAscending(void* a, void* b, void* context);
+
+}  // namespace pelorvaine
+
+#endif

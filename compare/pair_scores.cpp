@@ -1,0 +1,362 @@
+// Scores of one structure against one other: RMSD, URMSD, GDT and MaxSub.
+#include "compare/pair_scores.h"
+
+#include <cmath>
+#include <vector>
+
+#include "compare/maxsub_search.h"
+#include "compare/residue_mapping.h"
+#include "pdb/chain.h"
+#include "pdb/chain_stats.h"
+#include "support/geometry.h"
+#include "support/superpose.h"
+
+namespace pelorvaine {
+
+namespace {
+
+struct PairScoreState {
+  double urmsdRotation[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+};
+
+PairScoreState& State() {
+  static PairScoreState state;
+  return state;
+}
+
+// Sets engineLevel for the lifetime of the guard.
+class EngineLevelGuard {
+ public:
+  explicit EngineLevelGuard(int level) : saved_(engineLevel) { engineLevel = level; }
+  ~EngineLevelGuard() { engineLevel = saved_; }
+  EngineLevelGuard(const EngineLevelGuard&) = delete;
+  EngineLevelGuard& operator=(const EngineLevelGuard&) = delete;
+
+ private:
+  int saved_;
+};
+
+PositionArray ExtractWithNameCodes(Chain& chain, int backbone) {
+  PositionArray records = ExtractPositions(chain, backbone);
+  StoreResidueNameCodes(chain, records, backbone);
+  return records;
+}
+
+// Records of both sides as fitted: pair k is (experiment[prediction[k].partner], prediction[k]).
+struct Pairing {
+  PositionRecord* experiment = nullptr;
+  PositionRecord* prediction = nullptr;
+  unsigned count = 0;
+};
+
+// Maps prediction onto experiment and compacts the pairs into the engine's
+// subset arrays.
+Pairing MapAndCompact(PositionArray& experiment, PositionArray& prediction) {
+  Pairing p;
+  p.count = MapResidues(prediction.data(), prediction.count, experiment.data(), experiment.count);
+  EngineWorkArea& w = WorkArea();
+  p.experiment = w.experimentSubset.get();
+  p.prediction = w.predictionSubset.get();
+  CompactMappedRecords(experiment.data(), experiment.count, p.experiment, p.count, 0);
+  CompactMappedRecords(prediction.data(), prediction.count, p.prediction, p.count, 0);
+  return p;
+}
+
+// Position by position when both arrays have the same size and the chains
+// start and end at the same residue numbers; by mapping otherwise.
+Pairing PairChains(Chain& a, PositionArray& ra, Chain& b, PositionArray& rb, int backbone) {
+  const bool direct = ra.count == rb.count && a.firstAtom != nullptr && b.firstAtom != nullptr &&
+                      a.firstAtom->resSeq == b.firstAtom->resSeq && a.lastAtom->resSeq == b.lastAtom->resSeq;
+  if (!direct) {
+    StoreResidueNameCodes(a, ra, backbone);
+    StoreResidueNameCodes(b, rb, backbone);
+    return MapAndCompact(ra, rb);
+  }
+  Pairing p;
+  p.experiment = ra.data();
+  p.prediction = rb.data();
+  p.count = rb.count;
+  for (unsigned k = 0; k < rb.count; ++k) {
+    rb.records[k].partner = static_cast<std::int32_t>(k);
+    rb.records[k].subsetFlag = 1;
+  }
+  return p;
+}
+
+// C-alpha ordinal of every record of an array: the number of C-alpha
+// records before it.
+std::vector<int> CalphaOrdinals(const PositionArray& records) {
+  std::vector<int> ordinal(records.count);
+  int count = 0;
+  for (unsigned i = 0; i < records.count; ++i) {
+    ordinal[i] = count;
+    if (records.records[i].atomIndex == 1) ++count;
+  }
+  return ordinal;
+}
+
+ChainStats& StatsOf(Chain& chain) {
+  if (!chain.stats) chain.stats = std::make_unique<ChainStats>();
+  return *chain.stats;
+}
+
+// -sqrt(S / N): S sums t^2 - distance2 over the fitted pairs closer than t.
+double ProximityEnergy(PositionArray& reference, Chain& chain, double threshold) {
+  if (reference.count == 0) return 0.0;
+  PositionArray records = ExtractWithNameCodes(chain, 0);
+  const Pairing p = MapAndCompact(reference, records);
+  if (p.count <= 2) return 0.0;
+  if (FitSubset(p.experiment, p.prediction, p.count, 1) < 0.0) return 0.0;
+  const double t2 = threshold * threshold;
+  double sum = 0.0;
+  for (unsigned k = 0; k < p.count; ++k) {
+    const double v = t2 - p.prediction[k].distance2;
+    if (v >= 0.0) sum += v;
+  }
+  return -std::sqrt(sum / static_cast<double>(reference.count));
+}
+
+struct SolutionsResult {
+  double score = 0.0, gRmsd = 0.0, rmsd = 0.0, tm = 0.0, msi = 0.0;
+  unsigned mapped = 0, pairs = 0;
+};
+
+SolutionsResult RunSolutions(PositionArray& experiment, PositionArray& prediction) {
+  SolutionsResult r;
+  r.score = MaxSubSolutions(experiment.data(), experiment.count, prediction.data(), prediction.count, &r.mapped,
+                            &r.gRmsd, &r.rmsd, &r.pairs, &r.tm, &r.msi);
+  return r;
+}
+
+double MaxSubEnergy(PositionArray& experiment, Chain& prediction, int useTm) {
+  PositionArray records = ExtractWithNameCodes(prediction, 0);
+  const SolutionsResult r = RunSolutions(experiment, records);
+  const double s = useTm != 0 ? r.tm : r.score;
+  return -s * s;
+}
+
+}  // namespace
+
+const double* UrmsdRotation() { return State().urmsdRotation; }
+
+double UnitVectorRmsd(const PositionRecord* experiment, const PositionRecord* prediction, unsigned count) {
+  EnsureWorkCapacity(count);
+  EngineWorkArea& w = WorkArea();
+  double* ex = w.experimentX.get();
+  double* ey = w.experimentY.get();
+  double* ez = w.experimentZ.get();
+  double* px = w.predictionX.get();
+  double* py = w.predictionY.get();
+  double* pz = w.predictionZ.get();
+  unsigned m = 0;
+  for (unsigned k = 0; k < count; ++k) {
+    const PositionRecord& p = prediction[k];
+    if (p.atomIndex != 1 || p.partner < 0) continue;
+    const PositionRecord& e = experiment[p.partner];
+    ex[m] = e.x, ey[m] = e.y, ez[m] = e.z;
+    px[m] = p.x, py[m] = p.y, pz[m] = p.z;
+    ++m;
+  }
+  if (m <= 3) return 0.0;
+  // Consecutive in the copied order; numbering and chain breaks are not consulted.
+  auto to_unit_vectors = [m](double* x, double* y, double* z) {
+    for (unsigned k = 0; k + 1 < m; ++k) {
+      double d[3] = {x[k + 1] - x[k], y[k + 1] - y[k], z[k + 1] - z[k]};
+      const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      if (length > 1e-6) {
+        for (double& v : d) v /= length;
+      }
+      x[k] = d[0], y[k] = d[1], z[k] = d[2];
+    }
+  };
+  to_unit_vectors(ex, ey, ez);
+  to_unit_vectors(px, py, pz);
+  double c1[3], c2[3];
+  return SuperposeRmsd(static_cast<int>(m - 1), ex, ey, ez, px, py, pz, 1, State().urmsdRotation, c1, c2);
+}
+
+double RmsdVsReference(Chain& chain, unsigned* pairs, double* urmsd, int backbone, unsigned urmsdWord,
+                       SuperpositionTransform* transform) {
+  *urmsd = 0.0;
+  ReferenceSlot& slot = RmsdReferenceSlot();
+  // Failures are negative, never 0.0, so that the list modes rank them last.
+  if (slot.count == 0) return -1.0;
+  EngineLevelGuard level(0);
+  PositionArray records = ExtractWithNameCodes(chain, backbone);
+  const Pairing p = MapAndCompact(slot, records);
+  *pairs = p.count;
+  if (p.count <= 2) return -1.0;
+  const double rmsd = FitSubset(p.experiment, p.prediction, p.count, 0);
+  if (rmsd < 0.0) return rmsd;
+  if ((urmsdWord & kUrmsdCompute) != 0) *urmsd = UnitVectorRmsd(p.experiment, p.prediction, p.count);
+  if (backbone != 0) *pairs = CountCalphaRecords(p.prediction, p.count);
+  if (transform != nullptr) CopyCurrentSuperposition(transform);
+  return rmsd;
+}
+
+double RmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs, SuperpositionTransform* transform,
+                    SolutionPairList* pairList, double* urmsd, int listPairs, int backbone, unsigned urmsdWord) {
+  *urmsd = 0.0;
+  PositionArray a = ExtractPositions(experiment, backbone);
+  PositionArray b = ExtractPositions(prediction, backbone);
+  const Pairing p = PairChains(experiment, a, prediction, b, backbone);
+  *pairs = p.count;
+  if (p.count <= 2) {
+    EngineLevelPrint(2, "RMSD failed, insufficient equivalent atoms in Chains (%d)\n", static_cast<int>(p.count));
+    return -1.0;
+  }
+  const double rmsd = FitSubset(p.experiment, p.prediction, p.count, 1);
+  if (rmsd < 0.0) {
+    EngineLevelPrint(2, "RMSD failed, unable to converge\n");
+  } else if (listPairs != 0) {
+    const std::vector<int> aOrdinal = CalphaOrdinals(a);
+    const std::vector<int> bOrdinal = CalphaOrdinals(b);
+    for (unsigned k = 0; k < p.count; ++k) {
+      const PositionRecord& q = p.prediction[k];
+      if (backbone != 0 && q.atomIndex != 1) continue;
+      const PositionRecord& e = p.experiment[q.partner];
+      SolutionPair pair;
+      pair.predictionIndex = bOrdinal[q.sourceIndex];
+      pair.experimentIndex = aOrdinal[e.sourceIndex];
+      pair.predictionResidue = q.residueIndex;
+      pair.experimentResidue = e.residueIndex;
+      pairList->append(pair);
+    }
+  }
+  if ((urmsdWord & kUrmsdCompute) != 0) *urmsd = UnitVectorRmsd(p.experiment, p.prediction, p.count);
+  if (rmsd < 0.0) return rmsd;
+  if (listPairs != 0) {
+    *pairs = pairList->count();
+  } else if (backbone != 0) {
+    *pairs = CountCalphaRecords(p.prediction, p.count);
+  }
+  if ((urmsdWord & kUrmsdRotationAfter) != 0 && *urmsd != 0.0) {
+    double* current = Superposition().currentRotation;
+    double qu[4], qr[4], q[4];
+    MatrixToQuaternion(State().urmsdRotation, qu);
+    MatrixToQuaternion(current, qr);
+    QuaternionProduct(qu, qr, q);
+    QuaternionToMatrix(q, current);
+  }
+  PrintCurrentSuperposition(4);
+  CopyCurrentSuperposition(transform);
+  return rmsd;
+}
+
+double GdtOfChains(Chain& experiment, Chain& prediction) {
+  PositionArray a = ExtractWithNameCodes(experiment, 0);
+  PositionArray b = ExtractWithNameCodes(prediction, 0);
+  const SolutionsResult r = RunSolutions(a, b);
+  if (r.pairs == 0) return 0.0;
+  for (unsigned i = 0; i < b.count; ++i) b.records[i].subsetFlag = b.records[i].selectedFlag;
+  if (FitSubset(a.data(), b.data(), b.count, 1) < 0.0) return 0.0;
+  double cut = maxSubOptions.gdtBase * 0.25;
+  double sum = 0.0;
+  for (int step = 0; step < 4; ++step) {
+    const double cut2 = cut * cut;
+    unsigned count = 0;
+    for (unsigned i = 0; i < b.count; ++i) {
+      if (b.records[i].partner != -1 && b.records[i].distance2 < cut2) ++count;
+    }
+    const double percent = count * 100.0 / static_cast<double>(a.count);
+    EngineLevelPrint(2, "Percentage aligned at distance %.3f = %.2f\n", cut, percent);
+    sum += percent;
+    cut *= 2.0;
+  }
+  return sum * 0.25;
+}
+
+double MaxSubVsExperiment(Chain& chain, double* rmsd, unsigned* pairs, double* tmScore, unsigned* count1,
+                          unsigned* count2, double* msi, SuperpositionTransform* transform) {
+  ReferenceSlot& slot = ExperimentSlot();
+  if (slot.count == 0) return 0.0;
+  // Every model of a one-against-list run is scored.
+  maxSubOptions.scorePoorAlignments = 1;
+  PositionArray records = ExtractWithNameCodes(chain, 0);
+  const SolutionsResult r = RunSolutions(slot, records);
+  *rmsd = r.rmsd;
+  *pairs = r.pairs;
+  *tmScore = r.tm;
+  *msi = r.msi;
+  *count1 = *count2 = 0;
+  if (transform != nullptr) CopyCurrentSuperposition(transform);
+  return r.score;
+}
+
+double MaxSubOfChains(Chain& experiment, Chain& prediction, PairwiseMaxSubResult* result) {
+  maxSubOptions.keepPairLists = 1;
+  if (maxSubOptions.maxSolutions > 1) maxSubOptions.solutionCapacity = maxSubOptions.maxSolutions;
+  result->pairList = std::make_unique<SolutionPairList>();
+  PositionArray a = ExtractWithNameCodes(experiment, 0);
+  PositionArray b = ExtractWithNameCodes(prediction, 0);
+  const SolutionsResult r = RunSolutions(a, b);
+  result->maxSubScore = r.score;
+  result->pairs = r.pairs;
+  if (r.pairs != 0) {
+    result->tmScore = r.tm;
+    result->msi = r.msi;
+    result->mappedCount = GetSolution(1)->mappedCount;
+    if (maxSubOptions.maxSolutions > 1) {
+      EngineLevelPrint(2, "Total: Pairs=%4d. MAXSUB=%5.3f. MSI=%5.3f\n", static_cast<int>(r.pairs), r.score, r.msi);
+    }
+    result->transform = std::make_unique<SuperpositionTransform>();
+    CopyCurrentSuperposition(result->transform.get());
+  }
+  return r.score;
+}
+
+double ProximityEnergyVsTerm(Chain& chain, double threshold) {
+  EngineLevelGuard level(0);
+  const double value = ProximityEnergy(RmsdTermSlot(), chain, threshold);
+  StatsOf(chain).RMS = value;
+  return value;
+}
+
+double ProximityEnergyOfChains(Chain& reference, Chain& chain, double threshold) {
+  EngineLevelGuard level(0);
+  PositionArray records = ExtractWithNameCodes(reference, 0);
+  const double value = ProximityEnergy(records, chain, threshold);
+  StatsOf(chain).RMS = value;
+  return value;
+}
+
+double MaxSubEnergyOfChains(Chain& experiment, Chain& prediction, int useTm) {
+  EngineLevelGuard level(0);
+  PositionArray a = ExtractWithNameCodes(experiment, 0);
+  const double value = MaxSubEnergy(a, prediction, useTm);
+  StatsOf(prediction).MS = value;
+  return value;
+}
+
+double MaxSubEnergyVsTerm(Chain& chain, int useTm) {
+  EngineLevelGuard level(0);
+  ReferenceSlot& slot = MaxSubTermSlot();
+  const double value = slot.count == 0 ? 0.0 : MaxSubEnergy(slot, chain, useTm);
+  StatsOf(chain).MS = value;
+  return value;
+}
+
+double InPlaceRmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs) {
+  PositionArray a = ExtractPositions(experiment, 0);
+  PositionArray b = ExtractPositions(prediction, 0);
+  const Pairing p = PairChains(experiment, a, prediction, b, 0);
+  *pairs = p.count;
+  if (p.count == 0) return 0.0;
+  double sum = 0.0;
+  for (unsigned k = 0; k < p.count; ++k) {
+    const PositionRecord& q = p.prediction[k];
+    const PositionRecord& e = p.experiment[q.partner];
+    const double dx = q.x - e.x, dy = q.y - e.y, dz = q.z - e.z;
+    sum += dx * dx + dy * dy + dz * dz;
+  }
+  return std::sqrt(sum / static_cast<double>(p.count));
+}
+
+double RmsdOfChainsSimple(Chain& experiment, Chain& prediction, unsigned* pairs, int backbone) {
+  SuperpositionTransform transform;
+  SolutionPairList list;
+  double urmsd = 0.0;
+  return RmsdOfChains(experiment, prediction, pairs, &transform, &list, &urmsd, 0, backbone, 0);
+}
+
+}  // namespace pelorvaine

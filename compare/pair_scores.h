@@ -1,0 +1,74 @@
+// Scores of one structure against one other: RMSD, URMSD (unit-vector RMSD),
+// GDT and MaxSub, pairwise and against the reference slots, and the energy
+// forms that store a score in the chain's ChainStats.
+#ifndef PELORVAINE_COMPARE_PAIR_SCORES_H
+#define PELORVAINE_COMPARE_PAIR_SCORES_H
+
+#include <memory>
+
+#include "compare/engine_state.h"
+
+namespace pelorvaine {
+
+class Chain;
+
+// Bits of the URMSD switch word.
+constexpr unsigned kUrmsdCompute = 1;        // compute the URMSD
+constexpr unsigned kUrmsdRotationAfter = 2;  // compose the URMSD rotation after the RMSD one
+
+// What MaxSubOfChains hands to the pairwise mode; owned by the caller.
+struct PairwiseMaxSubResult {
+  std::unique_ptr<SuperpositionTransform> transform;  // first solution; set only when pairs were found
+  std::unique_ptr<SolutionPairList> pairList;         // always allocated, always empty
+  double tmScore = 0.0;                               // of the first solution
+  double maxSubScore = 0.0;                           // sum over the solutions
+  double msi = 0.0;                                   // summed-score index
+  unsigned pairs = 0;                                 // total pairs of all solutions
+  unsigned mappedCount = 0;                           // of the first solution
+};
+
+// URMSD of the C-alpha records among the count prediction records, each
+// paired with experiment[partner]: the RMSD of the best fit of the unit
+// vectors between consecutive paired C-alphas. 0.0 with 3 or fewer pairs.
+double UnitVectorRmsd(const PositionRecord* experiment, const PositionRecord* prediction, unsigned count);
+// Rotation (row-major) of the latest URMSD fit.
+const double* UrmsdRotation();
+
+// RMSD of the chain against the RMSD reference slot; negative when it
+// fails (no reference, 2 or fewer pairs, or a failed fit).
+double RmsdVsReference(Chain& chain, unsigned* pairs, double* urmsd, int backbone, unsigned urmsdWord,
+                       SuperpositionTransform* transform);
+
+// RMSD of prediction against experiment; -1.0 (or the failed fit's negative
+// value) on failure, the transform then not written. With listPairs the
+// compared residue pairs are appended to pairList.
+double RmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs, SuperpositionTransform* transform,
+                    SolutionPairList* pairList, double* urmsd, int listPairs, int backbone, unsigned urmsdWord);
+
+// GDT in percent: the mean, over cut-offs gdtBase / 4, / 2, x 1 and x 2, of
+// the share of experiment residues within the cut-off after the MaxSub fit.
+double GdtOfChains(Chain& experiment, Chain& prediction);
+
+// MaxSub score of the chain against the experiment slot (0.0 when empty).
+double MaxSubVsExperiment(Chain& chain, double* rmsd, unsigned* pairs, double* tmScore, unsigned* count1,
+                          unsigned* count2, double* msi, SuperpositionTransform* transform);
+
+// MaxSub score (sum over the solutions) of prediction against experiment;
+// the solution table then describes the comparison.
+double MaxSubOfChains(Chain& experiment, Chain& prediction, PairwiseMaxSubResult* result);
+
+// Energy forms: the value is stored in the chain's RMS (proximity) or MS
+// (MaxSub) term, a ChainStats being attached when the chain has none.
+double ProximityEnergyVsTerm(Chain& chain, double threshold);
+double ProximityEnergyOfChains(Chain& reference, Chain& chain, double threshold);
+double MaxSubEnergyOfChains(Chain& experiment, Chain& prediction, int useTm);
+double MaxSubEnergyVsTerm(Chain& chain, int useTm);
+
+// RMSD of the paired C-alphas as they stand, without superposition.
+double InPlaceRmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs);
+// RmsdOfChains without transform, pair list or URMSD.
+double RmsdOfChainsSimple(Chain& experiment, Chain& prediction, unsigned* pairs, int backbone);
+
+}  // namespace pelorvaine
+
+#endif

@@ -1,0 +1,316 @@
+// The program's own chain files: binary chain files (".bin", a full form
+// with torsions and a short backbone form) and compressed chain files
+// (".pz2", a text header and a bzip2 stream of fixed-width atom records).
+#include "pdb/chain_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "pdb/chain.h"
+#include "pdb/compressed_input.h"
+#include "pdb/fixed_fields.h"
+#include "pdb/names.h"
+#include "support/logger.h"
+#include "support/strings.h"
+
+namespace pelorvaine {
+
+namespace {
+
+// --- Binary chain files -------------------------------------------------------
+
+constexpr int16_t kFullFormHeader = -100;  // bytes FF 9C
+constexpr std::size_t kFullRecordSize = 80;
+constexpr std::size_t kBackboneRecordSize = 40;
+
+int16_t BigEndianInt16(const unsigned char* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
+}
+
+float BigEndianFloat(const unsigned char* p) {
+  const uint32_t bits = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+                        (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void BigEndianPoint(const unsigned char* p, float xyz[3]) {
+  for (int k = 0; k < 3; ++k) xyz[k] = BigEndianFloat(p + 4 * k);
+}
+
+bool Finite(const float xyz[3]) {
+  return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
+}
+
+// Skips by reading, so that standard input and pipes work as files do; a
+// skip that runs into the end of the file leaves nothing to read. False on
+// a read error.
+bool SkipBytes(std::FILE* stream, std::size_t count) {
+  unsigned char scratch[4096];
+  while (count > 0) {
+    const std::size_t piece = std::min(count, sizeof scratch);
+    const std::size_t got = std::fread(scratch, 1, piece, stream);
+    if (got < piece) return std::ferror(stream) == 0;
+    count -= got;
+  }
+  return true;
+}
+
+// Reads one binary chain file; `chain` receives the atoms. 1 on success
+// (the chain may still hold no residue), 0 after a reported failure.
+int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char head[2],
+                      unsigned first, unsigned last, BinaryResidueInfo* info, Chain& chain) {
+  const bool full = BigEndianInt16(head) == kFullFormHeader;
+  const std::size_t size = full ? kFullRecordSize : kBackboneRecordSize;
+  unsigned char record[kFullRecordSize];
+  // The backbone form has no header: the two bytes read belong to record 0.
+  std::size_t pending = 0;
+  if (!full) {
+    std::memcpy(record, head, 2);
+    pending = 2;
+  }
+  if (first > 0) {
+    if (!SkipBytes(stream, first * size - pending)) {
+      ErrorMsg(0, "Failed to seek loop DB chain file '%s'", path);
+      return 0;
+    }
+    pending = 0;
+  }
+
+  bool lastRead = false;
+  unsigned residuesRead = 0;
+  for (unsigned index = first;; ++index) {
+    if (last != 0 && index > last) break;
+    if (std::fread(record + pending, 1, size - pending, stream) < size - pending) break;
+    pending = 0;
+    lastRead = index == last;
+
+    const int16_t type = BigEndianInt16(record);
+    char residueName[4];
+    ResidueNameFromType(type, residueName);
+    const short residueNumber = full ? BigEndianInt16(record + 2) : static_cast<short>(index + 1);
+    static constexpr const char* kNames[] = {" N  ", " CA ", " C  ", " O  ", " CB "};
+    const int atoms = !full ? 3 : (type != kGlycine ? 5 : 4);
+    for (int k = 0; k < atoms; ++k) {
+      float xyz[3];
+      BigEndianPoint(record + 4 + 12 * k, xyz);
+      if (!Finite(xyz)) {
+        ErrorMsg(0, "Non-finite coordinate in '%s' at record %u", path, index);
+        return 0;
+      }
+      chain.AppendAtom(new Atom(xyz, kNames[k], residueName, residueNumber, ' '));
+    }
+    if (full && info != nullptr) {
+      BinaryResidueInfo& entry = info[residuesRead];
+      entry.phi = BigEndianFloat(record + 64);
+      entry.psi = BigEndianFloat(record + 68);
+      entry.omega = BigEndianFloat(record + 72);
+      entry.ssCode = static_cast<char>(record[76]);
+    }
+    ++residuesRead;
+  }
+  // A range that the file does not hold to its last record is not read.
+  if (last != 0 && !lastRead) {
+    while (chain.firstAtom != nullptr) chain.DeleteAtom(chain.firstAtom);
+  }
+  return 1;
+}
+
+// --- Compressed chain files -----------------------------------------------------
+
+constexpr std::size_t kHeaderLineSize = 1000;  // 999 characters and a terminator
+constexpr std::size_t kAtomRecordSize = 34;
+
+// Header fields 5 to 22: the ChainStats term each holds and the bit that a
+// non-zero value sets.
+struct HeaderTerm {
+  double ChainStats::*value;
+  bool secondMask;
+  uint32_t bit;
+};
+constexpr HeaderTerm kHeaderTerms[18] = {
+    {&ChainStats::Energy, true, 0x20000}, {&ChainStats::RoG, false, 0x1},
+    {&ChainStats::RoGE, false, 0x200},    {&ChainStats::CO, false, 0x8},
+    {&ChainStats::CE, false, 0x400},      {&ChainStats::PP, false, 0x2},
+    {&ChainStats::SP, false, 0x4},        {&ChainStats::PPP, false, 0x8000},
+    {&ChainStats::SPP, false, 0x10000},   {&ChainStats::SE, false, 0x10},
+    {&ChainStats::HO, false, 0x2000000},  {&ChainStats::HOS, false, 0x8000000},
+    {&ChainStats::HOL, false, 0x10000000}, {&ChainStats::TR, false, 0x100},
+    {&ChainStats::MS, false, 0x800},      {&ChainStats::TM, false, 0x2000},
+    {&ChainStats::RMS, false, 0x4000},    {&ChainStats::SSm, false, 0x20},
+};
+
+void StripLineEnd(char* line) {
+  std::size_t length = std::strlen(line);
+  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
+    line[--length] = '\0';
+  }
+}
+
+// Stores the header line's fields into the chain; false when it holds fewer
+// than 22 fields.
+bool ParseChainHeader(const char* line, Chain& chain) {
+  unsigned long number = 0;
+  unsigned iterations = 0;
+  unsigned refine = 0;
+  float values[19] = {};
+  const int fields = std::sscanf(
+      line, "%lu:%u:%u:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f", &number,
+      &iterations, &refine, &values[0], &values[1], &values[2], &values[3], &values[4],
+      &values[5], &values[6], &values[7], &values[8], &values[9], &values[10], &values[11],
+      &values[12], &values[13], &values[14], &values[15], &values[16], &values[17], &values[18]);
+  if (fields < 22) return false;
+  chain.chainNumber = static_cast<uint32_t>(number);
+  chain.iterations = iterations;
+  chain.refine = refine;
+  chain.temperature = values[0];
+  if (!chain.stats) chain.stats = std::make_unique<ChainStats>();
+  ChainStats& stats = *chain.stats;
+  stats.firstMask = 0;
+  stats.secondMask = 0;
+  for (std::size_t k = 0; k < 18; ++k) {
+    const HeaderTerm& term = kHeaderTerms[k];
+    stats.*term.value = values[k + 1];
+    if (values[k + 1] != 0.0f) (term.secondMask ? stats.secondMask : stats.firstMask) |= term.bit;
+  }
+  return true;
+}
+
+// Reads up to three numbers from text the way "%8f%8f%8f" does: blanks are
+// skipped, then a number of at most eight characters. Returns how many.
+int ScanCoordinates(const char* text, std::size_t length, float xyz[3]) {
+  std::size_t position = 0;
+  int count = 0;
+  for (; count < 3; ++count) {
+    while (position < length && std::isspace(static_cast<unsigned char>(text[position]))) {
+      ++position;
+    }
+    if (position >= length) break;
+    char field[9];
+    const std::size_t width = std::min<std::size_t>(8, length - position);
+    std::memcpy(field, text + position, width);
+    field[width] = '\0';
+    char* end = nullptr;
+    const float value = std::strtof(field, &end);
+    if (end == field) break;
+    xyz[count] = value;
+    position += static_cast<std::size_t>(end - field);
+  }
+  return count;
+}
+
+enum class RecordResult { kAtom, kSkipped, kBadCoordinate };
+
+RecordResult AppendAtomRecord(const char* record, Chain& chain) {
+  float xyz[3];
+  if (ScanCoordinates(record + 10, kAtomRecordSize - 10, xyz) < 3) {
+    WarnMsg(2, "Incorrect format in compressed data stream: %.34s", record);
+    return RecordResult::kSkipped;
+  }
+  if (!Finite(xyz)) return RecordResult::kBadCoordinate;
+  int type = FieldInteger(record, 2);
+  if (type < 0 || type >= kResidueTypeCount) type = kUnknownResidueType;
+  char name[5];
+  std::memcpy(name, record + 2, 4);
+  name[4] = '\0';
+  char residueName[4];
+  ResidueNameFromType(static_cast<ResidueType>(type), residueName);
+  Atom* atom = new Atom(xyz, name, residueName,
+                        static_cast<short>(FieldInteger(record + 6, 4)), ' ');
+  atom->residueType = static_cast<ResidueType>(type);
+  chain.AppendAtom(atom);
+  return RecordResult::kAtom;
+}
+
+// Reads the header and the records of an open compressed chain file into
+// the chain; false after a reported failure.
+bool ReadCompressedRecords(const char* path, InputFile stream, Chain& chain) {
+  char line[kHeaderLineSize];
+  if (std::fgets(line, sizeof line, stream.get()) == nullptr) {
+    ErrorMsg(0, "Failed to read data header");
+    return false;
+  }
+  StripLineEnd(line);
+  if (!ParseChainHeader(line, chain)) {
+    ErrorMsg(0, "Failed to read data header '%s'", line);
+    return false;
+  }
+  std::unique_ptr<CompressedInput> input = CompressedInput::AttachBzip2(std::move(stream));
+  if (!input) {
+    ErrorMsg(0, "Failed to open compressed data stream");
+    return false;
+  }
+  char record[kAtomRecordSize];
+  unsigned long index = 0;
+  // The read that delivers the last record also reports the end of the
+  // stream: its bytes count like any other.
+  for (;;) {
+    const std::size_t got = input->Read(record, kAtomRecordSize);
+    if (got == kAtomRecordSize) {
+      if (AppendAtomRecord(record, chain) == RecordResult::kBadCoordinate) {
+        ErrorMsg(0, "Non-finite coordinate in '%s' at record %lu", path, index);
+        return false;
+      }
+      ++index;
+    }
+    if (got < kAtomRecordSize || input->status() != InputStatus::kOk) break;
+  }
+  if (input->status() != InputStatus::kEnd) {
+    WarnMsg(1, "%s", input->errorText());
+    ErrorMsg(0, "Failed to read compressed data stream");
+    return false;
+  }
+  if (!input->Close()) {
+    ErrorMsg(0, "Failed to close compressed data stream");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ReadBinaryChainFile(const char* path, Chain** out, unsigned first, unsigned last,
+                        BinaryResidueInfo* info) {
+  *out = nullptr;
+  InputFile stream = OpenInputFile(path);
+  if (!stream) {
+    ErrorMsg(0, "Failed to open binary chain file '%s' - %s", path, UnknownErrorText());
+    return 0;
+  }
+  unsigned char head[2];
+  if (std::fread(head, 1, 2, stream.get()) != 2) {
+    ErrorMsg(0, "Failed to read header in binary chain file '%s'", path);
+    return 0;
+  }
+  auto chain = std::make_unique<Chain>();
+  if (!ReadBinaryRecords(path, stream.get(), head, first, last, info, *chain)) return 0;
+  stream.reset();
+  const unsigned residues = chain->ResidueCount(false);
+  if (residues == 0) return 0;
+  ReplaceString(chain->fileName, path);
+  *out = chain.release();
+  return static_cast<int>(residues);
+}
+
+int ReadCompressedChainFile(const char* path, Chain** out) {
+  *out = nullptr;
+  InputFile stream = OpenInputFile(path);
+  if (!stream) {
+    ErrorMsg(0, "Can't open input file '%s' - %s", path, UnknownErrorText());
+    return 0;
+  }
+  auto chain = std::make_unique<Chain>();
+  if (!ReadCompressedRecords(path, std::move(stream), *chain)) return 0;
+  ReplaceString(chain->fileName, path);
+  *out = chain.release();
+  return 1;
+}
+
+}  // namespace pelorvaine

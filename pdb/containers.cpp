@@ -1,0 +1,367 @@
+// Structure containers: PDB (the chains of one structure file), PdbList (the
+// files of a model list) and ChainList (the working collection of chains).
+#include "pdb/containers.h"
+
+#include <algorithm>
+
+#include "pdb/chain.h"
+#include "support/list_sort.h"
+#include "support/utility.h"
+
+namespace pelorvaine {
+
+namespace {
+
+// Unlinks a chain from a list given by its two ends.
+void UnlinkChain(Chain* chain, Chain*& first, Chain*& last) {
+  if (chain->prev != nullptr) {
+    chain->prev->next = chain->next;
+  } else {
+    first = chain->next;
+  }
+  if (chain->next != nullptr) {
+    chain->next->prev = chain->prev;
+  } else {
+    last = chain->prev;
+  }
+  chain->next = nullptr;
+  chain->prev = nullptr;
+}
+
+void LinkChainAtTail(Chain* chain, Chain*& first, Chain*& last) {
+  chain->next = nullptr;
+  chain->prev = last;
+  if (last != nullptr) {
+    last->next = chain;
+  } else {
+    first = chain;
+  }
+  last = chain;
+}
+
+void DestroyChains(Chain*& first, Chain*& last) {
+  while (first != nullptr) {
+    Chain* chain = first;
+    first = chain->next;
+    delete chain;
+  }
+  last = nullptr;
+}
+
+// Sorts a chain list with SortLinkedList (word 0 of a chain is its next
+// link), then rebuilds the previous links and the tail.
+void SortChainList(Chain*& first, Chain*& last, uint32_t count, bool sortAtoms,
+                   int (*compare)(void*, void*, void*)) {
+  if (sortAtoms) {
+    for (Chain* chain = first; chain != nullptr; chain = chain->next) chain->SortAtoms();
+  }
+  if (count <= 1) return;
+  first = static_cast<Chain*>(SortLinkedList(first, 0, compare, nullptr, nullptr));
+  Chain* previous = nullptr;
+  for (Chain* chain = first; chain != nullptr; chain = chain->next) {
+    chain->prev = previous;
+    previous = chain;
+  }
+  last = previous;
+}
+
+}  // namespace
+
+// --- PDB --------------------------------------------------------------------
+
+PDB::~PDB() {
+  DestroyChains(firstChain, lastChain);
+  delete[] fileName;
+  delete stats;
+}
+
+void PDB::AppendChain(Chain* chain) {
+  LinkChainAtTail(chain, firstChain, lastChain);
+  ++chainCount;
+}
+
+Chain* PDB::RemoveChain(Chain* chain) {
+  Chain* following = chain->next;
+  delete DetachChain(chain);
+  return following;
+}
+
+Chain* PDB::DetachChain(Chain* chain) {
+  UnlinkChain(chain, firstChain, lastChain);
+  --chainCount;
+  return chain;
+}
+
+void PDB::SortChains(bool sortAtoms) {
+  SortChainList(firstChain, lastChain, chainCount, sortAtoms, CompareChainsByIdAndSize);
+}
+
+// --- PdbList ----------------------------------------------------------------
+
+PdbList::~PdbList() {
+  while (first != nullptr) {
+    PDB* pdb = first;
+    first = pdb->next;
+    delete pdb;
+  }
+  last = nullptr;
+  count = 0;
+}
+
+void PdbList::Append(PDB* pdb) {
+  pdb->next = nullptr;
+  pdb->prev = last;
+  if (last != nullptr) {
+    last->next = pdb;
+  } else {
+    first = pdb;
+  }
+  last = pdb;
+  ++count;
+}
+
+PDB* PdbList::Remove(PDB* pdb) {
+  PDB* following = pdb->next;
+  if (pdb->prev != nullptr) {
+    pdb->prev->next = pdb->next;
+  } else {
+    first = pdb->next;
+  }
+  if (pdb->next != nullptr) {
+    pdb->next->prev = pdb->prev;
+  } else {
+    last = pdb->prev;
+  }
+  delete pdb;
+  --count;
+  return following;
+}
+
+// --- ChainList --------------------------------------------------------------
+
+ChainList::ChainList() { SeedFromClock(&randomState); }
+
+ChainList::~ChainList() {
+  DestroyChains(firstChain, lastChain);
+  count = 0;
+  FreeIndices();
+}
+
+void ChainList::Append(Chain* chain) {
+  LinkChainAtTail(chain, firstChain, lastChain);
+  ++count;
+  ResetIndices(chain);
+  chain->owner = this;
+}
+
+void ChainList::InsertAfter(Chain* chain, Chain* after) {
+  chain->prev = after;
+  chain->next = after->next;
+  if (after->next != nullptr) {
+    after->next->prev = chain;
+  } else {
+    lastChain = chain;
+  }
+  after->next = chain;
+  ++count;
+  ResetIndices(chain);
+  chain->owner = this;
+}
+
+Chain* ChainList::Remove(Chain* chain) {
+  Chain* following = chain->next;
+  UnlinkChain(chain, firstChain, lastChain);
+  ResetIndices(chain);
+  delete chain;
+  --count;
+  return following;
+}
+
+Chain* ChainList::FindByNumber(unsigned long number) const {
+  for (Chain* chain = firstChain; chain != nullptr; chain = chain->next) {
+    if (chain->chainNumber == number) return chain;
+  }
+  return nullptr;
+}
+
+void ChainList::Sort(bool sortAtoms) {
+  SortChainList(firstChain, lastChain, count, sortAtoms, CompareChainsByStart);
+}
+
+void ChainList::FreeIndices() {
+  startIndex_.clear();
+  endIndex_.clear();
+  chainArray_.clear();
+}
+
+void ChainList::ResetIndices(Chain* chain) {
+  FreeIndices();
+  modalResidueCount = 0;
+  modalLength = 0;
+  if (chain->lastAtom != nullptr && chain->lastAtom->resSeq > highestResidueNumber) {
+    highestResidueNumber = chain->lastAtom->resSeq;
+  }
+}
+
+// Builds entry `residue` of the start (or end) index. A residue number below
+// 0 or above the highest one has no entry: 0.
+int ChainList::BuildIndex(ResidueIndex& index, int residue, bool atStart) {
+  if (index.empty()) index.resize(static_cast<std::size_t>(highestResidueNumber) + 1);
+  if (residue < 0 || residue > highestResidueNumber) return 0;
+  std::optional<std::vector<Chain*>>& entry = index[static_cast<std::size_t>(residue)];
+  if (entry) return 1;
+  entry.emplace();
+  for (Chain* chain = firstChain; chain != nullptr; chain = chain->next) {
+    const Atom* end = atStart ? chain->firstAtom : chain->lastAtom;
+    if (end != nullptr && end->resSeq == residue) entry->push_back(chain);
+  }
+  return 1;
+}
+
+void ChainList::BuildChainArray() {
+  if (!chainArray_.empty()) return;
+  chainArray_.reserve(count);
+  for (Chain* chain = firstChain; chain != nullptr; chain = chain->next) {
+    chainArray_.push_back(chain);
+  }
+}
+
+unsigned long ChainList::CountStartingAt(int residue) {
+  if (!BuildIndex(startIndex_, residue, true)) return 0;
+  return startIndex_[static_cast<std::size_t>(residue)]->size();
+}
+
+unsigned long ChainList::CountEndingAt(int residue) {
+  if (!BuildIndex(endIndex_, residue, false)) return 0;
+  return endIndex_[static_cast<std::size_t>(residue)]->size();
+}
+
+Chain* ChainList::ChainStartingAt(int residue, unsigned long k) {
+  if (!BuildIndex(startIndex_, residue, true)) return nullptr;
+  const std::vector<Chain*>& entry = *startIndex_[static_cast<std::size_t>(residue)];
+  return k < entry.size() ? entry[k] : nullptr;
+}
+
+Chain* ChainList::ChainEndingAt(int residue, unsigned long k) {
+  if (!BuildIndex(endIndex_, residue, false)) return nullptr;
+  const std::vector<Chain*>& entry = *endIndex_[static_cast<std::size_t>(residue)];
+  return k < entry.size() ? entry[k] : nullptr;
+}
+
+// Candidate trunc(u * n), formed in single precision; u may be exactly 1.0,
+// which would point one past the last candidate.
+Chain* ChainList::PickRandom(Chain* const* candidates, unsigned long n) {
+  if (n == 0) return nullptr;
+  const float u = static_cast<float>(UniformRandom(&randomState));
+  unsigned long k = static_cast<unsigned long>(u * static_cast<float>(n));
+  if (k >= n) k = n - 1;
+  return candidates[k];
+}
+
+Chain* ChainList::RandomChain() {
+  if (count == 0) return nullptr;
+  BuildChainArray();
+  return PickRandom(chainArray_.data(), chainArray_.size());
+}
+
+Chain* ChainList::RandomChainStartingAt(int residue) {
+  if (!BuildIndex(startIndex_, residue, true)) return nullptr;
+  const std::vector<Chain*>& entry = *startIndex_[static_cast<std::size_t>(residue)];
+  return PickRandom(entry.data(), entry.size());
+}
+
+Chain* ChainList::RandomChainEndingAt(int residue) {
+  if (!BuildIndex(endIndex_, residue, false)) return nullptr;
+  const std::vector<Chain*>& entry = *endIndex_[static_cast<std::size_t>(residue)];
+  return PickRandom(entry.data(), entry.size());
+}
+
+Chain* ChainList::RandomChainWithin(int first, int last) {
+  if (last - first < 2) return nullptr;
+  std::vector<Chain*> candidates;
+  candidates.reserve(count);
+  for (Chain* chain = firstChain; chain != nullptr; chain = chain->next) {
+    if (chain->firstAtom == nullptr) continue;
+    if (chain->firstAtom->resSeq >= first && chain->lastAtom->resSeq <= last) {
+      candidates.push_back(chain);
+    }
+  }
+  return PickRandom(candidates.data(), candidates.size());
+}
+
+namespace {
+
+// candidate := 0; from the largest value down, a strictly more frequent
+// value replaces it: the largest of the most frequent values, except that 0
+// wins when nothing is strictly more frequent than 0.
+unsigned long ModeOfHistogram(const std::vector<unsigned long>& histogram) {
+  std::size_t candidate = 0;
+  for (std::size_t v = histogram.size(); v-- > 0;) {
+    if (histogram[candidate] < histogram[v]) candidate = v;
+  }
+  return candidate;
+}
+
+}  // namespace
+
+unsigned long ChainList::ModalResidueCount() {
+  if (modalResidueCount != 0) return modalResidueCount;
+  unsigned long largest = 0;
+  for (Chain* chain = firstChain; chain != nullptr; chain = chain->next) {
+    largest = std::max<unsigned long>(largest, chain->ResidueCount(false));
+  }
+  std::vector<unsigned long> histogram(largest + 1, 0);
+  for (Chain* chain = firstChain; chain != nullptr; chain = chain->next) {
+    ++histogram[chain->ResidueCount(false)];
+  }
+  modalResidueCount = static_cast<uint32_t>(ModeOfHistogram(histogram));
+  return modalResidueCount;
+}
+
+// Spans are counted into 0..highest residue number; a chain without atoms,
+// or whose span falls outside that range, is not counted.
+unsigned long ChainList::ModalLength() {
+  if (modalLength != 0) return modalLength;
+  std::vector<unsigned long> histogram(static_cast<std::size_t>(highestResidueNumber) + 1, 0);
+  for (Chain* chain = firstChain; chain != nullptr; chain = chain->next) {
+    if (chain->firstAtom == nullptr) continue;
+    const long span = static_cast<long>(chain->lastAtom->resSeq) - chain->firstAtom->resSeq + 1;
+    if (span >= 0 && span <= highestResidueNumber) ++histogram[static_cast<std::size_t>(span)];
+  }
+  modalLength = static_cast<uint32_t>(ModeOfHistogram(histogram));
+  return modalLength;
+}
+
+void ChainList::SetSeed(long* seed) {
+  SetRandomSeed(&randomState, seed);
+  FreeIndices();
+}
+
+// --- Comparators ------------------------------------------------------------
+
+int CompareChainsByStart(void* a, void* b, void* /*context*/) {
+  const Chain* first = static_cast<const Chain*>(a);
+  const Chain* second = static_cast<const Chain*>(b);
+  if (first->firstAtom == nullptr) return 1;
+  if (second->firstAtom == nullptr) return -1;
+  const int difference = first->firstAtom->resSeq - second->firstAtom->resSeq;
+  if (difference != 0) return difference;
+  return static_cast<int>(first->atomCount) - static_cast<int>(second->atomCount);
+}
+
+int CompareChainsByIdAndSize(void* a, void* b, void* /*context*/) {
+  const Chain* first = static_cast<const Chain*>(a);
+  const Chain* second = static_cast<const Chain*>(b);
+  const int difference =
+      static_cast<signed char>(first->chainID) - static_cast<signed char>(second->chainID);
+  if (difference != 0) return difference;
+  return static_cast<int>(first->atomCount) - static_cast<int>(second->atomCount);
+}
+
+void ComputeTorsionsOfPdb(PDB& pdb) {
+  for (Chain* chain = pdb.firstChain; chain != nullptr; chain = chain->next) {
+    chain->ComputeTorsions();
+  }
+}
+
+}  // namespace pelorvaine

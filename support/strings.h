@@ -1,0 +1,45 @@
+// String helpers: owned-array replacement, white-space trims, the fixed
+// reason text of open failures, and small date and time printers.
+#ifndef PELORVAINE_SUPPORT_STRINGS_H
+#define PELORVAINE_SUPPORT_STRINGS_H
+
+#include <ctime>
+#include <string>
+
+namespace pelorvaine {
+
+// Frees the old array (array delete) and stores a new copy of text, or null
+// when text is null.
+void ReplaceString(char*& target, const char* text);
+
+// The in-place trims treat every byte whose signed value is at most 32 as
+// white space (so bytes 0x80 to 0xFF count as well).
+// Returns the first kept character; trailing white space becomes terminators.
+char* TrimInPlace(char* text);
+void TrimRightInPlace(char* text);
+// A trimmed copy made with strdup; release it with free.
+char* TrimCopy(const char* text);
+
+// The string-object trims drop tabs and blanks only.
+std::string Trim(const std::string& text);
+std::string TrimLeft(const std::string& text);
+std::string TrimRight(const std::string& text);
+
+// The reason given in every open-failure message: always "Unknown error.".
+const char* UnknownErrorText();
+
+// The local time now, with the month as 1 to 12 and the full year stored in
+// the record; null when the calendar time is not available. The record is
+// the C library's shared one and is overwritten by the next call.
+std::tm* CurrentLocalTime();
+// "dd/mm/yyyy - hh:mm:ss" on standard error; 1, or 0 without a time.
+int PrintDateTime();
+// The nine broken-down time fields, unadjusted, on standard error; returns
+// the calendar time, or -1 (and prints nothing) when it is not available.
+std::time_t PrintTimeFields();
+// "Compiled on <date> at <time>" of this module on standard error.
+void PrintCompileDate();
+
+}  // namespace pelorvaine
+
+#endif

@@ -1,0 +1,260 @@
+// Least-squares superposition: Kabsch's closed-form rotation, the eigenvalues
+// of r^T r taken from the characteristic cubic by the trigonometric method.
+#include "support/superpose.h"
+
+#include <cmath>
+#include <memory>
+
+#include "support/geometry.h"
+
+namespace pelorvaine {
+
+namespace {
+
+// Work buffers: x, y, z of point 0, then of point 1, ...
+struct SuperposeBuffers {
+  int capacity = 0;
+  std::unique_ptr<double[]> first;
+  std::unique_ptr<double[]> second;
+};
+
+SuperposeBuffers& Buffers() {
+  static SuperposeBuffers buffers;
+  return buffers;
+}
+
+constexpr double kSqrt3 = 1.73205080756888;
+constexpr double kDegenerateLimit = 0.01;
+
+void SetIdentity(double m[9]) {
+  for (int i = 0; i < 9; ++i) m[i] = (i % 4 == 0) ? 1.0 : 0.0;
+}
+
+void ScaleToUnitIfPositive(double v[3]) {
+  const double p = Dot3(v, v);
+  if (p > 0.0) {
+    const double s = std::sqrt(p);
+    for (int i = 0; i < 3; ++i) v[i] /= s;
+  }
+}
+
+// Eigenvector of S (S11, S12, S22, S13, S23, S33) for eigenvalue d, from the
+// largest of three rows of the adjugate of (d I - S).
+void EigenVector(const double s[6], double d, double out[3]) {
+  const double s11 = s[0], s12 = s[1], s22 = s[2], s13 = s[3], s23 = s[4], s33 = s[5];
+  const double ss1 = (d - s22) * (d - s33) - s23 * s23;
+  const double ss2 = (d - s33) * s12 + s13 * s23;
+  const double ss3 = (d - s11) * (d - s33) - s13 * s13;
+  const double ss4 = (d - s22) * s13 + s12 * s23;
+  const double ss5 = (d - s11) * s23 + s12 * s13;
+  const double ss6 = (d - s11) * (d - s22) - s12 * s12;
+  int row;
+  if (std::fabs(ss1) >= std::fabs(ss3)) {
+    row = (std::fabs(ss1) < std::fabs(ss6)) ? 3 : 1;
+  } else {
+    row = (std::fabs(ss3) < std::fabs(ss6)) ? 3 : 2;
+  }
+  if (row == 1) {
+    out[0] = ss1, out[1] = ss2, out[2] = ss4;
+  } else if (row == 2) {
+    out[0] = ss2, out[1] = ss3, out[2] = ss5;
+  } else {
+    out[0] = ss4, out[1] = ss5, out[2] = ss6;
+  }
+  ScaleToUnitIfPositive(out);
+}
+
+// A unit vector perpendicular to v, built in the plane of v's two largest
+// components; false when those are too small to define one.
+bool PerpendicularUnit(const double v[3], double out[3]) {
+  int j = 0;
+  for (int i = 1; i < 3; ++i) {
+    if (std::fabs(v[i]) <= std::fabs(v[j])) j = i;
+  }
+  const int k = (j + 1) % 3;
+  const int l = (j + 2) % 3;
+  const double p = std::sqrt(v[k] * v[k] + v[l] * v[l]);
+  if (p <= kDegenerateLimit) return false;
+  out[j] = 0.0;
+  out[k] = -v[l] / p;
+  out[l] = v[k] / p;
+  return true;
+}
+
+// Makes `target` a unit vector perpendicular to unit vector `base`, starting
+// from its current direction; false when no direction can be found.
+bool Orthonormalise(const double base[3], double dot, double target[3]) {
+  for (int i = 0; i < 3; ++i) target[i] -= dot * base[i];
+  const double p = Dot3(target, target);
+  if (p <= kDegenerateLimit) return PerpendicularUnit(base, target);
+  const double s = std::sqrt(p);
+  for (int i = 0; i < 3; ++i) target[i] /= s;
+  return true;
+}
+
+double Determinant(const double m[9]) {
+  return m[0] * (m[4] * m[8] - m[5] * m[7]) + m[1] * (m[5] * m[6] - m[3] * m[8]) +
+         m[2] * (m[3] * m[7] - m[4] * m[6]);
+}
+
+bool ProperRotation(const double m[9]) {
+  const double det = Determinant(m);
+  return !(det < 0.999 || det > 1.001);
+}
+
+// Copies both sets into the work buffers, less their centres (the means when
+// centre is set and there are points, else zero).
+void StageCentred(int n, const double* x1, const double* y1, const double* z1, const double* x2,
+                  const double* y2, const double* z2, int centre, double c1[3], double c2[3]) {
+  EnsureSuperposeBuffers(n);
+  for (int i = 0; i < 3; ++i) c1[i] = c2[i] = 0.0;
+  if (centre != 0 && n >= 1) {
+    for (int m = 0; m < n; ++m) {
+      c1[0] += x1[m], c1[1] += y1[m], c1[2] += z1[m];
+      c2[0] += x2[m], c2[1] += y2[m], c2[2] += z2[m];
+    }
+    for (int i = 0; i < 3; ++i) {
+      c1[i] /= n;
+      c2[i] /= n;
+    }
+  }
+  double* a = Buffers().first.get();
+  double* b = Buffers().second.get();
+  for (int m = 0; m < n; ++m) {
+    a[3 * m] = x1[m] - c1[0], a[3 * m + 1] = y1[m] - c1[1], a[3 * m + 2] = z1[m] - c1[2];
+    b[3 * m] = x2[m] - c2[0], b[3 * m + 1] = y2[m] - c2[1], b[3 * m + 2] = z2[m] - c2[2];
+  }
+}
+
+}  // namespace
+
+void EnsureSuperposeBuffers(int n) {
+  SuperposeBuffers& buffers = Buffers();
+  if (buffers.capacity >= n) return;
+  buffers.first.reset(new double[3 * static_cast<std::size_t>(n)]);
+  buffers.second.reset(new double[3 * static_cast<std::size_t>(n)]);
+  buffers.capacity = n;
+}
+
+int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, double* e, double U[9]) {
+  SetIdentity(U);
+  *e = 0.0;
+  if (n < 1) return -2;
+
+  // a[l]: eigenvector l of r^T r; b[l]: its image under r.
+  double a[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+  double e0 = 0.0;
+  double r[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+  for (int m = 0; m < n; ++m) {
+    const double* x = X + 3 * m;
+    const double* y = Y + 3 * m;
+    e0 += x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
+    for (int i = 0; i < 3; ++i) {
+      r[i][0] += y[i] * x[0];
+      r[i][1] += y[i] * x[1];
+      r[i][2] += y[i] * x[2];
+    }
+  }
+  const double sigma = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                       r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                       r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+
+  // S = r^T r: S11, S12, S22, S13, S23, S33.
+  double s[6];
+  auto column_dot = [&r](int i, int j) { return r[0][i] * r[0][j] + r[1][i] * r[1][j] + r[2][i] * r[2][j]; };
+  s[0] = column_dot(0, 0), s[1] = column_dot(0, 1), s[2] = column_dot(1, 1);
+  s[3] = column_dot(0, 2), s[4] = column_dot(1, 2), s[5] = column_dot(2, 2);
+
+  const double spur = (s[0] + s[2] + s[5]) / 3.0;
+  const double cof = (s[2] * s[5] - s[4] * s[4] + s[0] * s[5] - s[3] * s[3] + s[0] * s[2] - s[1] * s[1]) / 3.0;
+  const double det2 = sigma * sigma;
+  double ev[3] = {spur, spur, spur};
+
+  if (spur > 0.0) {
+    const double h = spur * spur - cof;
+    const double g = (spur * cof - det2) / 2.0 - spur * h;
+    bool rotate = mode != 0;
+    bool vectors_found = true;
+    if (h > 0.0) {
+      double q = h * h * h - g * g;
+      if (q < 0.0) q = 0.0;
+      const double phi = std::atan2(std::sqrt(q), -g) / 3.0;
+      const double cth = std::sqrt(h) * std::cos(phi);
+      const double sth = std::sqrt(h) * kSqrt3 * std::sin(phi);
+      ev[0] = spur + 2.0 * cth;
+      ev[1] = spur - cth + sth;
+      ev[2] = spur - cth - sth;
+      if (rotate) {
+        EigenVector(s, ev[0], a[0]);
+        EigenVector(s, ev[2], a[2]);
+        const int m = (ev[0] - ev[1] > ev[1] - ev[2]) ? 0 : 2;
+        const int mp = 2 - m;
+        vectors_found = Orthonormalise(a[m], Dot3(a[0], a[2]), a[mp]);
+        if (vectors_found) Cross3(a[2], a[0], a[1]);
+      }
+    }
+    // With h <= 0 all eigenvalues are equal and the identity basis serves.
+    if (rotate && vectors_found) {
+      double b[3][3];
+      for (int l = 0; l < 2; ++l) {
+        for (int i = 0; i < 3; ++i) b[l][i] = r[i][0] * a[l][0] + r[i][1] * a[l][1] + r[i][2] * a[l][2];
+        ScaleToUnitIfPositive(b[l]);
+      }
+      if (Orthonormalise(b[0], Dot3(b[0], b[1]), b[1])) {
+        Cross3(b[0], b[1], b[2]);
+        for (int i = 0; i < 3; ++i) {
+          for (int j = 0; j < 3; ++j) {
+            U[3 * j + i] = b[0][i] * a[0][j] + b[1][i] * a[1][j] + b[2][i] * a[2][j];
+          }
+        }
+      }
+    }
+  }
+
+  for (double& v : ev) v = std::sqrt(v > 0.0 ? v : 0.0);
+  // A mirror-related pair is best fitted by the proper rotation that gives up
+  // the smallest singular value.
+  const double d = ev[0] + ev[1] + (sigma < 0.0 ? -ev[2] : ev[2]);
+  *e = e0 - 2.0 * d;
+  if (*e < 0.0) *e = 0.0;
+  return 0;
+}
+
+double SuperposeRmsd(int n, const double* x1, const double* y1, const double* z1, const double* x2,
+                     const double* y2, const double* z2, int centre, double R[9], double c1[3],
+                     double c2[3]) {
+  StageCentred(n, x1, y1, z1, x2, y2, z2, centre, c1, c2);
+  double e = 0.0;
+  if (LeastSquaresRotation(n, Buffers().first.get(), Buffers().second.get(), 1, &e, R) == -2) return -1.0;
+  if (!ProperRotation(R)) return -1.0;
+  return std::sqrt(e / static_cast<double>(n));
+}
+
+int SuperposeRotation(const int* n, const double* x1, const double* y1, const double* z1,
+                      const double* x2, const double* y2, const double* z2, double R[9],
+                      double c1[3], double c2[3]) {
+  StageCentred(*n, x1, y1, z1, x2, y2, z2, 1, c1, c2);
+  double e = 0.0;
+  if (LeastSquaresRotation(*n, Buffers().first.get(), Buffers().second.get(), 1, &e, R) == -2) return 0;
+  return ProperRotation(R) ? 1 : 0;
+}
+
+int SuperposeRotationUncentred(const int* n, const double* x1, const double* y1, const double* z1,
+                               const double* x2, const double* y2, const double* z2, double R[9]) {
+  double c1[3], c2[3];
+  StageCentred(*n, x1, y1, z1, x2, y2, z2, 0, c1, c2);
+  double e = 0.0;
+  if (LeastSquaresRotation(*n, Buffers().first.get(), Buffers().second.get(), 1, &e, R) == -2) return 0;
+  return ProperRotation(R) ? 1 : 0;
+}
+
+double OptimalRmsd(int n, const double* x1, const double* y1, const double* z1, const double* x2,
+                   const double* y2, const double* z2, int centre) {
+  double c1[3], c2[3], u[9];
+  StageCentred(n, x1, y1, z1, x2, y2, z2, centre, c1, c2);
+  double e = 0.0;
+  if (LeastSquaresRotation(n, Buffers().first.get(), Buffers().second.get(), 0, &e, u) == -2) return -1.0;
+  return std::sqrt(e / static_cast<double>(n));
+}
+
+}  // namespace pelorvaine

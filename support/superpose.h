@@ -1,0 +1,42 @@
+// Least-squares superposition of two point sets: Kabsch's rotation in closed
+// form (W. Kabsch, Acta Cryst. A32 (1976) 922; A34 (1978) 827), over
+// process-wide work buffers that grow and are reused.
+#ifndef PELORVAINE_SUPPORT_SUPERPOSE_H
+#define PELORVAINE_SUPPORT_SUPERPOSE_H
+
+namespace pelorvaine {
+
+// Grows both work buffers to hold n points (contents are not kept).
+void EnsureSuperposeBuffers(int n);
+
+// X and Y: n centred points, 3 doubles each. Sets *e to the least sum of
+// squared distances over proper rotations and, when mode is not 0, U to the
+// rotation carrying X onto Y stored column by column (y ~ U x). Returns -2 for
+// n < 1 (e = 0, U = identity), else 0.
+int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, double* e, double U[9]);
+
+// Fits set 2 (x2, y2, z2) onto set 1. R, read row by row, carries a centred
+// point of set 2 onto set 1: p1 - c1 ~ R (p2 - c2). Centres are the means when
+// centre is not 0, else zero. Returns the RMSD, or -1.0 for n < 1 or a
+// rotation whose determinant lies outside [0.999, 1.001].
+double SuperposeRmsd(int n, const double* x1, const double* y1, const double* z1, const double* x2,
+                     const double* y2, const double* z2, int centre, double R[9], double c1[3],
+                     double c2[3]);
+
+// As SuperposeRmsd with centring, without the RMSD: 1 on success, else 0.
+int SuperposeRotation(const int* n, const double* x1, const double* y1, const double* z1,
+                      const double* x2, const double* y2, const double* z2, double R[9],
+                      double c1[3], double c2[3]);
+
+// Rotation about the origin (no centring): 1 on success, else 0.
+int SuperposeRotationUncentred(const int* n, const double* x1, const double* y1, const double* z1,
+                               const double* x2, const double* y2, const double* z2, double R[9]);
+
+// RMSD of the best fit without the rotation and without a determinant test;
+// -1.0 for n < 1.
+double OptimalRmsd(int n, const double* x1, const double* y1, const double* z1, const double* x2,
+                   const double* y2, const double* z2, int centre);
+
+}  // namespace pelorvaine
+
+#endif

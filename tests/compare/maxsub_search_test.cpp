@@ -1,0 +1,259 @@
+// Tests of the MaxSub search on position records.
+#include "compare/maxsub_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "tests/compare/record_fixtures.h"
+
+using namespace pelorvaine;
+using namespace pelorvaine::testing_support;
+
+namespace {
+
+std::vector<Point> Chain1hpvA() { return ReadCalphaPoints(DataPath("pdb-entries/1hpv_A.pdb")); }
+
+struct SearchResult {
+  double score = 0.0, gRmsd = 0.0, rmsd = 0.0, tm = 0.0, index = 0.0;
+  unsigned mapped = 0, pairs = 0;
+};
+
+SearchResult RunSolutions(PositionArray& e, PositionArray& p) {
+  SearchResult r;
+  r.score = MaxSubSolutions(e.data(), e.count, p.data(), p.count, &r.mapped, &r.gRmsd, &r.rmsd, &r.pairs, &r.tm,
+                            &r.index);
+  return r;
+}
+
+// The second half of the chain turned by `degrees` about an axis through
+// the C-alpha at `hinge`.
+std::vector<Point> Hinged(const std::vector<Point>& chain, size_t hinge, double degrees) {
+  double r[9];
+  AxisRotation({0.0, 0.0, 1.0}, degrees * M_PI / 180.0, r);
+  std::vector<Point> out = chain;
+  const Point h = chain[hinge];
+  for (size_t i = hinge; i < chain.size(); ++i) {
+    const Point d = {chain[i][0] - h[0], chain[i][1] - h[1], chain[i][2] - h[2]};
+    for (int k = 0; k < 3; ++k) out[i][k] = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + h[k];
+  }
+  return out;
+}
+
+class MaxSubSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetEngineState(); }
+};
+
+}  // namespace
+
+TEST_F(MaxSubSearchTest, AutomaticDistanceCutOff) {
+  struct Case {
+    unsigned n;
+    int clamp;
+    double factor, expected;
+  } cases[] = {
+      {99, 0, 1.0, 3.6305},  {100, 0, 1.0, 3.6520}, {300, 0, 1.0, 6.3601}, {14, 0, 1.0, 0.5},
+      {20, 0, 1.0, 0.5},     {20, 1, 1.0, 3.5},     {2000, 0, 1.0, 13.7835}, {2000, 1, 1.0, 8.0},
+      {99, 1, 1.0, 3.6305},  {20, 0, 2.0, 0.6407},  {100, 0, 0.1, 0.5},      {14, 1, 1.0, 3.5},
+  };
+  for (const Case& c : cases) {
+    maxSubOptions.tmScaleFactor = c.factor;
+    EXPECT_NEAR(AutomaticDistanceCutOff(c.n, c.clamp), c.expected, 5e-5)
+        << "n=" << c.n << " clamp=" << c.clamp << " factor=" << c.factor;
+  }
+}
+
+TEST_F(MaxSubSearchTest, SeedLengthsAndWindows) {
+  struct Case {
+    unsigned m;
+    int halvings;
+    std::vector<unsigned> lengths;
+  } cases[] = {
+      {100, 2, {100, 50, 25, 4}}, {5, 1, {5, 4}},   {166, 2, {166, 83, 41, 4}}, {100, -1, {4}},
+      {7, 3, {7, 4}},             {8, 1, {8, 4, 4}}, {100, 0, {100, 4}},
+  };
+  for (const Case& c : cases) {
+    unsigned lengths[kMaxSeedLengths];
+    const unsigned n = SeedLengths(c.m, c.halvings, lengths);
+    EXPECT_EQ(std::vector<unsigned>(lengths, lengths + n), c.lengths) << "m=" << c.m << " halvings=" << c.halvings;
+  }
+  std::vector<unsigned> starts25, starts100;
+  unsigned windows4 = 0;
+  ForEachSeedWindow(100, 2, [&](unsigned start, unsigned length) {
+    if (length == 25) starts25.push_back(start);
+    if (length == 100) starts100.push_back(start);
+    if (length == 4) ++windows4;
+    return true;
+  });
+  EXPECT_EQ(starts25, (std::vector<unsigned>{0, 12, 24, 36, 48, 60, 72}));
+  EXPECT_EQ(starts100, (std::vector<unsigned>{0}));
+  EXPECT_EQ(windows4, 49u);  // 0, 2, ..., 96
+}
+
+TEST_F(MaxSubSearchTest, SelectionRules) {
+  PositionArray p = RecordsFromPoints(std::vector<Point>(4, Point{0, 0, 0}));
+  const double d2[] = {1.0, 20.0, 1.0, 1.0};
+  for (unsigned i = 0; i < 4; ++i) p.records[i].distance2 = d2[i];
+  unsigned count = 0;
+  double rms = -1.0;
+
+  // By distance: the pair at sqrt(20) stays out; distance2 == c^2 is in.
+  EXPECT_EQ(SelectWithinBound(p.data(), 4, &count, 3.0, &rms), 1);
+  EXPECT_EQ(count, 3u);
+  EXPECT_DOUBLE_EQ(rms, 1.0);
+  EXPECT_EQ(p.records[1].subsetFlag, 0);
+  EXPECT_EQ(SelectWithinBound(p.data(), 4, &count, 1.0, &rms), 1);
+  EXPECT_EQ(count, 3u);
+  SelectWithinCutOff(p.data(), 4, &count, std::sqrt(20.0));
+  EXPECT_EQ(count, 4u);
+
+  // By mean squared distance: 23 / 4 <= 9, so all four.
+  maxSubOptions.rmsdBoundSelection = 1;
+  EXPECT_EQ(SelectWithinBound(p.data(), 4, &count, 3.0, &rms), 1);
+  EXPECT_EQ(count, 4u);
+  EXPECT_DOUBLE_EQ(rms, std::sqrt(23.0 / 4.0));
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(p.records[i].subsetFlag, 1);
+  // 1, 1, 20 (mean 7.3) in; 30 would raise the mean to 13.
+  p.records[0].distance2 = 30.0;
+  EXPECT_EQ(SelectWithinBound(p.data(), 4, &count, 3.0, &rms), 1);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(p.records[0].subsetFlag, 0);
+  // Two or fewer selected: failure with rms 0.
+  EXPECT_EQ(SelectWithinBound(p.data(), 4, &count, 1.0, &rms), 0);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(rms, 0.0);
+}
+
+TEST_F(MaxSubSearchTest, SignificanceRule) {
+  struct Case {
+    unsigned pairs;
+    double score, expected;
+  } cases[] = {{30, 0.1, 0.0},     {40, 0.1, 0.1},   {25, 0.125, 0.125}, {25, 0.1249, 0.0},
+               {24, 0.9, 0.0},     {39, 0.2, 0.2},   {3, 0.0, 0.0}};
+  maxSubOptions.scorePoorAlignments = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(SignificantMaxSub(c.score, c.pairs), c.expected) << c.pairs << " pairs, score " << c.score;
+  }
+  maxSubOptions.scorePoorAlignments = 1;
+  EXPECT_EQ(SignificantMaxSub(0.1, 30), 0.1);
+}
+
+TEST_F(MaxSubSearchTest, FitSkipsSelectedRecordsWithoutPartner) {
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<double> u(-10.0, 10.0);
+  std::vector<Point> points;
+  for (int i = 0; i < 8; ++i) points.push_back({u(rng), u(rng), u(rng)});
+  PositionArray e = RecordsFromPoints(points);
+  double r[9];
+  AxisRotation({0.0, 1.0, 0.0}, 0.5, r);
+  PositionArray p = RecordsFromPoints(Moved(points, r, {3.0, 0.0, 1.0}));
+  for (unsigned i = 0; i < 8; ++i) {
+    p.records[i].partner = static_cast<int>(i);
+    p.records[i].subsetFlag = 1;
+  }
+  // A selected record left without a partner must not be read through.
+  p.records[0].partner = -1;
+  p.records[0].x = 1e6;
+  const double rmsd = FitSubset(e.data(), p.data(), 8, 1);
+  EXPECT_GE(rmsd, 0.0);
+  EXPECT_LT(rmsd, 1e-5);
+  for (unsigned i = 1; i < 8; ++i) EXPECT_LT(p.records[i].distance2, 1e-12);
+}
+
+TEST_F(MaxSubSearchTest, RigidCopyIsCompleteMaxSub) {
+  const std::vector<Point> chain = Chain1hpvA();
+  if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  double r[9];
+  AxisRotation({0.6, 0.0, 0.8}, 1.3, r);
+  PositionArray e = RecordsFromPoints(chain);
+  PositionArray p = RecordsFromPoints(Moved(chain, r, {10.0, -4.0, 2.5}));
+  maxSubOptions.seedHalvings = 2;
+  engineLevel = 5;
+  ::testing::internal::CaptureStdout();
+  const SearchResult s = RunSolutions(e, p);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Complete maxsub found\n"), std::string::npos);
+  EXPECT_NE(out.find("Iter 1: Pairs=  99, RMSD= 0.000, MAXSUB=1.000. Len=  99. gRMSD= 0.000, TM=1.000\n"),
+            std::string::npos);
+  EXPECT_NEAR(s.score, 1.0, 1e-9);
+  EXPECT_NEAR(s.tm, 1.0, 1e-9);
+  EXPECT_LT(s.rmsd, 1e-5);
+  EXPECT_EQ(s.pairs, 99u);
+  EXPECT_EQ(s.mapped, 99u);
+  ASSERT_EQ(SolutionCount(), 1u);
+  EXPECT_EQ(GetSolution(0), nullptr);
+  EXPECT_EQ(GetSolution(2), nullptr);
+  // The stored transform carries the model back onto the reference.
+  SuperpositionTransform t = *GetSolution(1)->transform;
+  for (unsigned i = 0; i < p.count; ++i) {
+    const double in[3] = {p.records[i].x, p.records[i].y, p.records[i].z};
+    double out3[3];
+    ApplyTransform(t, in, out3);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out3[k], chain[i][k], 1e-9);
+    EXPECT_EQ(p.records[i].partner, static_cast<int>(i));
+    EXPECT_EQ(p.records[i].selectedFlag, 1);
+  }
+}
+
+TEST_F(MaxSubSearchTest, TwoDomainsGiveTwoSolutions) {
+  const std::vector<Point> chain = Chain1hpvA();
+  if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  PositionArray e = RecordsFromPoints(chain);
+  PositionArray p = RecordsFromPoints(Hinged(chain, 50, 90.0));
+  maxSubOptions.seedHalvings = 2;
+  maxSubOptions.maxSolutions = 2;
+  maxSubOptions.solutionCapacity = 2;
+  maxSubOptions.keepPairLists = 1;
+  const SearchResult s = RunSolutions(e, p);
+  ASSERT_EQ(SolutionCount(), 2u);
+  const MaxSubSolution* first = GetSolution(1);
+  const MaxSubSolution* second = GetSolution(2);
+  std::set<int> a, b;
+  for (const SolutionPair& q : first->pairs->pairs) a.insert(q.predictionIndex);
+  for (const SolutionPair& q : second->pairs->pairs) b.insert(q.predictionIndex);
+  // The first solution is one domain (plus the hinge residues that stay
+  // within the cut-off), the second the other; both fit exactly.
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(a.count(i), 1u) << i;
+  for (int i = 56; i < 99; ++i) EXPECT_EQ(b.count(i), 1u) << i;
+  EXPECT_LE(*a.rbegin(), 55);
+  EXPECT_GE(*b.begin(), 50);
+  for (int i : a) EXPECT_EQ(b.count(i), 0u) << i;
+  EXPECT_LT(first->rmsd, 0.5);
+  EXPECT_LT(second->rmsd, 1e-5);
+  EXPECT_EQ(first->pairCount, a.size());
+  EXPECT_EQ(second->pairCount, b.size());
+  EXPECT_EQ(s.pairs, a.size() + b.size());
+  // Sum of the scores, and the summed-score index (2 s1 + s2) / 2.
+  EXPECT_NEAR(s.score, first->maxSubScore + second->maxSubScore, 1e-12);
+  EXPECT_NEAR(s.index, (2.0 * first->maxSubScore + second->maxSubScore) / 2.0, 1e-12);
+  // The results and the current superposition are the first solution's.
+  EXPECT_EQ(s.rmsd, first->rmsd);
+  EXPECT_EQ(s.tm, first->tmScore);
+  SuperpositionTransform current;
+  CopyCurrentSuperposition(&current);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(current.rotation[k], first->transform->rotation[k]);
+
+  // With room for one entry all solutions are still searched and summed.
+  maxSubOptions.solutionCapacity = 1;
+  const SearchResult one = RunSolutions(e, p);
+  EXPECT_EQ(SolutionCount(), 1u);
+  EXPECT_NEAR(one.score, s.score, 1e-12);
+}
+
+TEST_F(MaxSubSearchTest, FewerThanFiveMappedResiduesDoNothing) {
+  const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {7.6, 0, 0}, {11.4, 0, 0}, {15.2, 0, 0}, {19, 0, 0}};
+  PositionArray e = RecordsFromPoints(points);
+  PositionArray p = RecordsFromPoints(points, 3);  // residues 3..8 against 1..6: four shared
+  engineLevel = 4;
+  ::testing::internal::CaptureStdout();
+  const SearchResult s = RunSolutions(e, p);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Iter 1: Less than 5 mapped residues - NOTHING DONE!\n"), std::string::npos);
+  EXPECT_NE(out.find("Exiting iterations at 1 / 1 - Insignificant MAXSUB scores\n"), std::string::npos);
+  EXPECT_EQ(s.score, 0.0);
+  EXPECT_EQ(s.pairs, 0u);
+  EXPECT_EQ(s.mapped, 4u);
+  EXPECT_EQ(SolutionCount(), 0u);
+}

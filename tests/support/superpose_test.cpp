@@ -1,0 +1,226 @@
+// Tests of the least-squares superposition against an independent quaternion fit.
+#include "support/superpose.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "tests/compare/reference_fit.h"
+
+using namespace pelorvaine;
+using testing_support::AxisRotation;
+using testing_support::Moved;
+using testing_support::Point;
+using testing_support::ReferenceFit;
+
+namespace {
+
+struct Columns {
+  std::vector<double> x, y, z;
+  explicit Columns(const std::vector<Point>& s) {
+    for (const Point& p : s) x.push_back(p[0]), y.push_back(p[1]), z.push_back(p[2]);
+  }
+};
+
+struct Fit {
+  double rmsd;
+  double r[9], c1[3], c2[3];
+};
+
+// Fits `second` onto `first` with SuperposeRmsd.
+Fit FitSets(const std::vector<Point>& first, const std::vector<Point>& second, int centre) {
+  Columns a(first), b(second);
+  Fit f;
+  f.rmsd = SuperposeRmsd(static_cast<int>(first.size()), a.x.data(), a.y.data(), a.z.data(), b.x.data(),
+                         b.y.data(), b.z.data(), centre, f.r, f.c1, f.c2);
+  return f;
+}
+
+double Determinant(const double m[9]) {
+  return m[0] * (m[4] * m[8] - m[5] * m[7]) + m[1] * (m[5] * m[6] - m[3] * m[8]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+}
+
+// RMSD of R (p2 - c2) + c1 against p1 over all points.
+double ResidualRmsd(const Fit& f, const std::vector<Point>& first, const std::vector<Point>& second) {
+  double sum = 0.0;
+  for (size_t i = 0; i < first.size(); ++i) {
+    double d[3] = {second[i][0] - f.c2[0], second[i][1] - f.c2[1], second[i][2] - f.c2[2]};
+    for (int k = 0; k < 3; ++k) {
+      const double v = f.r[3 * k] * d[0] + f.r[3 * k + 1] * d[1] + f.r[3 * k + 2] * d[2] + f.c1[k] - first[i][k];
+      sum += v * v;
+    }
+  }
+  return std::sqrt(sum / static_cast<double>(first.size()));
+}
+
+std::vector<Point> RandomPoints(std::mt19937& rng, int n, double spread) {
+  std::uniform_real_distribution<double> u(-spread, spread);
+  std::vector<Point> s;
+  for (int i = 0; i < n; ++i) s.push_back({u(rng), u(rng), u(rng)});
+  return s;
+}
+
+Point RandomAxis(std::mt19937& rng) {
+  std::normal_distribution<double> g(0.0, 1.0);
+  Point a = {g(rng), g(rng), g(rng)};
+  const double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  return {a[0] / l, a[1] / l, a[2] / l};
+}
+
+}  // namespace
+
+TEST(Superpose, RecoversRigidMotionOfRandomSets) {
+  std::mt19937 rng(7);
+  // Sizes grow and shrink, so the buffers are reallocated and then reused.
+  for (int n : {3, 5, 40, 7, 300, 12}) {
+    const std::vector<Point> first = RandomPoints(rng, n, 20.0);
+    double r[9];
+    AxisRotation(RandomAxis(rng), std::uniform_real_distribution<double>(-3.1, 3.1)(rng), r);
+    const std::vector<Point> second = Moved(first, r, {5.0, -12.0, 30.0});
+    const Fit f = FitSets(first, second, 1);
+    // The closed form takes the residual as a difference of two sums of
+    // squares, so an exact fit reports an RMSD near 1e-6, not 0.
+    EXPECT_GE(f.rmsd, 0.0);
+    EXPECT_LT(f.rmsd, 1e-5) << "n=" << n;
+    EXPECT_LT(ResidualRmsd(f, first, second), 1e-9) << "n=" << n;
+    // The fit carries the second set back: R is the inverse (transpose) of r.
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(f.r[3 * i + j], r[3 * j + i], 1e-9);
+  }
+}
+
+TEST(Superpose, RealChainMovedRigidly) {
+  const std::vector<Point> chain =
+      testing_support::ReadCalphaPoints(testing_support::DataPath("pdb-entries/1hpv_A.pdb"));
+  if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  ASSERT_EQ(chain.size(), 99u);
+  double r[9];
+  AxisRotation({0.0, 0.6, 0.8}, 2.0, r);
+  const Point t = {-14.5, 3.25, 102.0};
+  const std::vector<Point> moved = Moved(chain, r, t);
+  const Fit f = FitSets(chain, moved, 1);
+  EXPECT_LT(f.rmsd, 1e-5);
+  EXPECT_LT(ResidualRmsd(f, chain, moved), 1e-9);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(f.r[3 * i + j], r[3 * j + i], 1e-9);
+  // The centre of the moved set is the moved centre of the original.
+  const Point c = testing_support::Centroid(chain);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(f.c1[k], c[k], 1e-9);
+    EXPECT_NEAR(f.c2[k], r[3 * k] * c[0] + r[3 * k + 1] * c[1] + r[3 * k + 2] * c[2] + t[k], 1e-9);
+  }
+}
+
+TEST(Superpose, MatchesQuaternionFitOnNoisySets) {
+  std::mt19937 rng(11);
+  std::normal_distribution<double> noise(0.0, 1.5);
+  for (int centre : {1, 0}) {
+    for (int n : {4, 25, 150}) {
+      const std::vector<Point> first = RandomPoints(rng, n, 15.0);
+      double r[9];
+      AxisRotation(RandomAxis(rng), 1.1, r);
+      std::vector<Point> second = Moved(first, r, {1.0, 2.0, 3.0});
+      for (Point& p : second)
+        for (double& v : p) v += noise(rng);
+      const Fit f = FitSets(first, second, centre);
+      double expected_r[9];
+      const double expected = ReferenceFit(first, second, centre != 0, expected_r);
+      EXPECT_NEAR(f.rmsd, expected, 1e-7) << "n=" << n << " centre=" << centre;
+      EXPECT_NEAR(ResidualRmsd(f, first, second), expected, 1e-7);
+      EXPECT_NEAR(Determinant(f.r), 1.0, 1e-9);
+      if (centre == 0) {
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(f.c1[k], 0.0);
+          EXPECT_EQ(f.c2[k], 0.0);
+        }
+      }
+      Columns a(first), b(second);
+      EXPECT_NEAR(OptimalRmsd(n, a.x.data(), a.y.data(), a.z.data(), b.x.data(), b.y.data(), b.z.data(), centre),
+                  f.rmsd, 1e-12);
+    }
+  }
+}
+
+TEST(Superpose, MirrorImageGetsBestProperRotation) {
+  std::mt19937 rng(3);
+  const std::vector<Point> first = RandomPoints(rng, 30, 10.0);
+  std::vector<Point> mirror = first;
+  for (Point& p : mirror) p[2] = -p[2];
+  const Fit f = FitSets(first, mirror, 1);
+  const double expected = ReferenceFit(first, mirror, true);
+  EXPECT_GT(f.rmsd, 1.0);
+  EXPECT_NEAR(f.rmsd, expected, 1e-7);
+  EXPECT_NEAR(ResidualRmsd(f, first, mirror), expected, 1e-7);
+  EXPECT_NEAR(Determinant(f.r), 1.0, 1e-9);
+}
+
+TEST(Superpose, DegenerateSetsGiveProperRotations) {
+  const std::vector<Point> line = {{0, 0, 0}, {1, 2, 3}, {2, 4, 6}, {5, 10, 15}};
+  double r[9];
+  AxisRotation({1.0, 0.0, 0.0}, 0.7, r);
+  const std::vector<Point> moved_line = Moved(line, r, {3.0, 3.0, 3.0});
+  const std::vector<Point> coincident = {{2, 2, 2}, {2, 2, 2}, {2, 2, 2}};
+  const std::vector<Point> one = {{4, 5, 6}};
+  struct Case {
+    const char* name;
+    std::vector<Point> first, second;
+  } cases[] = {{"collinear", line, moved_line},
+               {"collinear onto itself", line, line},
+               {"coincident", coincident, coincident},
+               {"single point", one, {{-1, 0, 9}}}};
+  for (const Case& c : cases) {
+    const Fit f = FitSets(c.first, c.second, 1);
+    EXPECT_NEAR(f.rmsd, 0.0, 1e-6) << c.name;
+    EXPECT_NEAR(Determinant(f.r), 1.0, 1e-9) << c.name;
+    EXPECT_LT(ResidualRmsd(f, c.first, c.second), 1e-6) << c.name;
+  }
+  // A single point leaves the identity.
+  const Fit f = FitSets(one, {{-1, 0, 9}}, 1);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(f.r[i], (i % 4 == 0) ? 1.0 : 0.0);
+}
+
+TEST(Superpose, EmptySetsFail) {
+  double r[9], c1[3], c2[3], e = 5.0, u[9] = {0};
+  const double none[1] = {0.0};
+  EXPECT_EQ(LeastSquaresRotation(0, none, none, 1, &e, u), -2);
+  EXPECT_EQ(e, 0.0);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(u[i], (i % 4 == 0) ? 1.0 : 0.0);
+  EXPECT_EQ(SuperposeRmsd(0, none, none, none, none, none, none, 1, r, c1, c2), -1.0);
+  EXPECT_EQ(OptimalRmsd(0, none, none, none, none, none, none, 1), -1.0);
+  const int zero = 0;
+  EXPECT_EQ(SuperposeRotation(&zero, none, none, none, none, none, none, r, c1, c2), 0);
+  EXPECT_EQ(SuperposeRotationUncentred(&zero, none, none, none, none, none, none, r), 0);
+}
+
+TEST(Superpose, CoreConventionsAndRotationOnlyEntryPoints) {
+  std::mt19937 rng(5);
+  const std::vector<Point> first = RandomPoints(rng, 10, 8.0);
+  double r[9];
+  AxisRotation(RandomAxis(rng), -0.4, r);
+  const std::vector<Point> second = Moved(first, r, {0.0, 0.0, 0.0});
+  // The core stores U column by column with y ~ U x; mode 0 leaves U alone.
+  std::vector<double> X, Y;
+  for (int i = 0; i < 10; ++i)
+    for (int k = 0; k < 3; ++k) X.push_back(first[i][k]), Y.push_back(second[i][k]);
+  double e = -1.0, u[9];
+  ASSERT_EQ(LeastSquaresRotation(10, X.data(), Y.data(), 1, &e, u), 0);
+  EXPECT_NEAR(e, 0.0, 1e-8);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(u[3 * j + i], r[3 * i + j], 1e-9);
+  double e0 = -1.0, u0[9];
+  ASSERT_EQ(LeastSquaresRotation(10, X.data(), Y.data(), 0, &e0, u0), 0);
+  EXPECT_NEAR(e0, e, 1e-8);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(u0[i], (i % 4 == 0) ? 1.0 : 0.0);
+
+  Columns a(first), b(second);
+  const int n = 10;
+  double rc[9], c1[3], c2[3], ru[9];
+  EXPECT_EQ(SuperposeRotation(&n, a.x.data(), a.y.data(), a.z.data(), b.x.data(), b.y.data(), b.z.data(), rc, c1, c2), 1);
+  EXPECT_EQ(SuperposeRotationUncentred(&n, a.x.data(), a.y.data(), a.z.data(), b.x.data(), b.y.data(), b.z.data(), ru), 1);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR(rc[3 * i + j], r[3 * j + i], 1e-9);
+      EXPECT_NEAR(ru[3 * i + j], r[3 * j + i], 1e-9);
+    }
+}

@@ -1,0 +1,106 @@
+// Runs the built tool in a fresh temporary directory and captures its
+// transcript (standard output, standard error, exit status).
+#ifndef PELORVAINE_TESTS_TOOL_TOOL_RUN_H
+#define PELORVAINE_TESTS_TOOL_TOOL_RUN_H
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pelorvaine::testing {
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Transcript {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+};
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelorvaine-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data())) path_ = buffer.data();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Runs `program` with the arguments in directory `dir`.
+inline Transcript RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& dir) {
+  const std::string outPath = dir + "/.stdout";
+  const std::string errPath = dir + "/.stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  Transcript t;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) t.status = WEXITSTATUS(status);
+  t.out = ReadWholeFile(outPath);
+  t.err = ReadWholeFile(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return t;
+}
+
+inline Transcript RunTool(const std::vector<std::string>& args, const std::string& dir) {
+  return RunProgram(PELORVAINE_TOOL, args, dir);
+}
+
+// Path of a structure of the shared data folder, or "" when it is absent.
+inline std::string DataFile(const std::string& relative) {
+  const std::string path = std::string(PELORVAINE_DATA_DIR) + "/" + relative;
+  return std::filesystem::exists(path) ? path : std::string();
+}
+
+inline std::string SourceFile(const std::string& relative) {
+  return std::string(PELORVAINE_SOURCE_DIR) + "/" + relative;
+}
+
+}  // namespace pelorvaine::testing
+
+#endif

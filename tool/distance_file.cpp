@@ -1,0 +1,116 @@
+// The distance file: writer and reader.
+#include "tool/distance_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pdb/chain.h"
+#include "pdb/containers.h"
+#include "support/logger.h"
+#include "support/strings.h"
+#include "tool/record_file.h"
+
+namespace pelorvaine {
+
+namespace {
+
+const char kLongRule[] = "###################################\n";
+const char kShortRule[] = "##########################\n";
+
+}  // namespace
+
+int WriteDistanceFile(const char* path, const ChainList& list, const ScoreMatrix* matrix,
+                      const IdList* ids) {
+  InfoMsg(0, "Printing distance file %s", path);
+  std::FILE* out = std::fopen(path, "w");
+  if (out == nullptr) {
+    ErrorMsg(0, "Can't open distance file '%s' - %s", path, UnknownErrorText());
+    return 0;
+  }
+  const std::uint32_t n = matrix->rows;
+  std::fputs(kLongRule, out);
+  std::fputs("# Pelorvaine Distance Matrix File\n", out);
+  std::fputs(kLongRule, out);
+  std::fprintf(out, "SIZE : %d\n", static_cast<int>(n));
+  std::fputs(kShortRule, out);
+  std::fputs("# Chain records\n", out);
+  std::fputs("# PDB  : <ID> <Filename>\n", out);
+  std::fputs(kShortRule, out);
+  for (const Chain* c = list.firstChain; c != nullptr; c = c->next)
+    std::fprintf(out, "PDB  : %6ld   %-s\n", static_cast<long>(c->chainNumber),
+                 c->fileName != nullptr ? c->fileName : "");
+  std::fputs(kLongRule, out);
+  std::fputs("# Distance records\n", out);
+  std::fputs("# DIST : <ID1> <ID2> <Distance>\n", out);
+  std::fputs(kLongRule, out);
+  for (std::uint32_t i = 0; i < n; ++i)
+    for (std::uint32_t j = i + 1; j < n; ++j)
+      std::fprintf(out, "DIST : %6ld %6ld %10.4f\n", static_cast<long>((*ids)[i]),
+                   static_cast<long>((*ids)[j]), matrix->at(j, i));
+  std::fclose(out);
+  return 1;
+}
+
+void ReadDistanceFile(const char* path, ScoreMatrix* matrix, IdList* ids, ChainList* list) {
+  InfoMsg(0, "Reading distance file %s", path);
+  LineReader reader(path);
+  if (!reader.ok()) AbendMsg("Can't open distance file '%s' - %s", path, UnknownErrorText());
+  const RecordCounts counts = CountRecords(path, "PDB  :", "DIST :", "");
+
+  bool sized = false;
+  std::uint32_t n = 0;
+  std::uint32_t chainRecords = 0;
+  std::string fileName;
+  while (char* raw = reader.Next()) {
+    if (raw[0] == '#') continue;
+    char* line = TrimInPlace(raw);
+    if (std::strncmp(raw, "SIZE :", 6) == 0) {
+      n = ReadSizeRecord(TrimInPlace(raw + 6), line, counts);
+      if (!matrix->Resize(n, -1.0f) || !ids->Resize(n, 0))
+        AbendMsg("Cannot allocate a distance matrix of size %u", n);
+      for (std::uint32_t k = 0; k < n; ++k) matrix->at(k, k) = 0.0f;
+      sized = true;
+    } else if (std::strncmp(raw, "PDB  :", 6) == 0 && list != nullptr) {
+      if (!sized)
+        AbendMsg("Failed to determine size of matrix before Chain records. Require header "
+                 "'SIZE : <N>'");
+      std::uint32_t id = 0;
+      if (!ParseChainRecord(raw + 6, &id, &fileName))
+        AbendMsg("Incorrect Chain record, require 'PDB  : <ID> <Filename>' - Check: '%s'", line);
+      if (chainRecords >= n)
+        AbendMsg("More chain records than the matrix size %u - Check: '%s'", n, line);
+      list->Append(NewPlaceholderChain(id, fileName.c_str()));
+      (*ids)[chainRecords++] = static_cast<std::int32_t>(id);
+    } else if (std::strncmp(raw, "DIST :", 6) == 0) {
+      if (!sized)
+        AbendMsg("Failed to determine size of matrix before distance records. Require header "
+                 "'SIZE : <N>'");
+      FieldReader fields(raw + 6);
+      std::int32_t first = 0, second = 0;
+      float distance = 0.0f;
+      if (!fields.Int(&first) || !fields.Int(&second) || !fields.Float(&distance))
+        AbendMsg("Incorrect distance record,  require 'DIST : <ID> <ID> <Distance>' - Check: '%s'",
+                 line);
+      const long a = IndexOfId(ids, first, true);
+      const long b = IndexOfId(ids, second, true);
+      if (a < 0 || b < 0) {
+        ErrorMsg(0, "Index out of bounds - Check: 0 < %ld <= %u,  0 < %ld <= %u", a, n, b, n);
+        continue;
+      }
+      matrix->at(a, b) = matrix->at(b, a) = distance;
+    }
+  }
+
+  int errors = ReportDuplicateIds(*ids);
+  for (std::uint32_t k = 0; k < n; ++k)
+    for (std::uint32_t l = k + 1; l < n; ++l)
+      if (matrix->at(k, l) < 0.0f) {
+        ErrorMsg(0, "Missing distance record for %d - %d", static_cast<int>(k + 1),
+                 static_cast<int>(l + 1));
+        ++errors;
+      }
+  if (errors > 0) AbendMsg("Distance file '%s' failed its checks (%d errors)", path, errors);
+}
+
+}  // namespace pelorvaine

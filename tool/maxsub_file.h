@@ -1,0 +1,37 @@
+// The MaxSub file: MaxSub (or TM) scores of every pair of models in both
+// directions with their pair counts; the full form adds the superposition and
+// the matched residues of every pair, the lite form has scores and counts only.
+#ifndef PELORVAINE_TOOL_MAXSUB_FILE_H
+#define PELORVAINE_TOOL_MAXSUB_FILE_H
+
+#include <memory>
+
+#include "compare/all_against_all.h"
+
+namespace pelorvaine {
+
+class ChainList;
+
+// Full form: 1 when written, 0 (with an ERROR) when the file cannot be
+// opened. A pair's record gives the pair count of the superposition it
+// describes, the number of positions that follow in its position record.
+int WriteMaxSubFile(const char* path, const ChainList& list, const ScoreMatrix* scores,
+                    const PairMatrix* pairs, const IdList* ids, const TransformTable& transforms,
+                    const PositionTable& positions);
+
+// Lite form: 1 or 0 as above.
+int WriteMaxSubLiteFile(const char* path, const ChainList& list, const ScoreMatrix* scores,
+                        const PairMatrix* pairs, const IdList* ids);
+
+// Reads either form into a new chain list (placeholder chains, or with
+// readChains the chain files the records name), the score matrix (-1.0
+// where not read), the pair matrix (-1 where not read), the identifiers and
+// both tables. Returns 1 for the lite form, else 0. A file that is malformed
+// or fails its checks ends the run.
+int ReadMaxSubFile(const char* path, std::unique_ptr<ChainList>* list, ScoreMatrix* scores,
+                   PairMatrix* pairs, IdList* ids, TransformTable* transforms,
+                   PositionTable* positions, int readChains);
+
+}  // namespace pelorvaine
+
+#endif

@@ -1,0 +1,58 @@
+// RasMol scripts of superpositions: "align.rsm" for a pairwise run (RMSD and
+// MaxSub forms) and "super.rsm" for the best models of a one-against-list
+// run. Each carries its molecules inline after "exit" and is made executable.
+#ifndef PELORVAINE_TOOL_RASMOL_SCRIPT_H
+#define PELORVAINE_TOOL_RASMOL_SCRIPT_H
+
+#include <string>
+
+namespace pelorvaine {
+
+class Chain;
+struct SolutionPairList;
+struct SuperpositionTransform;
+
+constexpr const char* kAlignScriptName = "align.rsm";
+constexpr const char* kSuperScriptName = "super.rsm";
+
+// chmod 0755; on failure ErrorMsg "chmod failed on file '%s', errno = %d\n".
+// Returns the result of chmod (0 or -1).
+int MakeExecutable(const char* path);
+
+// Text safe for one script line: control characters become '?', so that a
+// file name cannot add lines to an executable script.
+std::string ScriptLineText(const char* text);
+
+// "super.rsm". OpenSuperScript truncates the file and writes the header (the
+// reference becomes chain "0"); when the file cannot be opened the other
+// writers write nothing, silently. Models get the letters A..Z in turn,
+// counted over the whole process.
+void OpenSuperScript(Chain& reference);
+void WriteSuperEcho(Chain& model, double score);
+void WriteSuperTrailer(Chain& reference);
+// Moves every atom of the model by the transform and writes it.
+void WriteSuperModel(Chain& model, const SuperpositionTransform& transform);
+// Closes the script (a failed close leaves the stream failed); the caller
+// then makes kSuperScriptName executable.
+void CloseSuperScript();
+// Closes the stream and resets the letter counter; for tests.
+void ResetSuperScript();
+
+// "align.rsm" of a pairwise RMSD run: the experiment as chain A, the
+// prediction moved by the fit's transform as chain B, the fitted residues
+// in thick lines. Changes both chains' identifiers and moves the prediction.
+void WriteRmsdAlignScript(const char* path, Chain& experiment, Chain& prediction,
+                          const SolutionPairList& pairs, const SuperpositionTransform& transform);
+
+// "align.rsm" of a pairwise MaxSub run over the first `solutions` entries of
+// the engine's solution table: the experiment as chain A, a moved copy of
+// the prediction per solution as chains B, C, ... with the atoms chosen by
+// outputAtoms (2 all, 1 the span of the matched residues, else the matched
+// residues only). Uniform colours when outputAtoms is 0 or there is one
+// solution. The prediction's atoms are sorted, not moved.
+void WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& prediction,
+                            unsigned solutions, long outputAtoms);
+
+}  // namespace pelorvaine
+
+#endif
