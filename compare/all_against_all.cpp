@@ -3,6 +3,13 @@
 
 #include <algorithm>
 
+#include "compare/maxsub_search.h"
+#include "compare/pair_scores.h"
+#include "compare/residue_mapping.h"
+#include "pdb/chain.h"
+#include "pdb/containers.h"
+#include "support/logger.h"
+
 namespace pelorvaine {
 
 bool IdList::Resize(std::uint32_t n, std::int32_t fill) {
@@ -109,6 +116,191 @@ PositionTable::Span PositionTable::Get(std::uint32_t i, std::uint32_t j) const {
   if (!(j < i && i < n_)) return {nullptr, 0};
   const Slot& slot = slots_[TriangleIndex(i, j)];
   return {pairs_.data() + slot.offset, slot.count};
+}
+
+namespace {
+
+// The records of every model of the list, extracted once for a whole run.
+struct ModelRecords {
+  std::vector<Chain*> chains;
+  std::vector<PositionArray> records;
+};
+
+ModelRecords ExtractAll(ChainList& list, int backbone, ScoreMatrix* first, IdList* ids) {
+  ModelRecords models;
+  for (Chain* c = list.firstChain; c != nullptr; c = c->next) models.chains.push_back(c);
+  const std::uint32_t n = static_cast<std::uint32_t>(models.chains.size());
+  if (!first->Resize(n, 0.0f) || !ids->Resize(n, 0))
+    AbendMsg("Cannot allocate the score matrices of %u models", n);
+  models.records.reserve(n);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    Chain& chain = *models.chains[k];
+    models.records.push_back(ExtractPositions(chain, backbone));
+    StoreResidueNameCodes(chain, models.records.back(), backbone);
+    (*ids)[k] = static_cast<std::int32_t>(chain.chainNumber);
+  }
+  return models;
+}
+
+template <typename T>
+void ResizeOrAbend(SquareMatrix<T>* m, std::uint32_t n, T fill) {
+  if (!m->Resize(n, fill)) AbendMsg("Cannot allocate the score matrices of %u models", n);
+}
+
+const char* FileNameOf(const Chain* chain) {
+  return chain->fileName != nullptr ? chain->fileName : "";
+}
+
+// Calls pair(i, j) for every i > j in the run's order, with the progress
+// line every 20 pairs.
+template <typename Pair>
+void ForEachPair(std::uint32_t n, const char* what, Pair&& pair) {
+  const long total = static_cast<long>(n) * (static_cast<long>(n) - 1) / 2;
+  long c = 0;
+  for (std::uint32_t i = 1; i < n; ++i) {
+    for (std::uint32_t j = i; j-- > 0;) {
+      if (c % 20 == 0) ProgressMsg(0, "Processed %ld of %ld %s", c, total, what);
+      pair(i, j);
+      ++c;
+    }
+  }
+}
+
+}  // namespace
+
+void AllVsAllRmsd(ChainList& list, ScoreMatrix* rmsd, IdList* ids, PairMatrix* pairs,
+                  ScoreMatrix* urmsd, int backbone, unsigned urmsdWord) {
+  ModelRecords models = ExtractAll(list, backbone, rmsd, ids);
+  const std::uint32_t n = rmsd->rows;
+  ResizeOrAbend(urmsd, n, 0.0f);
+  ResizeOrAbend(pairs, n, 0);
+  for (std::uint32_t k = 0; k < n; ++k)
+    pairs->at(k, k) = static_cast<std::int32_t>(models.records[k].count);
+  EngineWorkArea& work = WorkArea();
+
+  ForEachPair(n, "RMSDs", [&](std::uint32_t i, std::uint32_t j) {
+    if (engineLevel > 2)
+      EnginePrint("%s vs. %s\n", FileNameOf(models.chains[i]), FileNameOf(models.chains[j]));
+    PositionArray& a = models.records[i];
+    PositionArray& b = models.records[j];
+    const unsigned m = MapResidues(a.data(), a.count, b.data(), b.count);
+    double r = -1.0, u = 0.0;
+    std::int32_t count = 0;
+    if (m > 2) {
+      PositionRecord* experiment = work.experimentSubset.get();
+      PositionRecord* prediction = work.predictionSubset.get();
+      CompactMappedRecords(a.data(), a.count, experiment, m, 0);
+      CompactMappedRecords(b.data(), b.count, prediction, m, 0);
+      r = FitSubset(experiment, prediction, m, 0);
+      if (r < 0.0 && engineLevel > 2) EnginePrint("RMSD failed, unable to converge\n");
+      if (urmsdWord & 1) u = UnitVectorRmsd(experiment, prediction, m);
+      count = static_cast<std::int32_t>(backbone ? CountCalphaRecords(prediction, m) : m);
+    }
+    rmsd->at(i, j) = rmsd->at(j, i) = static_cast<float>(r);
+    urmsd->at(i, j) = urmsd->at(j, i) = static_cast<float>(u);
+    pairs->at(i, j) = count;
+  });
+}
+
+void AllVsAllGdt(ChainList& list, ScoreMatrix* gdt, IdList* ids) {
+  ModelRecords models = ExtractAll(list, 0, gdt, ids);
+  const std::uint32_t n = gdt->rows;
+  for (std::uint32_t k = 0; k < n; ++k) gdt->at(k, k) = 100.0f;
+
+  ForEachPair(n, "GDTs", [&](std::uint32_t i, std::uint32_t j) {
+    if (engineLevel > 2)
+      EnginePrint("Ref %s vs. Model %s\n", FileNameOf(models.chains[i]),
+                  FileNameOf(models.chains[j]));
+    PositionArray& a = models.records[i];
+    PositionArray& b = models.records[j];
+    unsigned mapped = 0, totalPairs = 0;
+    double gRmsd = 0.0, r = 0.0, tm = 0.0, index = 0.0;
+    MaxSubSolutions(a.data(), a.count, b.data(), b.count, &mapped, &gRmsd, &r, &totalPairs, &tm,
+                    &index);
+    double value = 0.0;
+    if (totalPairs != 0) {
+      PositionRecord* p = b.data();
+      for (unsigned k = 0; k < b.count; ++k) p[k].subsetFlag = p[k].selectedFlag;
+      if (FitSubset(a.data(), p, b.count, 1) >= 0.0) {
+        double cut = maxSubOptions.gdtBase / 4.0, sum = 0.0;
+        for (int step = 0; step < 4; ++step, cut *= 2.0) {
+          unsigned within = 0;
+          for (unsigned k = 0; k < b.count; ++k)
+            if (p[k].partner != -1 && p[k].distance2 < cut * cut) ++within;
+          const double percentage = within * 100.0 / a.count;
+          if (engineLevel > 2)
+            EnginePrint("Percentage aligned at distance %.3f = %.2f\n", cut, percentage);
+          sum += percentage;
+        }
+        value = sum / 4.0;
+      }
+    }
+    gdt->at(i, j) = gdt->at(j, i) = static_cast<float>(value);
+  });
+}
+
+void AllVsAllMaxSub(ChainList& list, ScoreMatrix* scores, unsigned* n, IdList* ids,
+                    ScoreMatrix* rmsd, PairMatrix* pairs, TransformTable* transforms,
+                    PositionTable* positions) {
+  ModelRecords models = ExtractAll(list, 0, scores, ids);
+  const std::uint32_t count = scores->rows;
+  *n = count;
+  ResizeOrAbend(rmsd, count, 0.0f);
+  ResizeOrAbend(pairs, count, 0);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    scores->at(k, k) = 1.0f;
+    pairs->at(k, k) = static_cast<std::int32_t>(models.records[k].count);
+  }
+  if (transforms != nullptr && !transforms->Resize(count))
+    AbendMsg("Cannot allocate the superpositions of %u models", count);
+  if (positions != nullptr) {
+    if (!positions->Resize(count))
+      AbendMsg("Cannot allocate the matched positions of %u models", count);
+    for (std::uint32_t k = 0; k < count; ++k)
+      if (models.records[k].count > kMaxPositionIndex + 1)
+        AbendMsg("Model %s has %u residues, more than the %u a position record can hold",
+                 FileNameOf(models.chains[k]), models.records[k].count, kMaxPositionIndex + 1);
+    maxSubOptions.keepPairLists = 1;
+  }
+  // A TM-score normalised by a fixed length (-N) means the same in both
+  // directions; any other score is normalised by the experiment's length.
+  const bool rescale = !(maxSubOptions.rankByTm && maxSubOptions.tmLength != 0);
+  std::vector<PositionPair> matched;
+
+  ForEachPair(count, "MAXSUBs", [&](std::uint32_t i, std::uint32_t j) {
+    if (engineLevel > 2)
+      EnginePrint("%s vs. %s\n", FileNameOf(models.chains[i]), FileNameOf(models.chains[j]));
+    PositionArray& a = models.records[i];
+    PositionArray& b = models.records[j];
+    unsigned mapped = 0, totalPairs = 0;
+    double gRmsd = 0.0, r = 0.0, tm = 0.0, index = 0.0;
+    const double sum = MaxSubSolutions(a.data(), a.count, b.data(), b.count, &mapped, &gRmsd, &r,
+                                       &totalPairs, &tm, &index);
+    const double score = maxSubOptions.rankByTm ? tm : sum;
+    scores->at(i, j) = static_cast<float>(score);
+    rmsd->at(i, j) = static_cast<float>(maxSubOptions.maxSolutions > 1 ? 0.0 : r);
+    pairs->at(i, j) = static_cast<std::int32_t>(totalPairs);
+    if (totalPairs != 0 && positions != nullptr) {
+      const MaxSubSolution* first = GetSolution(1);
+      matched.clear();
+      if (first != nullptr && first->pairs != nullptr)
+        for (const SolutionPair& p : first->pairs->pairs)
+          matched.push_back({static_cast<std::uint16_t>(p.predictionIndex),
+                             static_cast<std::uint16_t>(p.experimentIndex)});
+      positions->Append(i, j, matched.data(), static_cast<std::uint32_t>(matched.size()));
+    }
+    rmsd->at(j, i) = rmsd->at(i, j);
+    pairs->at(j, i) = pairs->at(i, j);
+    scores->at(j, i) = static_cast<float>(
+        rescale ? ScaleByLengthRatio(scores->at(i, j), a.count, b.count) : scores->at(i, j));
+    if (maxSubOptions.maxSolutions > 1 && engineLevel > 2)
+      EnginePrint("Total: Pairs=%4d. MAXSUB=%5.3f. MSI=%5.3f\n\n", pairs->at(i, j),
+                  scores->at(i, j), index);
+    if (totalPairs != 0) {
+      if (transforms != nullptr) CopyCurrentSuperposition(transforms->Entry(i, j));
+      PrintCurrentSuperposition(2);
+    }
+  });
 }
 
 }  // namespace pelorvaine

@@ -32,6 +32,29 @@ class ObjectPool {
 
   constexpr explicit ObjectPool(std::size_t objectSize) : objectSize_(objectSize) {}
 
+  // Objects of a further derived class have another size and go to the
+  // general allocator.
+  void* New(std::size_t size) { return size == objectSize_ ? Allocate() : ::operator new(size); }
+
+  void Delete(void* p, std::size_t size) {
+    if (p == nullptr) return;
+    if (size == objectSize_) {
+      Release(p);
+    } else {
+      ::operator delete(p);
+    }
+  }
+
+  std::size_t BlockCount() const { return blockCount_; }
+
+ private:
+  struct FreeObject {
+    FreeObject* next;
+  };
+  struct alignas(alignof(std::max_align_t)) BlockHeader {
+    BlockHeader* previous;
+  };
+
   void* Allocate() {
     if (freeList_ == nullptr) AddBlock();
     FreeObject* object = freeList_;
@@ -46,16 +69,6 @@ class ObjectPool {
     freeList_ = object;
     Poison(object);
   }
-
-  std::size_t BlockCount() const { return blockCount_; }
-
- private:
-  struct FreeObject {
-    FreeObject* next;
-  };
-  struct alignas(alignof(std::max_align_t)) BlockHeader {
-    BlockHeader* previous;
-  };
 
   void Poison(FreeObject* object) const {
     ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(object) + sizeof(FreeObject),
@@ -155,8 +168,8 @@ Atom::Atom(const float xyz[3], const char* atomName, const char* residueName, sh
   Init(xyz[0], xyz[1], xyz[2], atomName, residueName, residueNumber, insertionCode);
 }
 
-Atom::Atom(const double xyz[3], const char* atomName, const char* residueName,
-           short residueNumber, char insertionCode) {
+Atom::Atom(const double xyz[3], const char* atomName, const char* residueName, short residueNumber,
+           char insertionCode) {
   Init(xyz[0], xyz[1], xyz[2], atomName, residueName, residueNumber, insertionCode);
 }
 
@@ -173,18 +186,9 @@ Atom::Atom(const Atom& other)
   flags = ComputeAtomFlags(name, residueType);
 }
 
-void* Atom::operator new(std::size_t size) {
-  return size == sizeof(Atom) ? atomPool.Allocate() : ::operator new(size);
-}
+void* Atom::operator new(std::size_t size) { return atomPool.New(size); }
 
-void Atom::operator delete(void* p, std::size_t size) {
-  if (p == nullptr) return;
-  if (size == sizeof(Atom)) {
-    atomPool.Release(p);
-  } else {
-    ::operator delete(p);
-  }
-}
+void Atom::operator delete(void* p, std::size_t size) { atomPool.Delete(p, size); }
 
 std::size_t Atom::PoolBlockCount() { return atomPool.BlockCount(); }
 
@@ -208,18 +212,9 @@ FullAtom::FullAtom(const FullAtom& other)
   std::memcpy(charge, other.charge, sizeof charge);
 }
 
-void* FullAtom::operator new(std::size_t size) {
-  return size == sizeof(FullAtom) ? fullAtomPool.Allocate() : ::operator new(size);
-}
+void* FullAtom::operator new(std::size_t size) { return fullAtomPool.New(size); }
 
-void FullAtom::operator delete(void* p, std::size_t size) {
-  if (p == nullptr) return;
-  if (size == sizeof(FullAtom)) {
-    fullAtomPool.Release(p);
-  } else {
-    ::operator delete(p);
-  }
-}
+void FullAtom::operator delete(void* p, std::size_t size) { fullAtomPool.Delete(p, size); }
 
 std::size_t FullAtom::PoolBlockCount() { return fullAtomPool.BlockCount(); }
 

@@ -20,8 +20,8 @@ constexpr AtomFlags kMaskO = 0x110044;   // " O  "
 constexpr AtomFlags kMaskCB = 0x110102;  // " CB "
 constexpr AtomFlags kMaskSG = 0x110208;  // " SG "
 
-constexpr AtomFlags kFlagHydrogen = 0x10;         // element letter H
-constexpr AtomFlags kFlagBackboneGroup = 0x1C0;   // third character blank, A or B
+constexpr AtomFlags kFlagHydrogen = 0x10;           // element letter H
+constexpr AtomFlags kFlagBackboneGroup = 0x1C0;     // third character blank, A or B
 constexpr AtomFlags kFlagSideChainRef = 0x4000000;  // CB, or CA of glycine
 constexpr AtomFlags kFlagCentroid = 0x8000000;      // reference moved to the centroid
 constexpr AtomFlags kFlagGlycineRef = kFlagSideChainRef | kFlagCentroid;
@@ -81,8 +81,8 @@ class FullAtom : public Atom {
  public:
   FullAtom(const float xyz[3], const char* atomName, const char* residueName, short residueNumber,
            char insertionCode);
-  FullAtom(const double xyz[3], const char* atomName, const char* residueName,
-           short residueNumber, char insertionCode);
+  FullAtom(const double xyz[3], const char* atomName, const char* residueName, short residueNumber,
+           char insertionCode);
   // Copies every field, flags included; links cleared.
   FullAtom(const FullAtom& other);
   FullAtom& operator=(const FullAtom&) = delete;

@@ -58,6 +58,15 @@ Atom* FindByResSeq(Atom* start, int resSeq) {
   return nullptr;
 }
 
+// Search from the cursor's atom (or from first) that leaves the cursor on
+// the atom found.
+Atom* FindWithCursor(Atom* first, Atom** cursor, int resSeq) {
+  Atom* start = cursor != nullptr && *cursor != nullptr ? *cursor : first;
+  Atom* found = FindByResSeq(start, resSeq);
+  if (cursor != nullptr) *cursor = found;
+  return found;
+}
+
 }  // namespace
 
 void InitHBondRecord(HBondRecord* record, Atom* acceptorCA, Atom* acceptorC, Atom* acceptorO,
@@ -299,16 +308,12 @@ int Chain::ResSeqRange(int* max, int* min) const {
 }
 
 const char* Chain::ResNameOf(int resSeq, Atom** cursor) const {
-  Atom* start = cursor != nullptr && *cursor != nullptr ? *cursor : firstAtom;
-  Atom* found = FindByResSeq(start, resSeq);
-  if (cursor != nullptr) *cursor = found;
+  Atom* found = FindWithCursor(firstAtom, cursor, resSeq);
   return found != nullptr ? found->resName : nullptr;
 }
 
 ResidueType Chain::ResidueTypeOf(int resSeq, Atom** cursor) const {
-  Atom* start = cursor != nullptr && *cursor != nullptr ? *cursor : firstAtom;
-  Atom* found = FindByResSeq(start, resSeq);
-  if (cursor != nullptr) *cursor = found;
+  Atom* found = FindWithCursor(firstAtom, cursor, resSeq);
   return found != nullptr ? found->residueType : kUnknownResidueType;
 }
 

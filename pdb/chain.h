@@ -49,8 +49,8 @@ struct HBondRecord {
   double energy = 0.0;  // lower is stronger
   Atom* acceptorCA = nullptr;
   Atom* acceptorC = nullptr;
-  Atom* acceptor = nullptr;  // the O
-  Atom* donor = nullptr;     // the N
+  Atom* acceptor = nullptr;          // the O
+  Atom* donor = nullptr;             // the N
   const double* hydrogen = nullptr;  // the donor residue's amideH
   // 1 while the record is one of the two lowest-energy records of its donor
   // (acceptor) residue.

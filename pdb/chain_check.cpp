@@ -237,7 +237,8 @@ void ChainChecker::CheckCalphaPairs(unsigned maxGap) {
 }
 
 void ChainChecker::CheckInsertionCodes() {
-  if (!(options_ & kReadOneInsertionCode)) return;
+  // Residue removal may have emptied the chain.
+  if (!(options_ & kReadOneInsertionCode) || chain_.firstAtom == nullptr) return;
   const char firstCode = chain_.firstAtom->iCode;
   for (const Atom* atom = chain_.firstAtom; atom != nullptr; atom = atom->next) {
     if (atom->iCode != firstCode) {

@@ -151,8 +151,7 @@ int Chain::SideChainDirections(bool useCentroids) {
   return sideChainStatus;
 }
 
-int Chain::BoundingBox(double min[3], double max[3], unsigned maskCount,
-                       const AtomFlags* masks) {
+int Chain::BoundingBox(double min[3], double max[3], unsigned maskCount, const AtomFlags* masks) {
   if (firstAtom == nullptr) return 0;
   if ((cacheFlags & kCacheBox) != 0 && maskCount != 0) {
     bool cached = true;

@@ -5,12 +5,9 @@ namespace pelorvaine {
 
 bool TermPresent(const ChainStats& stats, const ChainStatsTerm& term) {
   switch (term.mask) {
-    case StatsMask::kFirst:
-      return (stats.firstMask & term.bit) != 0;
-    case StatsMask::kSecond:
-      return (stats.secondMask & term.bit) != 0;
-    case StatsMask::kNone:
-      break;
+    case StatsMask::kFirst: return (stats.firstMask & term.bit) != 0;
+    case StatsMask::kSecond: return (stats.secondMask & term.bit) != 0;
+    case StatsMask::kNone: break;
   }
   return stats.*term.value != 0.0;
 }

@@ -26,15 +26,14 @@ constexpr ResidueType kLetterTypes[26] = {5,  21, 1,  2,  3,  4,  0,  6,  7,  -1
                                           11, -1, 12, 13, 14, 15, 16, -1, 17, 18, -1, 19, 22};
 
 constexpr const char* kAtomNames[kAtomIndexCount] = {
-    " N  ", " CA ", " C  ", " O  ", " CB ", " X  ", " CD ", " CD1", " CD2", " CE ", " CE1",
-    " CE2", " CE3", " CG ", " CG1", " CG2", " CH2", " CZ ", " CZ2", " CZ3", " H  ", " HA ",
-    " HB ", " HD1", " HD2", " HE ", " HE1", " HE2", " HE3", " HG ", " HG1", " HH ", " HH2",
-    " HZ ", " HZ2", " HZ3", " ND1", " ND2", " NE ", " NE1", " NE2", " NH1", " NH2", " NZ ",
-    " OD1", " OD2", " OE1", " OE2", " OG ", " OG1", " OH ", " SD ", " SG ", "1HA ", "1HB ",
-    "1HD ", "1HD1", "1HD2", "1HE ", "1HE1", "1HE2", "1HG ", "1HG1", "1HG2", "1HH1", "1HH2",
-    "1HZ ", "2HA ", "2HB ", "2HD ", "2HD1", "2HD2", "2HE ", "2HE1", "2HE2", "2HG ", "2HG1",
-    "2HG2", "2HH1", "2HH2", "2HZ ", "3HB ", "3HD ", "3HD1", "3HD2", "3HE ", "3HE1", "3HE2",
-    "3HG1", "3HG2", "3HZ ", "1H  ", "2H  ", "3H  ",
+    " N  ", " CA ", " C  ", " O  ", " CB ", " X  ", " CD ", " CD1", " CD2", " CE ", " CE1", " CE2",
+    " CE3", " CG ", " CG1", " CG2", " CH2", " CZ ", " CZ2", " CZ3", " H  ", " HA ", " HB ", " HD1",
+    " HD2", " HE ", " HE1", " HE2", " HE3", " HG ", " HG1", " HH ", " HH2", " HZ ", " HZ2", " HZ3",
+    " ND1", " ND2", " NE ", " NE1", " NE2", " NH1", " NH2", " NZ ", " OD1", " OD2", " OE1", " OE2",
+    " OG ", " OG1", " OH ", " SD ", " SG ", "1HA ", "1HB ", "1HD ", "1HD1", "1HD2", "1HE ", "1HE1",
+    "1HE2", "1HG ", "1HG1", "1HG2", "1HH1", "1HH2", "1HZ ", "2HA ", "2HB ", "2HD ", "2HD1", "2HD2",
+    "2HE ", "2HE1", "2HE2", "2HG ", "2HG1", "2HG2", "2HH1", "2HH2", "2HZ ", "3HB ", "3HD ", "3HD1",
+    "3HD2", "3HE ", "3HE1", "3HE2", "3HG1", "3HG2", "3HZ ", "1H  ", "2H  ", "3H  ",
 };
 
 // Element symbols by atomic number - 1 (RF and HA, the old name of 105,
@@ -116,52 +115,39 @@ constexpr TypedAtom T(const char* name, int8_t lj, int8_t contact) {
 }
 
 constexpr TypedAtom kCys[] = {T(" CB ", 4, 6), T(" SG ", 9, 18)};
-constexpr TypedAtom kAsp[] = {T(" CB ", 3, 6), T(" CG ", 6, 9),
-                              T(" OD1", 2, 9), T(" OD2", 2, 9)};
-constexpr TypedAtom kGlu[] = {T(" CB ", 4, 6), T(" CG ", 4, 16),
-                              T(" CD ", 6, 9), T(" OE1", 2, 9),
+constexpr TypedAtom kAsp[] = {T(" CB ", 3, 6), T(" CG ", 6, 9), T(" OD1", 2, 9), T(" OD2", 2, 9)};
+constexpr TypedAtom kGlu[] = {T(" CB ", 4, 6), T(" CG ", 4, 16), T(" CD ", 6, 9), T(" OE1", 2, 9),
                               T(" OE2", 2, 9)};
-constexpr TypedAtom kPhe[] = {T(" CB ", 4, 6),  T(" CG ", 6, 16),
-                              T(" CD1", 6, 16), T(" CD2", 6, 16),
-                              T(" CE1", 6, 16), T(" CE2", 6, 16),
+constexpr TypedAtom kPhe[] = {T(" CB ", 4, 6),  T(" CG ", 6, 16), T(" CD1", 6, 16),
+                              T(" CD2", 6, 16), T(" CE1", 6, 16), T(" CE2", 6, 16),
                               T(" CZ ", 6, 16)};
 constexpr TypedAtom kAla[] = {T(" CB ", 5, 6)};
-constexpr TypedAtom kHis[] = {T(" CB ", 4, 6),  T(" CG ", 6, 14),
-                              T(" CD2", 6, 14), T(" CE1", 6, 14),
-                              T(" ND1", 7, 14), T(" NE2", 7, 14)};
-constexpr TypedAtom kIle[] = {T(" CB ", 3, 6), T(" CG1", 4, 16),
-                              T(" CG2", 5, 17), T(" CD1", 5, 17)};
-constexpr TypedAtom kLys[] = {T(" CB ", 4, 6), T(" CG ", 4, 16),
-                              T(" CD ", 4, 8), T(" CE ", 4, 7),
+constexpr TypedAtom kHis[] = {T(" CB ", 4, 6),  T(" CG ", 6, 14), T(" CD2", 6, 14),
+                              T(" CE1", 6, 14), T(" ND1", 7, 14), T(" NE2", 7, 14)};
+constexpr TypedAtom kIle[] = {T(" CB ", 3, 6), T(" CG1", 4, 16), T(" CG2", 5, 17),
+                              T(" CD1", 5, 17)};
+constexpr TypedAtom kLys[] = {T(" CB ", 4, 6), T(" CG ", 4, 16), T(" CD ", 4, 8), T(" CE ", 4, 7),
                               T(" NZ ", 8, 7)};
-constexpr TypedAtom kLeu[] = {T(" CB ", 4, 6), T(" CG ", 3, 16),
-                              T(" CD1", 5, 17), T(" CD2", 5, 17)};
-constexpr TypedAtom kMet[] = {T(" CB ", 4, 6), T(" CG ", 4, 16),
-                              T(" SD ", 9, 16), T(" CE ", 5, 17)};
-constexpr TypedAtom kAsn[] = {T(" CB ", 4, 6), T(" CG ", 6, 11),
-                              T(" OD1", 2, 11), T(" ND2", 7, 11)};
-constexpr TypedAtom kPro[] = {T(" CB ", 4, 6), T(" CG ", 4, 6),
-                              T(" CD ", 4, 6)};
-constexpr TypedAtom kGln[] = {T(" CB ", 4, 6), T(" CG ", 4, 16),
-                              T(" CD ", 6, 11), T(" OE1", 2, 11),
+constexpr TypedAtom kLeu[] = {T(" CB ", 4, 6), T(" CG ", 3, 16), T(" CD1", 5, 17),
+                              T(" CD2", 5, 17)};
+constexpr TypedAtom kMet[] = {T(" CB ", 4, 6), T(" CG ", 4, 16), T(" SD ", 9, 16),
+                              T(" CE ", 5, 17)};
+constexpr TypedAtom kAsn[] = {T(" CB ", 4, 6), T(" CG ", 6, 11), T(" OD1", 2, 11),
+                              T(" ND2", 7, 11)};
+constexpr TypedAtom kPro[] = {T(" CB ", 4, 6), T(" CG ", 4, 6), T(" CD ", 4, 6)};
+constexpr TypedAtom kGln[] = {T(" CB ", 4, 6), T(" CG ", 4, 16), T(" CD ", 6, 11), T(" OE1", 2, 11),
                               T(" NE2", 7, 11)};
-constexpr TypedAtom kArg[] = {T(" CB ", 4, 6),  T(" CG ", 4, 16),
-                              T(" CD ", 4, 12), T(" NE ", 7, 12),
-                              T(" CZ ", 6, 10), T(" NH1", 7, 10),
+constexpr TypedAtom kArg[] = {T(" CB ", 4, 6),  T(" CG ", 4, 16), T(" CD ", 4, 12),
+                              T(" NE ", 7, 12), T(" CZ ", 6, 10), T(" NH1", 7, 10),
                               T(" NH2", 7, 10)};
 constexpr TypedAtom kSer[] = {T(" CB ", 4, 13), T(" OG ", 1, 13)};
-constexpr TypedAtom kThr[] = {T(" CB ", 3, 6), T(" OG1", 1, 13),
-                              T(" CG2", 5, 16)};
-constexpr TypedAtom kVal[] = {T(" CB ", 3, 6), T(" CG1", 5, 17),
-                              T(" CG2", 5, 17)};
-constexpr TypedAtom kTrp[] = {T(" CB ", 4, 6),  T(" NE1", 7, 14),
-                              T(" CG ", 6, 16), T(" CD1", 6, 16),
-                              T(" CD2", 6, 16), T(" CE2", 6, 16),
-                              T(" CE3", 6, 16), T(" CZ2", 6, 16),
-                              T(" CZ3", 6, 16), T(" CH2", 6, 16)};
-constexpr TypedAtom kTyr[] = {T(" CB ", 4, 6),  T(" CG ", 6, 16),
-                              T(" CD1", 6, 16), T(" CD2", 6, 16),
-                              T(" CE1", 6, 15), T(" CE2", 6, 15),
+constexpr TypedAtom kThr[] = {T(" CB ", 3, 6), T(" OG1", 1, 13), T(" CG2", 5, 16)};
+constexpr TypedAtom kVal[] = {T(" CB ", 3, 6), T(" CG1", 5, 17), T(" CG2", 5, 17)};
+constexpr TypedAtom kTrp[] = {
+    T(" CB ", 4, 6),  T(" NE1", 7, 14), T(" CG ", 6, 16), T(" CD1", 6, 16), T(" CD2", 6, 16),
+    T(" CE2", 6, 16), T(" CE3", 6, 16), T(" CZ2", 6, 16), T(" CZ3", 6, 16), T(" CH2", 6, 16)};
+constexpr TypedAtom kTyr[] = {T(" CB ", 4, 6),  T(" CG ", 6, 16), T(" CD1", 6, 16),
+                              T(" CD2", 6, 16), T(" CE1", 6, 15), T(" CE2", 6, 15),
                               T(" CZ ", 6, 15), T(" OH ", 1, 13)};
 
 template <int N>

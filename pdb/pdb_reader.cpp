@@ -156,11 +156,14 @@ class TextReader {
         return true;
       case ParseResult::kBadCoordinate:
         ErrorMsg(0, "Non-finite coordinate in '%s' at line %lu", sourceName_, line);
-        failed_ = true;
+        Fail();
         return false;
     }
     return true;
   }
+
+  // The input cannot give a model; Finish hands nothing over.
+  void Fail() { failed_ = true; }
 
   // The end-of-file steps: checks the chains, drops the refused ones, and
   // hands the PDB over unless nothing is left.
@@ -349,8 +352,10 @@ unsigned ReadPdbCompressed(std::unique_ptr<CompressedInput> input, PDB*& out,
     const bool atEnd = got == 0 && input->status() != InputStatus::kError;
     if (!scanner.Scan(atEnd)) break;
     if (input->status() == InputStatus::kError) {
+      // Truncated or corrupt data: the atoms before the fault are no model.
       WarnMsg(1, "%s", input->errorText());
       ErrorMsg(0, "Problem reading compressed data stream");
+      reader.Fail();
       break;
     }
     if (atEnd) break;

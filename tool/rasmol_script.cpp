@@ -85,6 +85,20 @@ std::vector<int> PredictionResidues(const SolutionPairList& pairs) {
   return indexes;
 }
 
+// The chain block with control characters of the file name replaced, as in
+// the echo lines.
+void WriteChainBlock(std::ostream& out, Chain& chain) {
+  char* original = chain.fileName;
+  if (!original) {
+    out << chain;
+    return;
+  }
+  std::string safe = ScriptLineText(original);
+  chain.fileName = safe.data();
+  out << chain;
+  chain.fileName = original;
+}
+
 void MoveAtoms(Chain& chain, const SuperpositionTransform& transform) {
   for (Atom* a = chain.firstAtom; a; a = a->next) ApplyTransform(transform, a->coord, a->coord);
 }
@@ -199,15 +213,15 @@ void WriteSuperTrailer(Chain& reference) {
   if (!s.stream.good()) return;
   s.stream << "echo\n"
            << "echo " << kStars << '\n'
-           << "exit\n"
-           << reference;
+           << "exit\n";
+  WriteChainBlock(s.stream, reference);
 }
 
 void WriteSuperModel(Chain& model, const SuperpositionTransform& transform) {
   SuperScriptState& s = Super();
   if (!s.stream.good()) return;
   MoveAtoms(model, transform);
-  s.stream << model;
+  WriteChainBlock(s.stream, model);
 }
 
 void CloseSuperScript() { Super().stream.close(); }
@@ -245,10 +259,10 @@ void WriteRmsdAlignScript(const char* path, Chain& experiment, Chain& prediction
   out << "echo " << kStars << '\n' << "exit\n";
 
   experiment.chainID = 'A';
-  out << experiment;
+  WriteChainBlock(out, experiment);
   MoveAtoms(prediction, transform);
   prediction.chainID = 'B';
-  out << prediction;
+  WriteChainBlock(out, prediction);
   FinishScript(out, path);
 }
 
@@ -305,7 +319,7 @@ void WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& predicti
   out << "echo " << kStars << '\n' << "exit\n";
 
   experiment.chainID = 'A';
-  out << experiment;
+  WriteChainBlock(out, experiment);
   prediction.AssignResidues(true, false);
 
   std::vector<double> scores;

@@ -63,7 +63,8 @@ inline std::unique_ptr<Chain> ReadAtomRecords(const std::string& path) {
     }
     chain->AppendAtom(atom);
   }
-  if (chain->firstAtom != nullptr) chain->chainID = static_cast<FullAtom*>(chain->firstAtom)->chainID;
+  if (chain->firstAtom != nullptr)
+    chain->chainID = static_cast<FullAtom*>(chain->firstAtom)->chainID;
   return chain;
 }
 

@@ -164,8 +164,9 @@ TEST(AtomPool, BlocksOf512InAddressOrder) {
   for (int i = 0; i < 511; ++i) atoms.push_back(new Atom(0.0, 0.0, 0.0, " CA ", "ALA", 1, ' '));
   EXPECT_EQ(Atom::PoolBlockCount(), blocks + 1);
   for (std::size_t i = firstOfBlock + 1; i < atoms.size(); ++i) {
-    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(atoms[i]) - reinterpret_cast<std::uintptr_t>(atoms[i - 1]),
-              sizeof(Atom));
+    ASSERT_EQ(
+        reinterpret_cast<std::uintptr_t>(atoms[i]) - reinterpret_cast<std::uintptr_t>(atoms[i - 1]),
+        sizeof(Atom));
   }
   atoms.push_back(new Atom(0.0, 0.0, 0.0, " CA ", "ALA", 1, ' '));
   EXPECT_EQ(Atom::PoolBlockCount(), blocks + 2);
@@ -215,13 +216,12 @@ TEST(CompareAtoms, ResidueOrderBackboneSideChainThenHydrogens) {
     const char* name;
   };
   const Key order[] = {
-      {10, ' ', " N  "}, {10, ' ', " CA "}, {10, ' ', " C  "}, {10, ' ', " O  "},
-      {10, ' ', " CB "}, {10, ' ', " CG "}, {10, ' ', " CG1"}, {10, ' ', " CG2"},
-      {10, ' ', " CD "}, {10, ' ', " CD1"}, {10, ' ', " OD1"}, {10, ' ', " ND2"},
-      {10, ' ', " CE "}, {10, ' ', " CZ "}, {10, ' ', " CH2"}, {10, ' ', " OXT"},
-      {10, ' ', " H  "}, {10, ' ', " HA "}, {10, ' ', "1HB "}, {10, ' ', "2HB "},
-      {10, ' ', " HG1"}, {10, ' ', "1HD1"}, {10, 'A', " N  "}, {10, 'A', " CA "},
-      {11, ' ', " N  "}, {11, ' ', " CB "},
+      {10, ' ', " N  "}, {10, ' ', " CA "}, {10, ' ', " C  "}, {10, ' ', " O  "}, {10, ' ', " CB "},
+      {10, ' ', " CG "}, {10, ' ', " CG1"}, {10, ' ', " CG2"}, {10, ' ', " CD "}, {10, ' ', " CD1"},
+      {10, ' ', " OD1"}, {10, ' ', " ND2"}, {10, ' ', " CE "}, {10, ' ', " CZ "}, {10, ' ', " CH2"},
+      {10, ' ', " OXT"}, {10, ' ', " H  "}, {10, ' ', " HA "}, {10, ' ', "1HB "}, {10, ' ', "2HB "},
+      {10, ' ', " HG1"}, {10, ' ', "1HD1"}, {10, 'A', " N  "}, {10, 'A', " CA "}, {11, ' ', " N  "},
+      {11, ' ', " CB "},
   };
   std::vector<std::string> expected;
   std::vector<Atom*> atoms;

@@ -89,7 +89,8 @@ TEST(ChainCopy, DeepCopyOfARealChain) {
 }
 
 TEST(ChainCopy, ShallowCopyHasAtomsOnly) {
-  auto source = MakeChain({AtomSpec{" N  ", "ALA", 1, ' ', 1, 2, 3}, {" CA ", "ALA", 1, ' ', 4, 5, 6}});
+  auto source =
+      MakeChain({AtomSpec{" N  ", "ALA", 1, ' ', 1, 2, 3}, {" CA ", "ALA", 1, ' ', 4, 5, 6}});
   source->chainNumber = 9;
   source->chainID = 'C';
   ReplaceString(source->fileName, "a.pdb");
@@ -141,8 +142,8 @@ TEST(BackboneChain, AtomsOfThePresentPositions) {
     const char* resName;
     int resSeq;
     double x;
-  } expected[] = {{" N  ", "ALA", 10, 1},  {" CA ", "ALA", 10, 2},  {" C  ", "ALA", 10, 3},
-                  {" O  ", "ALA", 10, 4},  {" CB ", "ALA", 10, 5},  {" N  ", "GLY", 11, 11},
+  } expected[] = {{" N  ", "ALA", 10, 1},  {" CA ", "ALA", 10, 2}, {" C  ", "ALA", 10, 3},
+                  {" O  ", "ALA", 10, 4},  {" CB ", "ALA", 10, 5}, {" N  ", "GLY", 11, 11},
                   {" CA ", "GLY", 11, 12}, {" C  ", "GLY", 11, 13}};
   ASSERT_EQ(chain.atomCount, 8u);
   const Atom* atom = chain.firstAtom;
@@ -172,7 +173,8 @@ TEST(BackboneChain, UnknownTypesAndGlycineBeta) {
   }
   Chain chain(BackboneRecordSet{4, 1, records});
   std::vector<std::string> names;
-  for (const Atom* a = chain.firstAtom; a != nullptr; a = a->next) names.push_back(std::string(a->resName) + a->name);
+  for (const Atom* a = chain.firstAtom; a != nullptr; a = a->next)
+    names.push_back(std::string(a->resName) + a->name);
   EXPECT_EQ(names, (std::vector<std::string>{"UNK CB ", "UNK CB ", "UNK CB ", "GLY CB "}));
   EXPECT_EQ(chain.lastAtom->flags, kMaskCB);  // no reference bit on a glycine CB
 }

@@ -19,7 +19,8 @@ using testing_fixtures::MakeChain;
 
 // Dihedral a-b-c-d by the atan2 form (IUPAC sign), written apart from the
 // library's routine.
-double ReferenceDihedral(const double a[3], const double b[3], const double c[3], const double d[3]) {
+double ReferenceDihedral(const double a[3], const double b[3], const double c[3],
+                         const double d[3]) {
   double b1[3], b2[3], b3[3];
   for (int k = 0; k < 3; ++k) {
     b1[k] = b[k] - a[k];
@@ -50,7 +51,9 @@ std::unique_ptr<Chain> Dipeptide(double link, bool withCA2 = true) {
                           {" O  ", "ALA", 1, ' ', 0.0, 1.23, 0.0},
                           {" N  ", "SER", 2, ' ', link, 0.0, 0.0},
                           {" C  ", "SER", 2, ' ', link + 1.5, -1.0, 1.0}});
-  if (withCA2) chain->InsertAtomAfter(MakeAtom(" CA ", "SER", 2, ' ', link + 1.0, -1.0, 0.3), chain->AtomAt(5));
+  if (withCA2)
+    chain->InsertAtomAfter(MakeAtom(" CA ", "SER", 2, ' ', link + 1.0, -1.0, 0.3),
+                           chain->AtomAt(5));
   return chain;
 }
 
@@ -76,12 +79,14 @@ TEST(Torsions, PeptideLinkOfAtMostTwoAngstrom) {
     EXPECT_EQ(r2.psi, kUndefinedTorsion);
     EXPECT_EQ(r2.omega, kUndefinedTorsion);
     if (c.phi2) {
-      EXPECT_NEAR(r2.phi, ReferenceDihedral(r1.c->coord, r2.n->coord, r2.ca->coord, r2.c->coord), kTolerance);
+      EXPECT_NEAR(r2.phi, ReferenceDihedral(r1.c->coord, r2.n->coord, r2.ca->coord, r2.c->coord),
+                  kTolerance);
     } else {
       EXPECT_EQ(r2.phi, kUndefinedTorsion);
     }
     if (c.psi1) {
-      EXPECT_NEAR(r1.psi, ReferenceDihedral(r1.n->coord, r1.ca->coord, r1.c->coord, r2.n->coord), kTolerance);
+      EXPECT_NEAR(r1.psi, ReferenceDihedral(r1.n->coord, r1.ca->coord, r1.c->coord, r2.n->coord),
+                  kTolerance);
     } else {
       EXPECT_EQ(r1.psi, kUndefinedTorsion);
     }
@@ -95,7 +100,8 @@ TEST(Torsions, PeptideLinkOfAtMostTwoAngstrom) {
 }
 
 TEST(Torsions, SingleResidueAndDegenerateGeometryAreUndefined) {
-  auto single = MakeChain({AtomSpec{" N  ", "GLY", 1, ' ', 0, 0, 0}, {" CA ", "GLY", 1, ' ', 1, 0, 0},
+  auto single = MakeChain({AtomSpec{" N  ", "GLY", 1, ' ', 0, 0, 0},
+                           {" CA ", "GLY", 1, ' ', 1, 0, 0},
                            {" C  ", "GLY", 1, ' ', 1, 1, 0}});
   single->ComputeTorsions();
   single->ComputeAmideHydrogens();
@@ -130,7 +136,8 @@ TEST(Torsions, CachedUntilTheAtomListChanges) {
 // Every torsion of 1HPV chain A against the reference formula over the
 // test's own per-residue lookup of the backbone atoms.
 TEST(Torsions, RealChainAgainstReferenceDihedrals) {
-  auto chain = testing_fixtures::ReadAtomRecords(testing_fixtures::DataPath("pdb-entries/1hpv_A.pdb"));
+  auto chain =
+      testing_fixtures::ReadAtomRecords(testing_fixtures::DataPath("pdb-entries/1hpv_A.pdb"));
   if (!chain) GTEST_SKIP() << "shared data not found: " << PELORVAINE_DATA_DIR;
   std::map<int, std::map<std::string, const double*>> backbone;
   for (const Atom* a = chain->firstAtom; a != nullptr; a = a->next) {
@@ -149,13 +156,18 @@ TEST(Torsions, RealChainAgainstReferenceDihedrals) {
       double d2 = 0;
       for (int k = 0; k < 3; ++k) d2 += std::pow(here[" N  "][k] - before[" C  "][k], 2);
       ASSERT_LE(d2, 4.0) << "unexpected break before " << seq;
-      EXPECT_NEAR(r.phi, ReferenceDihedral(before[" C  "], here[" N  "], here[" CA "], here[" C  "]), kTolerance);
+      EXPECT_NEAR(r.phi,
+                  ReferenceDihedral(before[" C  "], here[" N  "], here[" CA "], here[" C  "]),
+                  kTolerance);
       ++defined;
     }
     if (i + 1 < 99) {
       auto& after = backbone[seq + 1];
-      EXPECT_NEAR(r.psi, ReferenceDihedral(here[" N  "], here[" CA "], here[" C  "], after[" N  "]), kTolerance);
-      EXPECT_NEAR(r.omega, ReferenceDihedral(here[" CA "], here[" C  "], after[" N  "], after[" CA "]), kTolerance);
+      EXPECT_NEAR(r.psi, ReferenceDihedral(here[" N  "], here[" CA "], here[" C  "], after[" N  "]),
+                  kTolerance);
+      EXPECT_NEAR(r.omega,
+                  ReferenceDihedral(here[" CA "], here[" C  "], after[" N  "], after[" CA "]),
+                  kTolerance);
       // Peptide bonds are trans: |omega| near pi.
       EXPECT_GT(std::fabs(r.omega), 2.6) << seq;
     }
@@ -173,8 +185,8 @@ TEST(AmideHydrogens, OneAngstromFromNAlongOToC) {
   } cases[] = {
       {1.5, false, false, true},
       {2.1, false, false, false},
-      {1.5, true, true, false},   // a known break wins over the distance
-      {2.1, true, false, true},   // breaks known and none here: no distance test
+      {1.5, true, true, false},  // a known break wins over the distance
+      {2.1, true, false, true},  // breaks known and none here: no distance test
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
@@ -345,8 +357,8 @@ TEST(RigidMoves, RotationsAboutEachAxis) {
     double degrees;
     double from[3], to[3];
   } cases[] = {
-      {'Z', 90, {1, 0, 0}, {0, 1, 0}}, {'Y', 90, {1, 0, 0}, {0, 0, 1}},
-      {'X', 90, {0, 1, 0}, {0, 0, 1}}, {'q', 90, {1, 0, 0}, {0, 1, 0}},
+      {'Z', 90, {1, 0, 0}, {0, 1, 0}},  {'Y', 90, {1, 0, 0}, {0, 0, 1}},
+      {'X', 90, {0, 1, 0}, {0, 0, 1}},  {'q', 90, {1, 0, 0}, {0, 1, 0}},
       {'z', -90, {0, 1, 0}, {1, 0, 0}}, {'X', 180, {0, 1, 2}, {0, -1, -2}},
   };
   for (const Case& c : cases) {

@@ -38,7 +38,8 @@ TEST(ChainStats, TermTableHasDistinctFieldsAndBits) {
   EXPECT_EQ(firstBits.size() + secondBits.size(), kChainStatsTerms.size() - 1);  // Age has none
   // Every term field is hit exactly once: 43 fields plus Energy make the 44 doubles.
   EXPECT_EQ(probe.Energy, 0.0);
-  for (const ChainStatsTerm& term : kChainStatsTerms) EXPECT_EQ(probe.*term.value, 1.0) << term.name;
+  for (const ChainStatsTerm& term : kChainStatsTerms)
+    EXPECT_EQ(probe.*term.value, 1.0) << term.name;
 }
 
 TEST(ChainStats, PresenceFollowsTheMasksNotTheValues) {

@@ -37,11 +37,11 @@ std::vector<std::string> ListOf(const Chain& chain) {
 }
 
 const AtomSpec kThreeResidues[] = {
-    {" N  ", "ALA", 1, ' ', 0, 0, 0}, {" CA ", "ALA", 1, ' ', 1, 0, 0},
-    {" C  ", "ALA", 1, ' ', 2, 0, 0}, {" O  ", "ALA", 1, ' ', 2, 1, 0},
+    {" N  ", "ALA", 1, ' ', 0, 0, 0},  {" CA ", "ALA", 1, ' ', 1, 0, 0},
+    {" C  ", "ALA", 1, ' ', 2, 0, 0},  {" O  ", "ALA", 1, ' ', 2, 1, 0},
     {" CB ", "ALA", 1, ' ', 1, -1, 0}, {" N  ", "GLY", 2, ' ', 3, 0, 0},
-    {" CA ", "GLY", 2, ' ', 4, 0, 0}, {" C  ", "GLY", 2, ' ', 5, 0, 0},
-    {" N  ", "SER", 3, ' ', 6, 0, 0}, {" CA ", "SER", 3, ' ', 7, 0, 0},
+    {" CA ", "GLY", 2, ' ', 4, 0, 0},  {" C  ", "GLY", 2, ' ', 5, 0, 0},
+    {" N  ", "SER", 3, ' ', 6, 0, 0},  {" CA ", "SER", 3, ' ', 7, 0, 0},
 };
 
 TEST(ChainAtoms, ListOperationsKeepEndsCountsAndClearCaches) {
@@ -51,30 +51,39 @@ TEST(ChainAtoms, ListOperationsKeepEndsCountsAndClearCaches) {
     std::vector<std::string> list;
   };
   const std::vector<Case> cases = {
-      {"append", [](Chain& c) { c.AppendAtom(MakeAtom(" OXT", "SER", 3)); },
+      {"append",
+       [](Chain& c) { c.AppendAtom(MakeAtom(" OXT", "SER", 3)); },
        {"1  N  ", "1  CA ", "2  N  ", "3  N  ", "3  OXT"}},
       {"insert after last",
        [](Chain& c) { EXPECT_EQ(c.InsertAtomAfter(MakeAtom(" C  ", "SER", 3), c.lastAtom), &c); },
        {"1  N  ", "1  CA ", "2  N  ", "3  N  ", "3  C  "}},
-      {"insert after first", [](Chain& c) { c.InsertAtomAfter(MakeAtom(" X  ", "ALA", 1), c.firstAtom); },
+      {"insert after first",
+       [](Chain& c) { c.InsertAtomAfter(MakeAtom(" X  ", "ALA", 1), c.firstAtom); },
        {"1  N  ", "1  X  ", "1  CA ", "2  N  ", "3  N  "}},
-      {"insert before first", [](Chain& c) { c.InsertAtomBefore(MakeAtom(" H  ", "ALA", 0), c.firstAtom); },
+      {"insert before first",
+       [](Chain& c) { c.InsertAtomBefore(MakeAtom(" H  ", "ALA", 0), c.firstAtom); },
        {"0  H  ", "1  N  ", "1  CA ", "2  N  ", "3  N  "}},
-      {"insert before last", [](Chain& c) { c.InsertAtomBefore(MakeAtom(" C  ", "GLY", 2), c.lastAtom); },
+      {"insert before last",
+       [](Chain& c) { c.InsertAtomBefore(MakeAtom(" C  ", "GLY", 2), c.lastAtom); },
        {"1  N  ", "1  CA ", "2  N  ", "2  C  ", "3  N  "}},
-      {"delete first", [](Chain& c) { EXPECT_EQ(c.DeleteAtom(c.firstAtom), &c); },
+      {"delete first",
+       [](Chain& c) { EXPECT_EQ(c.DeleteAtom(c.firstAtom), &c); },
        {"1  CA ", "2  N  ", "3  N  "}},
       {"delete last", [](Chain& c) { c.DeleteAtom(c.lastAtom); }, {"1  N  ", "1  CA ", "2  N  "}},
-      {"delete middle run", [](Chain& c) { c.DeleteAtoms(c.AtomAt(2), c.AtomAt(3)); },
+      {"delete middle run",
+       [](Chain& c) { c.DeleteAtoms(c.AtomAt(2), c.AtomAt(3)); },
        {"1  N  ", "3  N  "}},
       {"delete all", [](Chain& c) { c.DeleteAtoms(c.firstAtom, c.lastAtom); }, {}},
-      {"delete one-atom run", [](Chain& c) { c.DeleteAtoms(c.lastAtom, c.lastAtom); },
+      {"delete one-atom run",
+       [](Chain& c) { c.DeleteAtoms(c.lastAtom, c.lastAtom); },
        {"1  N  ", "1  CA ", "2  N  "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto chain = MakeChain({AtomSpec{" N  ", "ALA", 1, ' ', 0, 0, 0}, {" CA ", "ALA", 1, ' ', 0, 0, 0},
-                            {" N  ", "GLY", 2, ' ', 0, 0, 0}, {" N  ", "SER", 3, ' ', 0, 0, 0}});
+    auto chain = MakeChain({AtomSpec{" N  ", "ALA", 1, ' ', 0, 0, 0},
+                            {" CA ", "ALA", 1, ' ', 0, 0, 0},
+                            {" N  ", "GLY", 2, ' ', 0, 0, 0},
+                            {" N  ", "SER", 3, ' ', 0, 0, 0}});
     chain->ResidueCount(true);
     double min[3], max[3];
     chain->BoundingBoxAll(min, max);
@@ -114,14 +123,17 @@ TEST(ChainAtoms, SortingAndRigidMovesKeepOtherCaches) {
 }
 
 TEST(ChainAtoms, SortOrdersResiduesAndRebuildsLinks) {
-  auto chain = MakeChain({AtomSpec{" CB ", "ALA", 2, ' ', 0, 0, 0}, {" N  ", "ALA", 2, ' ', 0, 0, 0},
-                          {" CA ", "GLY", 1, 'A', 0, 0, 0}, {" CA ", "GLY", 1, ' ', 0, 0, 0},
+  auto chain = MakeChain({AtomSpec{" CB ", "ALA", 2, ' ', 0, 0, 0},
+                          {" N  ", "ALA", 2, ' ', 0, 0, 0},
+                          {" CA ", "GLY", 1, 'A', 0, 0, 0},
+                          {" CA ", "GLY", 1, ' ', 0, 0, 0},
                           {" N  ", "GLY", 1, ' ', 0, 0, 0}});
   chain->SortAtoms();
   EXPECT_EQ(ListOf(*chain),
             (std::vector<std::string>{"1  N  ", "1  CA ", "1A CA ", "2  N  ", "2  CB "}));
   // Atoms that compare equal keep their order.
-  auto twins = MakeChain({AtomSpec{" CA ", "ALA", 1, ' ', 1, 0, 0}, {" CA ", "ALA", 1, ' ', 2, 0, 0},
+  auto twins = MakeChain({AtomSpec{" CA ", "ALA", 1, ' ', 1, 0, 0},
+                          {" CA ", "ALA", 1, ' ', 2, 0, 0},
                           {" N  ", "ALA", 1, ' ', 0, 0, 0}});
   twins->SortAtoms();
   EXPECT_EQ(twins->AtomAt(2)->coord[0], 1.0);
@@ -194,8 +206,10 @@ TEST(ChainAtoms, CoordinatesValidRejectsNaN) {
 }
 
 TEST(ChainAtoms, RenumberKeepsSteps) {
-  auto chain = MakeChain({AtomSpec{" N  ", "ALA", 10, ' ', 0, 0, 0}, {" CA ", "ALA", 10, ' ', 0, 0, 0},
-                          {" N  ", "ALA", 12, ' ', 0, 0, 0}, {" N  ", "ALA", 13, ' ', 0, 0, 0},
+  auto chain = MakeChain({AtomSpec{" N  ", "ALA", 10, ' ', 0, 0, 0},
+                          {" CA ", "ALA", 10, ' ', 0, 0, 0},
+                          {" N  ", "ALA", 12, ' ', 0, 0, 0},
+                          {" N  ", "ALA", 13, ' ', 0, 0, 0},
                           {" N  ", "ALA", 11, ' ', 0, 0, 0}});
   chain->cacheFlags = kCacheResidues;
   chain->Renumber(1);
@@ -242,8 +256,10 @@ TEST(ChainResidues, CountsDistinctResiduesAndInsertionCodes) {
 // The two counting modes are cached apart: a CA count does not become the
 // residue count that the records are sized by.
 TEST(ChainResidues, CalphaCountAndResidueCountAreCachedApart) {
-  auto chain = MakeChain({AtomSpec{" N  ", "ALA", 1, ' ', 0, 0, 0}, {" CA ", "ALA", 1, ' ', 0, 0, 0},
-                          {" N  ", "ALA", 2, ' ', 0, 0, 0}, {" N  ", "ALA", 3, ' ', 0, 0, 0}});
+  auto chain = MakeChain({AtomSpec{" N  ", "ALA", 1, ' ', 0, 0, 0},
+                          {" CA ", "ALA", 1, ' ', 0, 0, 0},
+                          {" N  ", "ALA", 2, ' ', 0, 0, 0},
+                          {" N  ", "ALA", 3, ' ', 0, 0, 0}});
   EXPECT_EQ(chain->ResidueCount(true), 1u);
   EXPECT_EQ(chain->ResidueCount(false), 3u);
   EXPECT_EQ(chain->ResidueCount(true), 1u);
@@ -254,8 +270,10 @@ TEST(ChainResidues, CalphaCountAndResidueCountAreCachedApart) {
 }
 
 TEST(ChainResidues, RecordsFollowTheRunsOfTheList) {
-  auto chain = MakeChain({AtomSpec{" N  ", "ALA", 1, ' ', 0, 0, 0}, {" CA ", "ALA", 1, ' ', 0, 0, 0},
-                          {" N  ", "GLY", 3, ' ', 0, 0, 0}, {" N  ", "SER", 2, 'A', 0, 0, 0},
+  auto chain = MakeChain({AtomSpec{" N  ", "ALA", 1, ' ', 0, 0, 0},
+                          {" CA ", "ALA", 1, ' ', 0, 0, 0},
+                          {" N  ", "GLY", 3, ' ', 0, 0, 0},
+                          {" N  ", "SER", 2, 'A', 0, 0, 0},
                           {" CA ", "SER", 2, 'A', 0, 0, 0}});
   ASSERT_EQ(chain->AssignResidues(false, false), 1);
   EXPECT_EQ(chain->cacheFlags & (kCacheResidues | kCacheBackbone), kCacheResidues);
@@ -286,9 +304,12 @@ TEST(ChainResidues, RecordsFollowTheRunsOfTheList) {
 }
 
 TEST(ChainResidues, BackbonePointers) {
-  auto chain = MakeChain({AtomSpec{" N  ", "GLY", 1, ' ', 0, 0, 0}, {" CA ", "GLY", 1, ' ', 1, 0, 0},
-                          {" CA ", "GLY", 1, ' ', 2, 0, 0}, {" C  ", "GLY", 1, ' ', 0, 0, 0},
-                          {" O  ", "GLY", 1, ' ', 0, 0, 0}, {" N  ", "ALA", 2, ' ', 0, 0, 0},
+  auto chain = MakeChain({AtomSpec{" N  ", "GLY", 1, ' ', 0, 0, 0},
+                          {" CA ", "GLY", 1, ' ', 1, 0, 0},
+                          {" CA ", "GLY", 1, ' ', 2, 0, 0},
+                          {" C  ", "GLY", 1, ' ', 0, 0, 0},
+                          {" O  ", "GLY", 1, ' ', 0, 0, 0},
+                          {" N  ", "ALA", 2, ' ', 0, 0, 0},
                           {" CB ", "ALA", 2, ' ', 0, 0, 0}});
   ASSERT_EQ(chain->AssignResidues(false, true), 1);
   const Residue& gly = chain->residues[0];
@@ -316,8 +337,10 @@ TEST(ChainResidues, BackbonePointers) {
 
 // Residue 2 split around residue 3: four runs, three residues.
 TEST(ChainResidues, SplitResidueFailsUnsortedAndLeavesNoValidRecords) {
-  auto chain = MakeChain({AtomSpec{" N  ", "ALA", 1, ' ', 0, 0, 0}, {" N  ", "GLY", 2, ' ', 0, 0, 0},
-                          {" N  ", "SER", 3, ' ', 0, 0, 0}, {" CA ", "GLY", 2, ' ', 0, 0, 0}});
+  auto chain = MakeChain({AtomSpec{" N  ", "ALA", 1, ' ', 0, 0, 0},
+                          {" N  ", "GLY", 2, ' ', 0, 0, 0},
+                          {" N  ", "SER", 3, ' ', 0, 0, 0},
+                          {" CA ", "GLY", 2, ' ', 0, 0, 0}});
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(chain->AssignResidues(false, true), 0);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("ERROR : Residue assignment error"),
@@ -357,23 +380,27 @@ TEST(ChainResidues, ChangesToTheListInvalidateRecordsAndSequence) {
 }
 
 TEST(ChainResidues, SequenceLettersForUnusualTypes) {
-  auto chain = MakeChain({AtomSpec{" CA ", "GLY", 1, ' ', 0, 0, 0}, {" CA ", "PCA", 2, ' ', 0, 0, 0},
-                          {" CA ", "UNK", 3, ' ', 0, 0, 0}, {" CA ", "HOH", 4, ' ', 0, 0, 0}});
+  auto chain = MakeChain({AtomSpec{" CA ", "GLY", 1, ' ', 0, 0, 0},
+                          {" CA ", "PCA", 2, ' ', 0, 0, 0},
+                          {" CA ", "UNK", 3, ' ', 0, 0, 0},
+                          {" CA ", "HOH", 4, ' ', 0, 0, 0}});
   EXPECT_STREQ(chain->Sequence(), "Gxxx");
   Chain empty;
   EXPECT_STREQ(empty.Sequence(), "");
 }
 
 TEST(ChainResidues, RealChainSequence) {
-  auto chain = testing_fixtures::ReadAtomRecords(testing_fixtures::DataPath("pdb-entries/1hpv_A.pdb"));
+  auto chain =
+      testing_fixtures::ReadAtomRecords(testing_fixtures::DataPath("pdb-entries/1hpv_A.pdb"));
   if (!chain) GTEST_SKIP() << "shared data not found: " << PELORVAINE_DATA_DIR;
   EXPECT_EQ(chain->atomCount, 758u);
   EXPECT_EQ(chain->ResidueCount(false), 99u);
   EXPECT_EQ(chain->ResidueCount(true), 99u);
   // HIV-1 protease, chain A of 1HPV (Ser at 37).
-  EXPECT_STREQ(chain->Sequence(),
-               "PQITLWQRPLVTIKIGGQLKEALLDTGADDTVLEEMSLPGRWKPKMIGGIGGFIKVRQYDQILIEICGHKAIGTVLVGPTPVNII"
-               "GRNLLTQIGCTLNF");
+  EXPECT_STREQ(
+      chain->Sequence(),
+      "PQITLWQRPLVTIKIGGQLKEALLDTGADDTVLEEMSLPGRWKPKMIGGIGGFIKVRQYDQILIEICGHKAIGTVLVGPTPVNII"
+      "GRNLLTQIGCTLNF");
   unsigned withAll = 0;
   for (unsigned i = 0; i < 99; ++i) {
     const Residue* r = chain->GetResidue(i);
@@ -394,14 +421,12 @@ struct HBondFixture {
 TEST(HBonds, RegisterKeepsTheTwoLowestPerSide) {
   struct Case {
     std::vector<double> energies;
-    int best, second;             // indices into energies
-    std::vector<int> dropped;     // records whose flag was cleared
+    int best, second;          // indices into energies
+    std::vector<int> dropped;  // records whose flag was cleared
   } cases[] = {
-      {{-1.0, -2.0, -0.5}, 1, 0, {2}},
-      {{-1.0, -2.0, -3.0}, 2, 1, {0}},
+      {{-1.0, -2.0, -0.5}, 1, 0, {2}}, {{-1.0, -2.0, -3.0}, 2, 1, {0}},
       {{-1.0, -2.0, -1.0}, 1, 0, {2}},  // an equal energy does not displace
-      {{-1.0, -1.0}, 0, 1, {}},
-      {{-3.0, -2.0, -1.0, -2.5}, 0, 3, {1, 2}},
+      {{-1.0, -1.0}, 0, 1, {}},        {{-3.0, -2.0, -1.0, -2.5}, 0, 3, {1, 2}},
   };
   for (bool donorSide : {true, false}) {
     for (const Case& c : cases) {
@@ -413,8 +438,10 @@ TEST(HBonds, RegisterKeepsTheTwoLowestPerSide) {
       EXPECT_EQ(slots[1], &f.records[c.second]);
       EXPECT_EQ(other[0], nullptr);
       for (std::size_t i = 0; i < f.records.size(); ++i) {
-        bool dropped = std::find(c.dropped.begin(), c.dropped.end(), static_cast<int>(i)) != c.dropped.end();
-        EXPECT_EQ(donorSide ? f.records[i].bestForDonor : f.records[i].bestForAcceptor, dropped ? 0 : 1);
+        bool dropped =
+            std::find(c.dropped.begin(), c.dropped.end(), static_cast<int>(i)) != c.dropped.end();
+        EXPECT_EQ(donorSide ? f.records[i].bestForDonor : f.records[i].bestForAcceptor,
+                  dropped ? 0 : 1);
         EXPECT_EQ(donorSide ? f.records[i].bestForAcceptor : f.records[i].bestForDonor, 1);
       }
     }
@@ -501,7 +528,7 @@ TEST(FormatCoordinate, EightCharacters) {
   struct Case {
     double v;
     const char* text;
-  } cases[] = {{1.5, "   1.500"}, {-12.3456, " -12.346"}, {0.0, "   0.000"},
+  } cases[] = {{1.5, "   1.500"},       {-12.3456, " -12.346"},    {0.0, "   0.000"},
                {1234.5678, "1234.568"}, {-98765.4321, "-98765.4"}, {123456789.0, "12345678"}};
   for (const Case& c : cases) EXPECT_STREQ(FormatCoordinate(c.v), c.text) << c.v;
 }

@@ -46,7 +46,7 @@ TEST(ResidueNames, LettersToNamesTakeTheFirstTypeWithTheLetter) {
   struct Case {
     char letter;
     const char* name;  // null: no type has the letter
-  } cases[] = {{'G', "GLY"}, {'E', "GLU"}, {'X', "UNK"}, {'B', "ASX"}, {'Z', "GLX"},
+  } cases[] = {{'G', "GLY"}, {'E', "GLU"}, {'X', "UNK"},   {'B', "ASX"},   {'Z', "GLX"},
                {'a', "  A"}, {'g', "  G"}, {'J', nullptr}, {'O', nullptr}, {'e', nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letter);
@@ -112,7 +112,7 @@ TEST(AtomNames, FlagsFromTheFourCharacters) {
       {" HH2", 0x100000 | 0x10 | 0x2000 | 0x40000},
       {" SD ", 0x100000 | 0x8 | 0x400 | 0x10000},
       {" OE1", 0x100000 | 0x4 | 0x800 | 0x20000},
-      {"HB1 ", 0x20 | 0x4000 | 0x10000},   // element first: no prefix bit
+      {"HB1 ", 0x20 | 0x4000 | 0x10000},  // element first: no prefix bit
       {" OXT", 0x100000 | 0x4 | 0x4000 | 0x10000},
       {"FE  ", 0x20 | 0x40 | 0x10000},
       {" CG3", 0x100000 | 0x2 | 0x200 | 0x80000},
@@ -141,11 +141,12 @@ TEST(Elements, NumbersBySymbol) {
   struct Case {
     const char* symbol;
     int number;
-  } cases[] = {{" H", 1}, {"HE", 2},   {" C", 6},   {" N", 7},   {" O", 8},    {" S", 16},
-               {"CA", 20}, {"FE", 26},  {"ZN", 30},  {" U", 92},  {"LR", 103},  {"RF", 104},
+  } cases[] = {{" H", 1},   {"HE", 2},   {" C", 6},    {" N", 7},     {" O", 8},   {" S", 16},
+               {"CA", 20},  {"FE", 26},  {"ZN", 30},   {" U", 92},    {"LR", 103}, {"RF", 104},
                {"HA", 105}, {" CA ", 6}, {"CA  ", 20}, {"1HB ", 200}, {"  ", 200}, {"C ", 200},
                {"ca", 200}, {"", 200},   {"C", 200}};
-  for (const Case& c : cases) EXPECT_EQ(ElementNumber(c.symbol), c.number) << '"' << c.symbol << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(ElementNumber(c.symbol), c.number) << '"' << c.symbol << '"';
 }
 
 TEST(AtomTyping, CodesByResidueTypeAndName) {
@@ -184,8 +185,8 @@ TEST(AtomTyping, VanDerWaalsRadiusByElementLetter) {
   struct Case {
     const char* name;
     double radius;
-  } cases[] = {{" CA ", 1.7}, {" HA ", 1.2}, {" N  ", 1.55}, {" OG1", 1.4},
-               {" SG ", 1.85}, {"FE  ", 2.0}, {"1HB ", 1.2}, {"", 2.0}};
+  } cases[] = {{" CA ", 1.7},  {" HA ", 1.2}, {" N  ", 1.55}, {" OG1", 1.4},
+               {" SG ", 1.85}, {"FE  ", 2.0}, {"1HB ", 1.2},  {"", 2.0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(GetVDW(c.name), c.radius) << c.name;
 }
 

@@ -55,17 +55,20 @@ class TempDir {
   std::string path_;
 };
 
-// Runs `program` with the arguments in directory `dir`.
+// Runs `program` with the arguments in directory `dir`, with `input` as its
+// standard input.
 inline Transcript RunProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& dir) {
+                             const std::string& dir, const std::string& input = "") {
   const std::string outPath = dir + "/.stdout";
   const std::string errPath = dir + "/.stderr";
+  const std::string inPath = dir + "/.stdin";
+  std::ofstream(inPath, std::ios::binary) << input;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(inPath.c_str(), O_RDONLY);
     if (out < 0 || err < 0 || in < 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
@@ -84,6 +87,7 @@ inline Transcript RunProgram(const std::string& program, const std::vector<std::
   t.err = ReadWholeFile(errPath);
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());
+  std::remove(inPath.c_str());
   return t;
 }
 

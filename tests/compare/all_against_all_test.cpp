@@ -1,0 +1,266 @@
+// Tests of the all-against-all score matrices and their containers.
+#include "compare/all_against_all.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "compare/engine_state.h"
+#include "pdb/chain.h"
+#include "pdb/containers.h"
+#include "pdb/pdb_reader.h"
+#include "tests/compare/reference_fit.h"
+
+namespace pelorvaine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Point;
+
+class AllVsAll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Data("pdb-entries/1tii_D.pdb")))
+      GTEST_SKIP() << "shared data folder not found at " << PELORVAINE_DATA_DIR;
+    // The settings the driver installs when no option is given.
+    MaxSubOptions options;
+    options.scorePoorAlignments = 1;
+    options.minSolutionPairs = 4;
+    options.seedHalvings = 2;
+    SetMaxSubOptions(options);
+    dir_ = fs::temp_directory_path() / ("pelorvaine-aaa-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+
+  static std::string Data(const std::string& relative) {
+    return std::string(PELORVAINE_DATA_DIR) + "/" + relative;
+  }
+
+  // A copy of a PDB file's ATOM lines of residues first .. last, renumbered
+  // by `shift`.
+  std::string Excerpt(const std::string& source, int first, int last, int shift,
+                      const std::string& name) {
+    const std::string path = (dir_ / name).string();
+    std::ifstream in(source);
+    std::ofstream out(path);
+    for (std::string line; std::getline(in, line);) {
+      if (line.compare(0, 6, "ATOM  ") != 0 || line.size() < 54) continue;
+      const int resSeq = std::stoi(line.substr(22, 4));
+      if (resSeq < first || resSeq > last) continue;
+      char number[16];
+      std::snprintf(number, sizeof number, "%4d", (resSeq + shift) % 10000);
+      out << line.substr(0, 22) << number << line.substr(26) << "\n";
+    }
+    return path;
+  }
+
+  void Add(ChainList* list, const std::string& path) {
+    Chain* chain = nullptr;
+    ASSERT_EQ(ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1), 1u) << path;
+    chain->chainNumber = list->count + 1;
+    list->Append(chain);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AllVsAll, IdenticalModels) {
+  ChainList list;
+  Add(&list, Data("pdb-entries/1tii_D.pdb"));
+  Add(&list, Data("pdb-entries/1tii_D.pdb"));
+  ScoreMatrix rmsd, urmsd, gdt, scores, maxSubRmsd;
+  PairMatrix pairs, maxSubPairs;
+  IdList ids;
+  AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, 0, 1);
+  ASSERT_EQ(rmsd.rows, 2u);
+  EXPECT_NEAR(rmsd.at(1, 0), 0.0, 1e-3);
+  EXPECT_EQ(rmsd.at(0, 1), rmsd.at(1, 0));
+  EXPECT_NEAR(urmsd.at(1, 0), 0.0, 1e-3);
+  EXPECT_EQ(pairs.at(1, 0), 98);
+  EXPECT_EQ(pairs.at(0, 0), 98);
+  EXPECT_EQ(ids[0], 1);
+  EXPECT_EQ(ids[1], 2);
+
+  AllVsAllGdt(list, &gdt, &ids);
+  EXPECT_FLOAT_EQ(gdt.at(1, 0), 100.0f);
+  EXPECT_FLOAT_EQ(gdt.at(0, 1), 100.0f);
+
+  unsigned n = 0;
+  AllVsAllMaxSub(list, &scores, &n, &ids, &maxSubRmsd, &maxSubPairs, nullptr, nullptr);
+  EXPECT_EQ(n, 2u);
+  EXPECT_NEAR(scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(scores.at(0, 1), 1.0, 1e-4);
+  EXPECT_EQ(maxSubPairs.at(1, 0), 98);
+  EXPECT_EQ(maxSubPairs.at(0, 1), 98);
+}
+
+TEST_F(AllVsAll, RmsdMatchesIndependentFit) {
+  ChainList list;
+  const char* models[] = {"nmr-1ni7/model_01.pdb", "nmr-1ni7/model_02.pdb",
+                          "nmr-1ni7/model_07.pdb"};
+  for (const char* m : models) Add(&list, Data(m));
+  ScoreMatrix rmsd, urmsd;
+  PairMatrix pairs;
+  IdList ids;
+  AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < i; ++j) {
+      const auto a = testing_support::ReadCalphaPoints(Data(models[i]));
+      const auto b = testing_support::ReadCalphaPoints(Data(models[j]));
+      ASSERT_EQ(a.size(), 149u);
+      // Single-precision storage: agreement to 1e-4 angstrom.
+      EXPECT_NEAR(rmsd.at(i, j), testing_support::ReferenceFit(a, b, true), 1e-4);
+      EXPECT_EQ(rmsd.at(j, i), rmsd.at(i, j));
+      EXPECT_EQ(pairs.at(i, j), 149);
+      EXPECT_EQ(urmsd.at(i, j), 0.0f);  // not asked for
+    }
+  }
+}
+
+TEST_F(AllVsAll, ScoresInEachRowAreNormalisedByThatRowsModel) {
+  // A perfect excerpt of 49 of the 98 residues.
+  ChainList list;
+  Add(&list, Data("pdb-entries/1tii_D.pdb"));
+  Add(&list, Excerpt(Data("pdb-entries/1tii_D.pdb"), 1, 49, 0, "half.pdb"));
+  ASSERT_EQ(list.lastChain->ResidueCount(false), 49u);
+  ScoreMatrix scores, rmsd;
+  PairMatrix pairs;
+  IdList ids;
+  unsigned n = 0;
+  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
+  // TM-scores: 49 pairs at distance 0 over the excerpt's 49 residues, then
+  // carried to the full model's 98.
+  EXPECT_NEAR(scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(scores.at(0, 1), 0.5, 1e-4);
+
+  // The MaxSub kind: row 1 (the excerpt as experiment) gives 1.0, row 0 half.
+  MaxSubOptions options = maxSubOptions;
+  options.rankByTm = 0;
+  SetMaxSubOptions(options);
+  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
+  EXPECT_NEAR(scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(scores.at(0, 1), 0.5, 1e-4);
+
+  // A TM-score normalised by a fixed length is the same in both directions.
+  options.rankByTm = 1;
+  options.tmLength = 60;
+  SetMaxSubOptions(options);
+  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
+  EXPECT_NEAR(scores.at(1, 0), 49.0 / 60.0, 1e-4);
+  EXPECT_EQ(scores.at(0, 1), scores.at(1, 0));
+}
+
+TEST_F(AllVsAll, PairWithoutSharedResiduesFails) {
+  ChainList list;
+  Add(&list, Data("pdb-entries/1tii_D.pdb"));
+  Add(&list, Excerpt(Data("pdb-entries/1tii_E.pdb"), -9999, 9999, 1000, "shifted.pdb"));
+  ScoreMatrix rmsd, urmsd, scores, maxSubRmsd;
+  PairMatrix pairs, maxSubPairs;
+  IdList ids;
+  AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, 0, 1);
+  EXPECT_EQ(rmsd.at(1, 0), -1.0f);
+  EXPECT_EQ(rmsd.at(0, 1), -1.0f);
+  EXPECT_EQ(urmsd.at(1, 0), 0.0f);
+  EXPECT_EQ(pairs.at(1, 0), 0);
+  unsigned n = 0;
+  AllVsAllMaxSub(list, &scores, &n, &ids, &maxSubRmsd, &maxSubPairs, nullptr, nullptr);
+  EXPECT_EQ(scores.at(1, 0), 0.0f);
+  EXPECT_EQ(maxSubPairs.at(1, 0), 0);
+}
+
+TEST_F(AllVsAll, TablesHoldSuperpositionsAndPositions) {
+  ChainList list;
+  for (const char* m : {"nmr-1ni7/model_01.pdb", "nmr-1ni7/model_05.pdb", "nmr-1ni7/model_09.pdb"})
+    Add(&list, Data(m));
+  ScoreMatrix scores, rmsd;
+  PairMatrix pairs;
+  IdList ids;
+  TransformTable transforms;
+  PositionTable positions;
+  unsigned n = 0;
+  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, &transforms, &positions);
+  ASSERT_EQ(transforms.size(), 3u);
+  ASSERT_EQ(positions.size(), 3u);
+  const auto model0 = testing_support::ReadCalphaPoints(Data("nmr-1ni7/model_01.pdb"));
+  const auto model2 = testing_support::ReadCalphaPoints(Data("nmr-1ni7/model_09.pdb"));
+  for (unsigned i = 1; i < 3; ++i) {
+    for (unsigned j = 0; j < i; ++j) {
+      const PositionTable::Span entry = positions.Get(i, j);
+      EXPECT_EQ(static_cast<int>(entry.count), pairs.at(i, j));
+      EXPECT_GT(entry.count, 0u);
+    }
+  }
+  // Moving model 2 onto model 0 and back again restores it.
+  double r20[9], f20[3], s20[3], r02[9], f02[3], s02[3];
+  ASSERT_EQ(PairTransform(transforms, 0, 2, r20, f20, s20), 1);
+  ASSERT_EQ(PairTransform(transforms, 2, 0, r02, f02, s02), 1);
+  auto apply = [](const double r[9], const double first[3], const double second[3], Point p) {
+    const double d[3] = {p[0] - second[0], p[1] - second[1], p[2] - second[2]};
+    Point out;
+    for (int k = 0; k < 3; ++k)
+      out[k] = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + first[k];
+    return out;
+  };
+  const Point there = apply(r20, f20, s20, model2[10]);
+  const Point back = apply(r02, f02, s02, there);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[k], model2[10][k], 1e-9);
+  // The matched pairs lie close after the move onto model 0.
+  const PositionTable::Span entry = positions.Get(2, 0);
+  int close = 0;
+  for (const PositionPair& p : entry) {
+    const Point moved = apply(r20, f20, s20, model2[p.predictionIndex]);
+    const Point& target = model0[p.experimentIndex];
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) d2 += (moved[k] - target[k]) * (moved[k] - target[k]);
+    if (d2 < 25.0) ++close;
+  }
+  EXPECT_EQ(close, static_cast<int>(entry.count));
+  EXPECT_EQ(PairTransform(transforms, 3, 0, r20, f20, s20), 0);
+}
+
+TEST_F(AllVsAll, SeveralSolutionsLeaveNoRmsd) {
+  MaxSubOptions options = maxSubOptions;
+  options.maxSolutions = 2;
+  SetMaxSubOptions(options);
+  ChainList list;
+  Add(&list, Data("pdb-entries/1tii_D.pdb"));
+  Add(&list, Data("pdb-entries/1tii_F.pdb"));
+  ScoreMatrix scores, rmsd;
+  PairMatrix pairs;
+  IdList ids;
+  unsigned n = 0;
+  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
+  EXPECT_EQ(rmsd.at(1, 0), 0.0f);
+  EXPECT_EQ(rmsd.at(0, 1), 0.0f);
+  EXPECT_GT(pairs.at(1, 0), 0);
+}
+
+TEST(PositionTable, EntriesGrowWhereverTheyAre) {
+  PositionTable table;
+  ASSERT_TRUE(table.Resize(3));
+  const PositionPair a[2] = {{1, 2}, {3, 4}}, b[1] = {{5, 6}}, c[1] = {{7, 8}};
+  EXPECT_TRUE(table.Append(1, 0, a, 2));
+  EXPECT_TRUE(table.Append(2, 1, b, 1));
+  EXPECT_TRUE(table.Append(1, 0, c, 1));
+  EXPECT_FALSE(table.Append(1, 1, c, 1));
+  EXPECT_FALSE(table.Append(0, 1, c, 1));
+  const PositionTable::Span first = table.Get(1, 0);
+  ASSERT_EQ(first.count, 3u);
+  EXPECT_EQ(first.pairs[2].predictionIndex, 7);
+  EXPECT_EQ(first.pairs[0].experimentIndex, 2);
+  EXPECT_EQ(table.Get(2, 1).pairs[0].predictionIndex, 5);
+  EXPECT_EQ(table.Get(2, 0).count, 0u);
+  EXPECT_EQ(table.Get(5, 0).count, 0u);
+}
+
+}  // namespace
+}  // namespace pelorvaine

@@ -1,0 +1,218 @@
+// Contact lists and native-contact percentages: separation and distance
+// rules on built chains, matching rules on hand-made lists, and a real chain
+// against a brute-force count.
+#include "compare/contacts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "energy/chain_breaks.h"
+#include "pdb/chain.h"
+#include "pdb/grid.h"
+#include "pdb/pdb_reader.h"
+#include "support/logger.h"
+
+namespace pelorvaine {
+namespace {
+
+// A straight chain of ALA residues 4 angstrom apart along x: C(k)-N(k+1) is
+// 1.5 angstrom (no break), and the CB atoms lie exactly 4 |i - j| apart.
+std::unique_ptr<Chain> StraightChain(int residues) {
+  auto chain = std::make_unique<Chain>();
+  for (int i = 0; i < residues; ++i) {
+    const double x = 4.0 * i;
+    const short number = static_cast<short>(i + 1);
+    chain->AppendAtom(new Atom(x - 1.5, 0.0, 0.0, " N  ", "ALA", number, ' '));
+    chain->AppendAtom(new Atom(x, 0.0, 0.0, " CA ", "ALA", number, ' '));
+    chain->AppendAtom(new Atom(x + 1.0, 0.0, 0.0, " C  ", "ALA", number, ' '));
+    chain->AppendAtom(new Atom(x, 2.0, 0.0, " CB ", "ALA", number, ' '));
+  }
+  return chain;
+}
+
+unsigned CountContacts(Chain* chain, double distance, int minSeparation) {
+  ContactList list;
+  BuildChainContactList(list, chain, distance, minSeparation, 0, kFlagSideChainRef);
+  unsigned walked = 0;
+  for (const Contact* c = list.head; c; c = c->next) ++walked;
+  EXPECT_EQ(walked, list.count);
+  return list.count;
+}
+
+TEST(ContactList, SeparationAndDistanceAreStrict) {
+  auto chain = StraightChain(20);
+  struct Case {
+    double distance;
+    int minSeparation;
+    unsigned contacts;
+  };
+  const std::vector<Case> cases = {
+      {24.0, 5, 0},     // separation 6 lies exactly at the distance: no contact
+      {24.001, 5, 14},  // the 14 pairs (i, i + 6)
+      {20.001, 5, 0},   // separation 5 is not greater than 5
+      {24.001, 6, 0},
+      {28.001, 5, 27},  // (i, i + 6) and (i, i + 7)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    EXPECT_EQ(CountContacts(chain.get(), c.distance, c.minSeparation), c.contacts);
+  }
+}
+
+TEST(ContactList, ContactsAreSortedByResidues) {
+  auto chain = StraightChain(20);
+  ContactList list;
+  BuildChainContactList(list, chain.get(), 28.001, 5, 0, kFlagSideChainRef);
+  ASSERT_EQ(list.count, 27u);
+  for (const Contact* c = list.head; c; c = c->next) {
+    EXPECT_NEAR(c->distance, 4.0 * std::abs(c->atomA->resSeq - c->atomB->resSeq), 1e-12);
+    EXPECT_EQ(c->separation, std::abs(c->atomA->resSeq - c->atomB->resSeq));
+    if (c->next) {
+      EXPECT_LE(CompareContacts(const_cast<Contact*>(c), c->next, nullptr), 0);
+    }
+  }
+  EXPECT_EQ(list.tail->next, nullptr);
+}
+
+// Residues 10, 11, 12, 13 | break | 13A, 13B, 13C, 13D, 14: positions 0 and
+// 8 differ by 8, their numbers by 4.
+TEST(ContactList, SeparationAcrossABreakUsesResidueNumbers) {
+  Chain chain;
+  const short numbers[] = {10, 11, 12, 13, 13, 13, 13, 13, 14};
+  const char codes[] = {' ', ' ', ' ', ' ', 'A', 'B', 'C', 'D', ' '};
+  for (int i = 0; i < 9; ++i) {
+    const double x = 4.0 * i + (i >= 4 ? 10.0 : 0.0);  // C(13)-N(13A) is 11.5 apart
+    chain.AppendAtom(new Atom(x - 1.5, 0.0, 0.0, " N  ", "ALA", numbers[i], codes[i]));
+    chain.AppendAtom(new Atom(x, 0.0, 0.0, " CA ", "ALA", numbers[i], codes[i]));
+    chain.AppendAtom(new Atom(x + 1.0, 0.0, 0.0, " C  ", "ALA", numbers[i], codes[i]));
+    chain.AppendAtom(new Atom(x, 2.0, 0.0, " CB ", "ALA", numbers[i], codes[i]));
+  }
+  ASSERT_EQ(chain.AssignResidues(false, true), 1);
+  ASSERT_EQ(DetectChainBreaks(&chain), 1u);
+  auto cb = [&](unsigned index) { return chain.GetResidue(index)->sideChainRef; };
+
+  EXPECT_EQ(SequenceSeparation(&chain, cb(1), cb(4), 5), 3);  // across the break, 3 <= 5
+  EXPECT_EQ(SequenceSeparation(&chain, cb(4), cb(8), 2), 4);  // no break between them
+
+  verbosityLevel = 2;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(SequenceSeparation(&chain, cb(0), cb(8), 5), 4);
+  const std::string warnings = ::testing::internal::GetCapturedStderr();
+  const std::string line = "WARN  : Possible sequence separation error   10  -   14  = 4\n";
+  EXPECT_EQ(warnings, line + line + line + line);  // 13A .. 13D differ in insertion code
+}
+
+// More contacts than 16 bits can count: 400 reference atoms in a 5 angstrom
+// cube, every pair a contact.
+TEST(ContactList, CountsBeyondSixteenBits) {
+  Chain chain;
+  for (int i = 0; i < 400; ++i) {
+    chain.AppendAtom(new Atom((i % 7) * 0.7, (i / 7 % 7) * 0.7, (i / 49) * 0.6, " CB ", "ALA",
+                              static_cast<short>(i + 1), ' '));
+  }
+  EXPECT_EQ(CountContacts(&chain, 10.0, -1), 400u * 399u / 2u);
+}
+
+// Hand-made lists over residue pairs; atoms are owned by the test.
+class NativeContactMatching : public ::testing::Test {
+ protected:
+  Atom* AtomOf(int number) {
+    atoms_.push_back(std::make_unique<Atom>(0.0, 0.0, 0.0, " CB ", "ALA",
+                                            static_cast<short>(number), ' '));
+    return atoms_.back().get();
+  }
+  void Add(ContactList& list, int i, int j) {
+    Contact* c = new Contact;
+    c->atomA = AtomOf(i);
+    c->atomB = AtomOf(j);
+    AppendContact(list, c);
+  }
+
+  std::vector<std::unique_ptr<Atom>> atoms_;
+};
+
+TEST_F(NativeContactMatching, ShareOfTheModelsContacts) {
+  struct Case {
+    std::vector<std::pair<int, int>> reference, model;
+    double percent;
+    unsigned matched, total;
+  };
+  std::vector<std::pair<int, int>> twenty, fifteen;
+  for (int i = 0; i < 20; ++i) twenty.push_back({i, i + 10});
+  for (int i = 0; i < 15; ++i) fifteen.push_back({i, i + 10});
+  std::vector<std::pair<int, int>> fifteenAndOthers = fifteen;
+  for (int i = 0; i < 30; ++i) fifteenAndOthers.push_back({100 + i, 200 + i});
+
+  const std::vector<Case> cases = {
+      {{{12, 40}}, {{40, 12}}, 100.0, 1, 1},                   // either order
+      {fifteen, twenty, 75.0, 15, 20},                          // model list longer
+      {fifteenAndOthers, twenty, 75.0, 15, 20},                 // reference list longer
+      {twenty, {}, 0.0, 0, 0},                                  // empty model
+      {{{12, 40}, {12, 40}}, {{12, 40}}, 100.0, 1, 1},          // one match per contact
+      {{{12, 40}}, {{12, 40}, {40, 12}}, 50.0, 1, 2},
+      {{{12, 40}}, {{12, 41}}, 0.0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ContactList reference, model;
+    for (auto [i, j] : c.reference) Add(reference, i, j);
+    for (auto [i, j] : c.model) Add(model, i, j);
+    unsigned matched = 99, total = 99;
+    // Twice: flags left by the first comparison must not change the second.
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_DOUBLE_EQ(NativeContactPercentage(&reference, &model, &matched, &total), c.percent);
+      EXPECT_EQ(matched, c.matched);
+      EXPECT_EQ(total, c.total);
+    }
+  }
+}
+
+std::unique_ptr<Chain> ReadDataChain(const std::string& name) {
+  const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/" + name;
+  Chain* chain = nullptr;
+  if (!ReadChainFile(path.c_str(), chain, 0x3A, nullptr, 0, 1)) return nullptr;
+  return std::unique_ptr<Chain>(chain);
+}
+
+// Brute force over every pair of residues of a real chain, by position (it
+// has no chain break).
+TEST(ContactList, RealChainMatchesBruteForce) {
+  auto chain = ReadDataChain("1hpv_A.pdb");
+  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
+  ASSERT_EQ(chain->AssignResidues(true, true), 1);
+  ASSERT_EQ(DetectChainBreaks(chain.get()), 0u);
+
+  for (double distance : {6.0, 7.5, 10.0}) {
+    SCOPED_TRACE(distance);
+    std::vector<const Atom*> refs;
+    for (const Residue* r = chain->firstResidue; r; r = r->next) {
+      refs.push_back(r->sideChainRef);
+    }
+    unsigned expected = 0;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      for (std::size_t j = i + 6; j < refs.size(); ++j) {
+        if (refs[i] && refs[j] && Chain::Distance(refs[i], refs[j]) < distance) ++expected;
+      }
+    }
+    EXPECT_GT(expected, 50u);
+    EXPECT_EQ(CountContacts(chain.get(), distance, 5), expected);
+  }
+}
+
+TEST(ContactList, ChainAgainstItsCopyIsAllNative) {
+  auto experiment = ReadDataChain("1hpv_A.pdb");
+  auto prediction = ReadDataChain("1hpv_A.pdb");
+  if (!experiment || !prediction) GTEST_SKIP() << "1hpv_A.pdb not found";
+  unsigned matched = 0, total = 0;
+  EXPECT_DOUBLE_EQ(NativeContactsOfChains(experiment.get(), prediction.get(), &matched, &total, 7.5,
+                                          5, kFlagSideChainRef),
+                   100.0);
+  EXPECT_EQ(matched, total);
+  EXPECT_EQ(total, CountContacts(experiment.get(), 7.5, 5));
+}
+
+}  // namespace
+}  // namespace pelorvaine

@@ -1,0 +1,351 @@
+// Tests of the pairwise and one-against-list scores, on real chains checked
+// against an independent fit, and on small hand-built chains.
+#include "compare/pair_scores.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "compare/maxsub_search.h"
+#include "compare/residue_mapping.h"
+#include "pdb/atom.h"
+#include "pdb/chain.h"
+#include "pdb/pdb_reader.h"
+#include "tests/compare/reference_fit.h"
+
+using namespace pelorvaine;
+using namespace pelorvaine::testing_support;
+
+namespace {
+
+constexpr PdbReadOptions kAllAtoms = 0x3A;
+
+std::unique_ptr<Chain> ReadChain(const char* relative) {
+  Chain* chain = nullptr;
+  ReadChainFile(DataPath(relative).c_str(), chain, kAllAtoms, nullptr, 0, 1);
+  return std::unique_ptr<Chain>(chain);
+}
+
+// A chain of C-alpha atoms (ALA) at the given points, numbered from first.
+std::unique_ptr<Chain> CalphaChain(const std::vector<Point>& points, short first = 1) {
+  auto chain = std::make_unique<Chain>();
+  for (size_t i = 0; i < points.size(); ++i) {
+    chain->AppendAtom(new Atom(points[i][0], points[i][1], points[i][2], " CA ", "ALA",
+                               static_cast<short>(first + i), ' '));
+  }
+  return chain;
+}
+
+void MoveChain(Chain& chain, const double r[9], const Point& t) {
+  for (Atom* a = chain.firstAtom; a != nullptr; a = a->next) {
+    const double x = a->coord[0], y = a->coord[1], z = a->coord[2];
+    for (int k = 0; k < 3; ++k) a->coord[k] = r[3 * k] * x + r[3 * k + 1] * y + r[3 * k + 2] * z + t[k];
+  }
+}
+
+// Scores of the full superposition of b onto a, computed directly: the RMSD,
+// and the sums 1 / (1 + (d / d0)^2) over pairs within d0 and over all pairs.
+struct DirectScores {
+  double rmsd, maxSub, tm;
+  unsigned within1A;
+};
+
+DirectScores ScoreFullFit(const std::vector<Point>& a, const std::vector<Point>& b, double d0) {
+  double r[9];
+  DirectScores s;
+  s.rmsd = ReferenceFit(a, b, true, r);
+  const Point ca = Centroid(a), cb = Centroid(b);
+  double maxSub = 0.0, tm = 0.0;
+  s.within1A = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Point d = {b[i][0] - cb[0], b[i][1] - cb[1], b[i][2] - cb[2]};
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double v = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + ca[k] - a[i][k];
+      d2 += v * v;
+    }
+    const double term = 1.0 / (1.0 + d2 / (d0 * d0));
+    tm += term;
+    if (d2 < d0 * d0) maxSub += term;
+    if (d2 < 1.0) ++s.within1A;
+  }
+  s.maxSub = maxSub / static_cast<double>(a.size());
+  s.tm = tm / static_cast<double>(a.size());
+  return s;
+}
+
+class PairScores : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngineState();
+    maxSubOptions.seedHalvings = 2;
+  }
+};
+
+}  // namespace
+
+TEST_F(PairScores, RealChainPairs) {
+  struct Case {
+    const char* experiment;
+    const char* prediction;
+    unsigned pairs;
+    double rmsd;
+  } cases[] = {{"pdb-entries/1hpv_A.pdb", "pdb-entries/1hpv_B.pdb", 99, 0.232},
+               {"pdb-entries/1tii_D.pdb", "pdb-entries/1tii_E.pdb", 98, 0.263}};
+  for (const Case& c : cases) {
+    std::unique_ptr<Chain> a = ReadChain(c.experiment), b = ReadChain(c.prediction);
+    if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+    const std::vector<Point> pa = ReadCalphaPoints(DataPath(c.experiment));
+    const std::vector<Point> pb = ReadCalphaPoints(DataPath(c.prediction));
+    ASSERT_EQ(pa.size(), c.pairs);
+    const DirectScores direct = ScoreFullFit(pa, pb, AutomaticDistanceCutOff(c.pairs, 0));
+
+    unsigned pairs = 0;
+    double urmsd = -1.0;
+    SuperpositionTransform t;
+    SolutionPairList list;
+    const double rmsd = RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, 1, 0, kUrmsdCompute);
+    EXPECT_EQ(pairs, c.pairs) << c.experiment;
+    EXPECT_NEAR(rmsd, direct.rmsd, 1e-6) << c.experiment;
+    EXPECT_NEAR(rmsd, c.rmsd, 5e-4) << c.experiment;
+    EXPECT_EQ(list.count(), c.pairs);
+    EXPECT_GT(urmsd, 0.0);
+
+    PairwiseMaxSubResult result;
+    const double maxSub = MaxSubOfChains(*a, *b, &result);
+    EXPECT_EQ(result.pairs, c.pairs) << c.experiment;
+    // Every pair lies within the cut-off, so the MaxSub fit is the full fit.
+    EXPECT_NEAR(maxSub, direct.maxSub, 1e-6) << c.experiment;
+    EXPECT_NEAR(result.tmScore, direct.tm, 1e-6) << c.experiment;
+    ASSERT_TRUE(result.transform);
+    ASSERT_TRUE(result.pairList);
+    EXPECT_TRUE(result.pairList->empty());
+
+    EXPECT_EQ(direct.within1A, c.pairs);
+    EXPECT_NEAR(GdtOfChains(*a, *b), 100.0, 1e-9) << c.experiment;
+  }
+  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb"), b = ReadChain("pdb-entries/1hpv_B.pdb");
+  PairwiseMaxSubResult result;
+  EXPECT_NEAR(MaxSubOfChains(*a, *b, &result), 0.996, 5e-4);
+  EXPECT_NEAR(result.tmScore, 0.996, 5e-4);
+}
+
+TEST_F(PairScores, RigidCopyScoresPerfectly) {
+  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb"), b = ReadChain("pdb-entries/1hpv_A.pdb");
+  if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  double r[9];
+  AxisRotation({0.0, 0.6, 0.8}, 2.5, r);
+  MoveChain(*b, r, {30.0, -7.0, 12.0});
+  unsigned pairs = 0;
+  double urmsd = -1.0;
+  SuperpositionTransform t;
+  SolutionPairList list;
+  // The closed-form fit leaves about 1e-6 of rounding in an exact RMSD.
+  EXPECT_NEAR(RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, 0, 0, kUrmsdCompute), 0.0, 1e-5);
+  EXPECT_NEAR(urmsd, 0.0, 1e-5);
+  EXPECT_EQ(pairs, 99u);
+  PairwiseMaxSubResult result;
+  EXPECT_NEAR(MaxSubOfChains(*a, *b, &result), 1.0, 1e-9);
+  EXPECT_NEAR(result.tmScore, 1.0, 1e-9);
+  EXPECT_NEAR(GdtOfChains(*a, *b), 100.0, 1e-9);
+  // The transform carries the moved copy back.
+  const double p[3] = {b->firstAtom->coord[0], b->firstAtom->coord[1], b->firstAtom->coord[2]};
+  double q[3];
+  ApplyTransform(*result.transform, p, q);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(q[k], a->firstAtom->coord[k], 1e-9);
+}
+
+TEST_F(PairScores, RmsdNeedsThreePairs) {
+  const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {3.8, 3.8, 0}, {3.8, 3.8, 3.8}, {7.6, 3.8, 3.8}};
+  std::unique_ptr<Chain> a = CalphaChain(points, 1);
+  struct Case {
+    short first;
+    unsigned pairs;
+    bool fits;
+  } cases[] = {{3, 3, true}, {4, 2, false}};  // 3..7 and 4..8 against 1..5
+  for (const Case& c : cases) {
+    std::unique_ptr<Chain> b = CalphaChain(points, c.first);
+    SuperpositionTransform t;
+    t.experimentCentre[0] = 99.0;
+    SolutionPairList list;
+    unsigned pairs = 0;
+    double urmsd = 0.0;
+    engineLevel = 3;
+    ::testing::internal::CaptureStdout();
+    const double rmsd = RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, 1, 0, 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(pairs, c.pairs);
+    if (c.fits) {
+      EXPECT_GE(rmsd, 0.0);
+      EXPECT_NE(t.experimentCentre[0], 99.0);
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_EQ(rmsd, -1.0);
+      EXPECT_EQ(t.experimentCentre[0], 99.0);  // not written
+      EXPECT_EQ(out, "RMSD failed, insufficient equivalent atoms in Chains (2)\n");
+    }
+  }
+}
+
+TEST_F(PairScores, FailedReferenceRmsdIsNegative) {
+  const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {3.8, 3.8, 0}, {3.8, 3.8, 3.8}, {7.6, 3.8, 3.8}};
+  std::unique_ptr<Chain> model = CalphaChain(points, 4);  // two residues shared with 1..5
+  unsigned pairs = 99;
+  double urmsd = 1.0;
+  // No reference yet: a failure, not a perfect score.
+  EXPECT_LT(RmsdVsReference(*model, &pairs, &urmsd, 0, kUrmsdCompute, nullptr), 0.0);
+  std::unique_ptr<Chain> reference = CalphaChain(points, 1);
+  EXPECT_EQ(SetRmsdReference(*reference, 0), 5u);
+  EXPECT_LT(RmsdVsReference(*model, &pairs, &urmsd, 0, kUrmsdCompute, nullptr), 0.0);
+  EXPECT_EQ(pairs, 2u);
+  EXPECT_EQ(urmsd, 0.0);
+  std::unique_ptr<Chain> copy = CalphaChain(points, 1);
+  SuperpositionTransform t;
+  EXPECT_NEAR(RmsdVsReference(*copy, &pairs, &urmsd, 0, kUrmsdCompute, &t), 0.0, 1e-5);
+  EXPECT_EQ(pairs, 5u);
+  EXPECT_NEAR(urmsd, 0.0, 1e-5);
+}
+
+TEST_F(PairScores, UnitVectorRmsdNeedsFourPairs) {
+  // A bent chain against a straight one: the unit vectors differ.
+  const std::vector<Point> straight = {{0, 0, 0}, {3.8, 0, 0}, {7.6, 0, 0}, {11.4, 0, 0}, {15.2, 0, 0}};
+  const std::vector<Point> bent = {{0, 0, 0}, {3.8, 0, 0}, {3.8, 3.8, 0}, {3.8, 3.8, 3.8}, {7.6, 3.8, 3.8}};
+  std::unique_ptr<Chain> a = CalphaChain(straight), b = CalphaChain(bent);
+  PositionArray ra = ExtractPositions(*a, 0), rb = ExtractPositions(*b, 0);
+  for (unsigned k = 0; k < rb.count; ++k) rb.records[k].partner = static_cast<int>(k);
+  const double four = UnitVectorRmsd(ra.data(), rb.data(), 4);
+  // Three vectors (1,0,0) against (1,0,0), (0,1,0), (0,0,1): checked by the
+  // independent fit.
+  const double expected = ReferenceFit({{1, 0, 0}, {1, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, true);
+  EXPECT_NEAR(four, expected, 1e-9);
+  EXPECT_GT(four, 0.1);
+  EXPECT_EQ(UnitVectorRmsd(ra.data(), rb.data(), 3), 0.0);
+  EXPECT_NEAR(UnitVectorRmsd(ra.data(), ra.data(), 5), 0.0, 1e-6);
+}
+
+TEST_F(PairScores, DirectPairingOnlyWithEqualCountsAndEnds) {
+  const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {3.8, 3.8, 0}, {3.8, 3.8, 3.8}, {7.6, 3.8, 3.8}};
+  auto numbered = [&points](const std::vector<short>& numbers) {
+    auto chain = std::make_unique<Chain>();
+    for (int i = 0; i < 5; ++i) {
+      chain->AppendAtom(new Atom(points[i][0], points[i][1], points[i][2], " CA ", "ALA", numbers[i], ' '));
+    }
+    return chain;
+  };
+  std::unique_ptr<Chain> a = numbered({1, 2, 3, 4, 10});
+  // Same count, same first and last numbers, different numbers inside:
+  // paired position by position.
+  std::unique_ptr<Chain> b = numbered({1, 6, 7, 8, 10});
+  unsigned pairs = 0;
+  EXPECT_NEAR(RmsdOfChainsSimple(*a, *b, &pairs, 0), 0.0, 1e-5);
+  EXPECT_EQ(pairs, 5u);
+  // A different last number: mapped by number, and only residue 1 agrees.
+  std::unique_ptr<Chain> c = numbered({1, 6, 7, 8, 11});
+  EXPECT_EQ(RmsdOfChainsSimple(*a, *c, &pairs, 0), -1.0);
+  EXPECT_EQ(pairs, 1u);
+}
+
+TEST_F(PairScores, PairListKeepsResidueIndexBesideCalphaOrdinal) {
+  // Residue 1 has no C-alpha, so C-alpha ordinal k belongs to residue k + 1.
+  auto a = std::make_unique<Chain>();
+  a->AppendAtom(new Atom(0.0, 0.0, 0.0, " N  ", "GLY", 1, ' '));
+  const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {3.8, 3.8, 0}, {3.8, 3.8, 3.8}, {7.6, 3.8, 3.8}};
+  for (int i = 0; i < 5; ++i) a->AppendAtom(new Atom(points[i][0], points[i][1], points[i][2], " CA ", "ALA", static_cast<short>(i + 2), ' '));
+  std::unique_ptr<Chain> b = CalphaChain(points, 2);
+  unsigned pairs = 0;
+  double urmsd = 0.0;
+  SuperpositionTransform t;
+  SolutionPairList list;
+  ASSERT_GE(RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, 1, 0, 0), 0.0);
+  ASSERT_EQ(list.count(), 5u);
+  for (unsigned k = 0; k < 5; ++k) {
+    EXPECT_EQ(list.pairs[k].experimentIndex, static_cast<int>(k));
+    EXPECT_EQ(list.pairs[k].experimentResidue, static_cast<int>(k + 1));
+    EXPECT_EQ(list.pairs[k].predictionIndex, static_cast<int>(k));
+    EXPECT_EQ(list.pairs[k].predictionResidue, static_cast<int>(k));
+  }
+  // The MaxSub pair lists carry the same residue indices.
+  maxSubOptions.scorePoorAlignments = 1;
+  PairwiseMaxSubResult result;
+  MaxSubOfChains(*a, *b, &result);
+  ASSERT_EQ(SolutionCount(), 1u);
+  const SolutionPairList& solution = *GetSolution(1)->pairs;
+  ASSERT_EQ(solution.count(), 5u);
+  for (unsigned k = 0; k < 5; ++k) EXPECT_EQ(solution.pairs[k].experimentResidue, static_cast<int>(k + 1));
+}
+
+TEST_F(PairScores, GdtCountsOverTheWholeExperiment) {
+  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb");
+  if (!a) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  // The first 60 C-alphas only, exact: 60 of 99 at every cut-off.
+  std::vector<Point> points = ReadCalphaPoints(DataPath("pdb-entries/1hpv_A.pdb"));
+  points.resize(60);
+  std::unique_ptr<Chain> b = CalphaChain(points, static_cast<short>(a->firstAtom->resSeq));
+  for (Atom* x = b->firstAtom, *y = a->firstAtom; x != nullptr; x = x->next) {
+    while (std::strcmp(y->name, " CA ") != 0) y = y->next;
+    std::memcpy(x->resName, y->resName, sizeof x->resName);
+    y = y->next;
+  }
+  engineLevel = 3;
+  ::testing::internal::CaptureStdout();
+  const double gdt = GdtOfChains(*a, *b);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(gdt, 6000.0 / 99.0, 1e-9);
+  EXPECT_NE(out.find("Percentage aligned at distance 1.000 = 60.61\n"), std::string::npos);
+  EXPECT_NE(out.find("Percentage aligned at distance 8.000 = 60.61\n"), std::string::npos);
+}
+
+TEST_F(PairScores, InPlaceRmsdOfTranslatedCopy) {
+  const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {3.8, 3.8, 0}, {3.8, 3.8, 3.8}};
+  std::unique_ptr<Chain> a = CalphaChain(points), b = CalphaChain(points);
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  MoveChain(*b, identity, {3.0, 4.0, 0.0});
+  unsigned pairs = 0;
+  EXPECT_NEAR(InPlaceRmsdOfChains(*a, *b, &pairs), 5.0, 1e-12);
+  EXPECT_EQ(pairs, 4u);
+}
+
+TEST_F(PairScores, TotalLineOnlyForSeveralSolutions) {
+  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb"), b = ReadChain("pdb-entries/1hpv_B.pdb");
+  if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  engineLevel = 3;
+  for (unsigned solutions : {1u, 2u}) {
+    maxSubOptions.maxSolutions = solutions;
+    PairwiseMaxSubResult result;
+    ::testing::internal::CaptureStdout();
+    MaxSubOfChains(*a, *b, &result);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Total: Pairs="), solutions > 1 ? out.find("Total: Pairs=  99.") : std::string::npos) << out;
+    EXPECT_NE(out.find("Iter 1: Pairs=  99, RMSD= 0.232"), std::string::npos) << out;
+  }
+  EXPECT_EQ(maxSubOptions.solutionCapacity, 2u);
+  EXPECT_EQ(maxSubOptions.keepPairLists, 1);
+}
+
+TEST_F(PairScores, OneAgainstListMaxSubAndEnergies) {
+  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1tii_D.pdb"), b = ReadChain("pdb-entries/1tii_E.pdb");
+  if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  double rmsd = 0.0, tm = 0.0, msi = 0.0;
+  unsigned pairs = 0, c1 = 7, c2 = 7;
+  EXPECT_EQ(MaxSubVsExperiment(*b, &rmsd, &pairs, &tm, &c1, &c2, &msi, nullptr), 0.0);  // no experiment yet
+  EXPECT_EQ(SetExperiment(*a, 0.0, 1), 98u);
+  SuperpositionTransform t;
+  const double score = MaxSubVsExperiment(*b, &rmsd, &pairs, &tm, &c1, &c2, &msi, &t);
+  EXPECT_EQ(maxSubOptions.scorePoorAlignments, 1);
+  EXPECT_EQ(pairs, 98u);
+  EXPECT_EQ(c1 + c2, 0u);
+  EXPECT_NEAR(msi, score, 1e-12);  // one solution
+  EXPECT_GT(score, 0.99);
+  std::unique_ptr<Chain> pairwise_a = ReadChain("pdb-entries/1tii_D.pdb");
+  PairwiseMaxSubResult result;
+  EXPECT_NEAR(MaxSubOfChains(*pairwise_a, *b, &result), score, 1e-12);
+
+  EXPECT_NEAR(MaxSubEnergyOfChains(*a, *b, 0), -score * score, 1e-12);
+  EXPECT_EQ(b->stats->MS, -score * score);
+  EXPECT_NEAR(MaxSubEnergyOfChains(*a, *b, 1), -tm * tm, 1e-12);
+  std::unique_ptr<Chain> copy = ReadChain("pdb-entries/1tii_D.pdb");
+  // Identical chains: every pair contributes t^2, so the energy is -t.
+  EXPECT_NEAR(ProximityEnergyOfChains(*a, *copy, 2.0), -2.0, 1e-6);
+  EXPECT_EQ(copy->stats->RMS, ProximityEnergyOfChains(*a, *copy, 2.0));
+}
