@@ -19,13 +19,13 @@ namespace {
 
 constexpr unsigned kModels = 60;
 
-std::vector<std::string> ModelPaths() {
+std::vector<std::string> ModelPaths(unsigned count) {
   const std::string dir = std::string(PELORVAINE_DATA_DIR) + "/";
   std::vector<std::string> paths;
   std::FILE* f = std::fopen((dir + "casp10-T0644.list").c_str(), "r");
   if (f == nullptr) return paths;
   char line[512];
-  while (paths.size() < kModels && std::fgets(line, sizeof line, f) != nullptr) {
+  while (paths.size() < count && std::fgets(line, sizeof line, f) != nullptr) {
     std::string name(line);
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
     if (!name.empty()) paths.push_back(dir + "casp10-T0644/" + name);
@@ -50,8 +50,8 @@ struct Models {
   std::vector<PositionArray> records;
 };
 
-bool ReadModels(Models& m) {
-  for (const std::string& path : ModelPaths()) {
+bool ReadModels(Models& m, unsigned count = kModels) {
+  for (const std::string& path : ModelPaths(count)) {
     Chain* chain = nullptr;
     if (ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1) == 0 || chain == nullptr) return false;
     m.chains.emplace_back(chain);
@@ -59,7 +59,7 @@ bool ReadModels(Models& m) {
     StoreResidueNameCodes(*chain, r, 0);
     m.records.push_back(std::move(r));
   }
-  return m.chains.size() == kModels;
+  return m.chains.size() == count;
 }
 
 // Every unordered pair once, model i as experiment; returns the pairs done.
@@ -81,7 +81,7 @@ unsigned long AllPairs(Models& m) {
 void BM_MaxSubAllPairs(benchmark::State& state) {
   InstallRunOptions();
   Models m;
-  if (!ReadModels(m)) {
+  if (!ReadModels(m, static_cast<unsigned>(state.range(0)))) {
     state.SkipWithError("casp10-T0644 models not found");
     return;
   }
@@ -89,7 +89,8 @@ void BM_MaxSubAllPairs(benchmark::State& state) {
   for (auto _ : state) pairs += AllPairs(m);
   state.counters["pairs_per_second"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MaxSubAllPairs)->Unit(benchmark::kMillisecond);
+// The 60-model run of the target, and a 20-model one for profiling.
+BENCHMARK(BM_MaxSubAllPairs)->Arg(kModels)->Arg(20)->Unit(benchmark::kMillisecond);
 
 // The same with the reading and extraction of the 60 models in every round.
 void BM_MaxSubAllPairsWithReading(benchmark::State& state) {

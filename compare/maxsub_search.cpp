@@ -13,7 +13,29 @@ namespace pelorvaine {
 
 namespace {
 
-// Parameters of the running search, set at the start of every MaxSubSearch.
+// The compacted pairs of a search, one contiguous array per field, so that
+// the kernels that run several hundred times per comparison stream over
+// plain doubles. Pair k is experiment point k and prediction point k.
+struct PairArrays {
+  std::vector<double> px, py, pz;  // prediction: moved by every fit
+  std::vector<double> ex, ey, ez;  // experiment
+  std::vector<double> d2;          // squared distance after the latest move
+  std::vector<std::int32_t> seed, subset, selected;
+  unsigned m = 0;
+  int staged = 0;  // pairs staged in the work area for the next fit
+
+  // Grows (never shrinks) the arrays to n pairs.
+  void Resize(unsigned n) {
+    if (px.size() < n) {
+      for (std::vector<double>* v : {&px, &py, &pz, &ex, &ey, &ez, &d2}) v->resize(n);
+      for (std::vector<std::int32_t>* v : {&seed, &subset, &selected}) v->resize(n);
+    }
+    m = n;
+  }
+};
+
+// Parameters of the running search, set at the start of every MaxSubSearch,
+// and the storage its kernels reuse.
 struct SearchState {
   unsigned tmNormLength = 1;
   double tmD0 = 0.5;
@@ -23,7 +45,11 @@ struct SearchState {
   unsigned maxSubNormLength = 1;
   unsigned iterationNumber = 0;
   unsigned optimisationPass = 0;
-  std::vector<unsigned> order;  // ordering storage of the RMSD-bounded selection
+  PairArrays search;                  // the pairs being searched
+  PairArrays records;                 // record fits (FitSubset)
+  std::vector<unsigned> order;        // ordering storage of the RMSD-bounded selection
+  std::vector<double> distances;      // distances of the final scoring
+  std::vector<std::int32_t> flags;
   bool optimisationNoticeGiven = false;
 };
 
@@ -39,65 +65,112 @@ void PrintSeparator(int level) {
   EngineLevelPrint(level, "\n _______________________________________________________________________________\n\n");
 }
 
-void ResetSubsetToSeed(PositionRecord* p, unsigned n) {
-  for (unsigned i = 0; i < n; ++i) p[i].subsetFlag = p[i].seedFlag;
-}
-
-void CopySubsetToSelected(PositionRecord* p, unsigned n) {
-  for (unsigned i = 0; i < n; ++i) p[i].selectedFlag = p[i].subsetFlag;
-}
-
-void MarkWindow(PositionRecord* p, unsigned n, unsigned start, unsigned length) {
-  for (unsigned i = 0; i < n; ++i) {
-    const int in = (i >= start && i < start + length) ? 1 : 0;
-    p[i].seedFlag = p[i].subsetFlag = in;
-  }
-}
-
-// Stages the selected pairs, fits, and (with applyAll) moves every
-// prediction record; `ok` reports the fit's success for the TM kernel.
-double StageAndFit(const PositionRecord* e, PositionRecord* p, unsigned n, int applyAll, bool rotationOnly,
-                   bool* ok) {
-  EnsureWorkCapacity(n);
+// Copies the pairs whose subset flag is set into the work area's staging
+// arrays (experiment as the first set of the fit).
+void StageSubset(PairArrays& a) {
+  EnsureWorkCapacity(a.m);
   EngineWorkArea& w = WorkArea();
+  double* sx = w.experimentX.get();
+  double* sy = w.experimentY.get();
+  double* sz = w.experimentZ.get();
+  double* tx = w.predictionX.get();
+  double* ty = w.predictionY.get();
+  double* tz = w.predictionZ.get();
   int k = 0;
-  for (unsigned i = 0; i < n; ++i) {
-    // A record without a partner has nothing to be fitted onto.
-    if (p[i].subsetFlag == 0 || p[i].partner < 0) continue;
-    const PositionRecord& q = e[p[i].partner];
-    w.experimentX[k] = q.x, w.experimentY[k] = q.y, w.experimentZ[k] = q.z;
-    w.predictionX[k] = p[i].x, w.predictionY[k] = p[i].y, w.predictionZ[k] = p[i].z;
+  for (unsigned i = 0; i < a.m; ++i) {
+    if (a.subset[i] == 0) continue;
+    sx[k] = a.ex[i], sy[k] = a.ey[i], sz[k] = a.ez[i];
+    tx[k] = a.px[i], ty[k] = a.py[i], tz[k] = a.pz[i];
     ++k;
   }
+  a.staged = k;
+}
+
+// Fits the staged pairs into the current superposition; rotationOnly uses
+// the fit that reports success instead of an RMSD. False when it fails.
+bool FitStaged(const PairArrays& a, bool rotationOnly, double* rmsd) {
+  EngineWorkArea& w = WorkArea();
   CurrentSuperposition& s = Superposition();
-  double r = 0.0;
   if (rotationOnly) {
-    *ok = SuperposeRotation(&k, w.experimentX.get(), w.experimentY.get(), w.experimentZ.get(),
-                            w.predictionX.get(), w.predictionY.get(), w.predictionZ.get(), s.currentRotation,
-                            s.experimentCentre, s.predictionCentre) != 0;
-  } else {
-    r = SuperposeRmsd(k, w.experimentX.get(), w.experimentY.get(), w.experimentZ.get(), w.predictionX.get(),
-                      w.predictionY.get(), w.predictionZ.get(), 1, s.currentRotation, s.experimentCentre,
-                      s.predictionCentre);
-    *ok = r >= 0.0;
+    *rmsd = 0.0;
+    return SuperposeRotation(&a.staged, w.experimentX.get(), w.experimentY.get(), w.experimentZ.get(),
+                             w.predictionX.get(), w.predictionY.get(), w.predictionZ.get(), s.currentRotation,
+                             s.experimentCentre, s.predictionCentre) != 0;
   }
-  if (!*ok || applyAll == 0) return r;
-  const double* m = s.currentRotation;
-  const double* pc = s.predictionCentre;
-  const double* ec = s.experimentCentre;
-  for (unsigned i = 0; i < n; ++i) {
-    PositionRecord& q = p[i];
-    const double dx = q.x - pc[0], dy = q.y - pc[1], dz = q.z - pc[2];
-    q.x = m[0] * dx + m[1] * dy + m[2] * dz + ec[0];
-    q.y = m[3] * dx + m[4] * dy + m[5] * dz + ec[1];
-    q.z = m[6] * dx + m[7] * dy + m[8] * dz + ec[2];
-    if (q.partner >= 0) {
-      const PositionRecord& t = e[q.partner];
-      const double ex = q.x - t.x, ey = q.y - t.y, ez = q.z - t.z;
-      q.distance2 = ex * ex + ey * ey + ez * ez;
-    }
+  *rmsd = SuperposeRmsd(a.staged, w.experimentX.get(), w.experimentY.get(), w.experimentZ.get(), w.predictionX.get(),
+                        w.predictionY.get(), w.predictionZ.get(), 1, s.currentRotation, s.experimentCentre,
+                        s.predictionCentre);
+  return *rmsd >= 0.0;
+}
+
+// Moves every prediction point by the current superposition and updates its
+// squared distance to its partner.
+void MoveAll(PairArrays& a) {
+  const CurrentSuperposition& s = Superposition();
+  const double* r = s.currentRotation;
+  const double pc0 = s.predictionCentre[0], pc1 = s.predictionCentre[1], pc2 = s.predictionCentre[2];
+  const double ec0 = s.experimentCentre[0], ec1 = s.experimentCentre[1], ec2 = s.experimentCentre[2];
+  const double r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3], r4 = r[4], r5 = r[5], r6 = r[6], r7 = r[7], r8 = r[8];
+  double* px = a.px.data();
+  double* py = a.py.data();
+  double* pz = a.pz.data();
+  const double* ex = a.ex.data();
+  const double* ey = a.ey.data();
+  const double* ez = a.ez.data();
+  double* d2 = a.d2.data();
+  for (unsigned i = 0; i < a.m; ++i) {
+    const double dx = px[i] - pc0, dy = py[i] - pc1, dz = pz[i] - pc2;
+    const double x = r0 * dx + r1 * dy + r2 * dz + ec0;
+    const double y = r3 * dx + r4 * dy + r5 * dz + ec1;
+    const double z = r6 * dx + r7 * dy + r8 * dz + ec2;
+    px[i] = x, py[i] = y, pz[i] = z;
+    const double qx = x - ex[i], qy = y - ey[i], qz = z - ez[i];
+    d2[i] = qx * qx + qy * qy + qz * qz;
   }
-  return r;
+}
+
+// One fit of the staged pairs, then every prediction point moved; the
+// points stay where they were when the fit fails.
+bool FitAndMove(PairArrays& a, bool rotationOnly, double* rmsd) {
+  if (!FitStaged(a, rotationOnly, rmsd)) return false;
+  MoveAll(a);
+  return true;
+}
+
+void ResetSubsetToSeed(PairArrays& a) {
+  std::copy(a.seed.begin(), a.seed.begin() + a.m, a.subset.begin());
+  StageSubset(a);
+}
+
+void CopySubsetToSelected(PairArrays& a) { std::copy(a.subset.begin(), a.subset.begin() + a.m, a.selected.begin()); }
+
+void MarkWindow(PairArrays& a, unsigned start, unsigned length) {
+  for (unsigned i = 0; i < a.m; ++i) {
+    const std::int32_t in = (i >= start && i < start + length) ? 1 : 0;
+    a.seed[i] = a.subset[i] = in;
+  }
+  StageSubset(a);
+}
+
+// Copies the mapped records of each side, in order, into the pair arrays:
+// the k-th mapped experiment record pairs with the k-th mapped prediction.
+void LoadMappedPairs(PairArrays& a, const PositionRecord* e, unsigned nE, const PositionRecord* p, unsigned nP,
+                     unsigned m) {
+  a.Resize(m);
+  unsigned k = 0;
+  for (unsigned i = 0; i < nE && k < m; ++i) {
+    if (e[i].partner == -1) continue;
+    a.ex[k] = e[i].x, a.ey[k] = e[i].y, a.ez[k] = e[i].z;
+    ++k;
+  }
+  k = 0;
+  for (unsigned i = 0; i < nP && k < m; ++i) {
+    if (p[i].partner == -1) continue;
+    a.px[k] = p[i].x, a.py[k] = p[i].y, a.pz[k] = p[i].z;
+    a.d2[k] = 0.0;
+    a.seed[k] = a.subset[k] = a.selected[k] = 0;
+    ++k;
+  }
 }
 
 }  // namespace
@@ -135,44 +208,46 @@ unsigned SeedLengths(unsigned m, int halvings, unsigned lengths[kMaxSeedLengths]
   return count;
 }
 
-void SelectWithinCutOff(PositionRecord* prediction, unsigned n, unsigned* count, double cutOff) {
+void SelectWithinCutOff(const double* distance2, std::int32_t* subsetFlag, unsigned n, unsigned* count,
+                        double cutOff) {
   const double c2 = cutOff * cutOff;
   unsigned c = 0;
   for (unsigned i = 0; i < n; ++i) {
-    const int in = prediction[i].distance2 <= c2 ? 1 : 0;
-    prediction[i].subsetFlag = in;
+    const std::int32_t in = distance2[i] <= c2 ? 1 : 0;
+    subsetFlag[i] = in;
     c += static_cast<unsigned>(in);
   }
   *count = c;
 }
 
-int SelectWithinBound(PositionRecord* prediction, unsigned n, unsigned* count, double cutOff, double* rms) {
+int SelectWithinBound(const double* distance2, std::int32_t* subsetFlag, unsigned n, unsigned* count,
+                      double cutOff, double* rms) {
   const double c2 = cutOff * cutOff;
   unsigned c = 0;
   double sum = 0.0;
   if (maxSubOptions.rmsdBoundSelection == 0) {
     for (unsigned i = 0; i < n; ++i) {
-      const double d2 = prediction[i].distance2;
-      const int in = d2 <= c2 ? 1 : 0;
-      prediction[i].subsetFlag = in;
+      const double d2 = distance2[i];
+      const std::int32_t in = d2 <= c2 ? 1 : 0;
+      subsetFlag[i] = in;
       if (in != 0) ++c, sum += d2;
     }
   } else {
-    // Increasing distance; ties in any order, as near-equal distances may be.
+    // Increasing distance; near-equal distances may come in either order.
     std::vector<unsigned>& order = Search().order;
     order.resize(n);
     for (unsigned i = 0; i < n; ++i) {
       order[i] = i;
-      prediction[i].subsetFlag = 0;
+      subsetFlag[i] = 0;
     }
-    std::sort(order.begin(), order.end(), [prediction](unsigned a, unsigned b) {
-      if (prediction[a].distance2 != prediction[b].distance2) return prediction[a].distance2 < prediction[b].distance2;
+    std::sort(order.begin(), order.end(), [distance2](unsigned a, unsigned b) {
+      if (distance2[a] != distance2[b]) return distance2[a] < distance2[b];
       return a < b;
     });
     for (unsigned i : order) {
-      const double d2 = prediction[i].distance2;
+      const double d2 = distance2[i];
       if ((sum + d2) / static_cast<double>(c + 1) > c2) break;
-      prediction[i].subsetFlag = 1;
+      subsetFlag[i] = 1;
       ++c, sum += d2;
     }
   }
@@ -186,22 +261,31 @@ int SelectWithinBound(PositionRecord* prediction, unsigned n, unsigned* count, d
 }
 
 double FitSubset(const PositionRecord* experiment, PositionRecord* prediction, unsigned n, int applyAll) {
-  bool ok = false;
-  return StageAndFit(experiment, prediction, n, applyAll, false, &ok);
-}
-
-int FitAndScoreTm(const PositionRecord* experiment, PositionRecord* prediction, unsigned n, double* score) {
-  bool ok = false;
-  StageAndFit(experiment, prediction, n, 1, true, &ok);
-  if (!ok) {
-    *score = 0.0;
-    return 0;
+  // A record without a partner has nothing to be fitted onto: it is moved
+  // but not staged.
+  PairArrays& a = Search().records;
+  a.Resize(n);
+  for (unsigned i = 0; i < n; ++i) {
+    const PositionRecord& q = prediction[i];
+    a.px[i] = q.x, a.py[i] = q.y, a.pz[i] = q.z;
+    if (q.partner >= 0) {
+      const PositionRecord& t = experiment[q.partner];
+      a.ex[i] = t.x, a.ey[i] = t.y, a.ez[i] = t.z;
+    } else {
+      a.ex[i] = q.x, a.ey[i] = q.y, a.ez[i] = q.z;
+    }
+    a.subset[i] = (q.subsetFlag != 0 && q.partner >= 0) ? 1 : 0;
   }
-  const SearchState& s = Search();
-  double t = 0.0;
-  for (unsigned i = 0; i < n; ++i) t += 1.0 / (1.0 + prediction[i].distance2 / s.tmD02);
-  *score = t / static_cast<double>(s.tmNormLength);
-  return 1;
+  StageSubset(a);
+  double rmsd = 0.0;
+  if (!FitStaged(a, false, &rmsd) || applyAll == 0) return rmsd;
+  MoveAll(a);
+  for (unsigned i = 0; i < n; ++i) {
+    PositionRecord& q = prediction[i];
+    q.x = a.px[i], q.y = a.py[i], q.z = a.pz[i];
+    if (q.partner >= 0) q.distance2 = a.d2[i];
+  }
+  return rmsd;
 }
 
 double SignificantMaxSub(double score, unsigned pairs) {
@@ -212,31 +296,27 @@ double SignificantMaxSub(double score, unsigned pairs) {
 
 namespace {
 
-// Scores prediction records already moved onto their partners: pairs are
-// the records within the search cut-off (strictly), marked in selectedFlag
-// when setFlags is set. Records without a partner take no part.
-double ScoreMovedRecords(PositionRecord* prediction, unsigned n, int setFlags, double* gRmsd, double* rmsd,
-                         double* tm, unsigned* pairs) {
+// Scores n pairs by their squared distances after a fit: pairs are those
+// within the search cut-off (strictly), marked in selected when given.
+double ScoreDistances(const double* d2, unsigned n, std::int32_t* selected, double* gRmsd, double* rmsd, double* tm,
+                      unsigned* pairs) {
   const SearchState& s = Search();
   double a = 0.0, t = 0.0, b = 0.0, sum = 0.0;
-  unsigned mapped = 0, count = 0;
+  unsigned count = 0;
   for (unsigned i = 0; i < n; ++i) {
-    PositionRecord& q = prediction[i];
-    if (q.partner == -1) continue;
-    const double d2 = q.distance2;
-    ++mapped;
-    a += d2;
-    t += 1.0 / (1.0 + d2 / s.tmD02);
-    const bool pair = d2 < s.searchCutOff2;
+    a += d2[i];
+    t += 1.0 / (1.0 + d2[i] / s.tmD02);
+    const bool pair = d2[i] < s.searchCutOff2;
     if (pair) {
       ++count;
-      b += d2;
-      sum += 1.0 / (1.0 + d2 / s.searchCutOff2);
+      b += d2[i];
+      sum += 1.0 / (1.0 + d2[i] / s.searchCutOff2);
     }
-    if (setFlags != 0) q.selectedFlag = pair ? 1 : 0;
+    if (selected != nullptr) selected[i] = pair ? 1 : 0;
   }
   *pairs = count;
-  *gRmsd = mapped > 0 ? std::sqrt(a / static_cast<double>(mapped)) : 0.0;
+  *gRmsd = n > 0 ? std::sqrt(a / static_cast<double>(n)) : 0.0;
+  *rmsd = 0.0;
   double score = 0.0;
   if (count > 0) {
     *rmsd = std::sqrt(b / static_cast<double>(count));
@@ -246,16 +326,32 @@ double ScoreMovedRecords(PositionRecord* prediction, unsigned n, int setFlags, d
   return score;
 }
 
-}  // namespace
+// Fit, move and TM-score of all pairs; 0 (score 0.0) when the fit fails.
+int FitAndScoreTm(PairArrays& a, double* score) {
+  double unused = 0.0;
+  if (!FitAndMove(a, true, &unused)) {
+    *score = 0.0;
+    return 0;
+  }
+  const SearchState& s = Search();
+  double t = 0.0;
+  for (unsigned i = 0; i < a.m; ++i) t += 1.0 / (1.0 + a.d2[i] / s.tmD02);
+  *score = t / static_cast<double>(s.tmNormLength);
+  return 1;
+}
 
-double ScoreSubset(const PositionRecord* experiment, PositionRecord* prediction, unsigned n, double* gRmsd,
-                   double* rmsd, double* tm, unsigned* pairs, int setFlags) {
+// Refits on the selected pairs and scores them all; returns the MaxSub score.
+double ScoreSubset(PairArrays& a, double* gRmsd, double* rmsd, double* tm, unsigned* pairs, int setFlags) {
   *gRmsd = *rmsd = *tm = 0.0;
   *pairs = 0;
-  for (unsigned i = 0; i < n; ++i) prediction[i].subsetFlag = prediction[i].selectedFlag;
-  if (FitSubset(experiment, prediction, n, 1) < 0.0) return 0.0;
-  return ScoreMovedRecords(prediction, n, setFlags, gRmsd, rmsd, tm, pairs);
+  std::copy(a.selected.begin(), a.selected.begin() + a.m, a.subset.begin());
+  StageSubset(a);
+  double r = 0.0;
+  if (!FitAndMove(a, false, &r)) return 0.0;
+  return ScoreDistances(a.d2.data(), a.m, setFlags != 0 ? a.selected.data() : nullptr, gRmsd, rmsd, tm, pairs);
 }
+
+}  // namespace
 
 unsigned CompactMappedRecords(const PositionRecord* records, unsigned n, PositionRecord* destination,
                               unsigned reserve, int centre) {
@@ -284,42 +380,52 @@ unsigned CompactMappedRecords(const PositionRecord* records, unsigned n, Positio
 namespace {
 
 struct PassResult {
-  double score = 0.0;
   unsigned pairs = 0;
-  double rmsd = 0.0, gRmsd = 0.0, tm = 0.0;
+  double rmsd = 0.0, tm = 0.0;
 };
 
-PassResult MaxSubDrivenSearch(PositionRecord* e, PositionRecord* p, unsigned m) {
+// Selection by the search's rule, then the new subset staged.
+void SelectAndStage(PairArrays& a, double cutOff, unsigned* count, double* rms) {
+  SelectWithinBound(a.d2.data(), a.subset.data(), a.m, count, cutOff, rms);
+  StageSubset(a);
+}
+
+PassResult MaxSubDrivenSearch(PairArrays& a) {
   const SearchState& s = Search();
+  const unsigned m = a.m;
   const double d = s.searchCutOff;
   PassResult best;
   EngineLevelPrint(4, "Opt  %u: Distance Cut-off %.3f\n", s.optimisationPass, d);
   ForEachSeedWindow(m, maxSubOptions.seedHalvings, [&](unsigned start, unsigned length) {
-    MarkWindow(p, m, start, length);
+    MarkWindow(a, start, length);
     unsigned count = 0;
-    double rms = 0.0;
+    double rms = 0.0, r = 0.0;
     for (int k = 1; k <= 4; ++k) {
-      if (FitSubset(e, p, m, 1) < 0.0) continue;
+      if (!FitAndMove(a, false, &r)) continue;
       const double t = d * k * 0.25;
-      if (t < 0.5) continue;
-      SelectWithinBound(p, m, &count, t, &rms);
-      if (count <= 2) ResetSubsetToSeed(p, m);
+      // The points moved, so the unchanged subset is staged afresh.
+      if (t < 0.5) {
+        StageSubset(a);
+        continue;
+      }
+      SelectAndStage(a, t, &count, &rms);
+      if (count <= 2) ResetSubsetToSeed(a);
     }
     for (int x = 0; x < kMaxExtensions; ++x) {
       const unsigned previous = count;
-      if (FitSubset(e, p, m, 1) < 0.0) break;
-      SelectWithinBound(p, m, &count, d, &rms);
+      if (!FitAndMove(a, false, &r)) break;
+      SelectAndStage(a, d, &count, &rms);
       if (count <= 2) {
-        ResetSubsetToSeed(p, m);
+        ResetSubsetToSeed(a);
         break;
       }
       if (count <= previous) break;
     }
-    if (FitSubset(e, p, m, 1) >= 0.0) SelectWithinBound(p, m, &count, d, &rms);
+    if (FitAndMove(a, false, &r)) SelectAndStage(a, d, &count, &rms);
     if (count > 3 && (count > best.pairs || (count == best.pairs && rms < best.rmsd))) {
       best.pairs = count;
       best.rmsd = rms;
-      CopySubsetToSelected(p, m);
+      CopySubsetToSelected(a);
       if (best.pairs == m) {
         EngineLevelPrint(4, "Complete maxsub found\n");
         return false;
@@ -330,34 +436,37 @@ PassResult MaxSubDrivenSearch(PositionRecord* e, PositionRecord* p, unsigned m) 
   return best;
 }
 
-PassResult TmDrivenSearch(PositionRecord* e, PositionRecord* p, unsigned m) {
+PassResult TmDrivenSearch(PairArrays& a) {
   const SearchState& s = Search();
+  const unsigned m = a.m;
   const double c = maxSubOptions.distanceCutOff != 0.0 ? maxSubOptions.distanceCutOff : AutomaticDistanceCutOff(m, 1);
   PassResult best;
   EngineLevelPrint(4, "Opt  %u: Distance Cut-off %.3f\n", s.optimisationPass, c);
   auto keep_if_better = [&](double score) {
     if (score <= best.tm) return;
     best.tm = score;
-    unsigned n = 0;
-    for (unsigned i = 0; i < m; ++i) n += p[i].subsetFlag != 0 ? 1u : 0u;
-    best.pairs = n;
-    CopySubsetToSelected(p, m);
+    best.pairs = static_cast<unsigned>(std::count(a.subset.begin(), a.subset.begin() + m, 1));
+    CopySubsetToSelected(a);
+  };
+  auto select_and_stage = [&](double cut, unsigned* count) {
+    SelectWithinCutOff(a.d2.data(), a.subset.data(), m, count, cut);
+    StageSubset(a);
   };
   ForEachSeedWindow(m, maxSubOptions.seedHalvings, [&](unsigned start, unsigned length) {
-    MarkWindow(p, m, start, length);
+    MarkWindow(a, start, length);
     unsigned count = 0;
     double score = 0.0;
     for (int k = 1; k <= 4; ++k) {
-      if (FitAndScoreTm(e, p, m, &score) == 0) continue;
+      if (FitAndScoreTm(a, &score) == 0) continue;
       keep_if_better(score);
-      SelectWithinCutOff(p, m, &count, c * k * 0.25);
-      if (count <= 2) ResetSubsetToSeed(p, m);
+      select_and_stage(c * k * 0.25, &count);
+      if (count <= 2) ResetSubsetToSeed(a);
     }
     for (int x = 0; x < kMaxExtensions; ++x) {
       const unsigned previous = count;
-      if (FitAndScoreTm(e, p, m, &score) == 0) break;
+      if (FitAndScoreTm(a, &score) == 0) break;
       keep_if_better(score);
-      SelectWithinCutOff(p, m, &count, c);
+      select_and_stage(c, &count);
       if (count <= 2 || count == previous) break;
     }
     return true;
@@ -397,18 +506,16 @@ double MaxSubSearch(PositionRecord* experiment, unsigned experimentCount, Positi
   SetSearchParameters(experimentCount, m);
   EnsureWorkCapacity(std::max(experimentCount, predictionCount));
   EngineWorkArea& w = WorkArea();
-  PositionRecord* e = w.experimentSubset.get();
-  PositionRecord* p = w.predictionSubset.get();
 
   // One pass: the re-mapping passes of the iterative optimisation need the
   // local aligner and are not run.
   ++s.optimisationPass;
-  CompactMappedRecords(experiment, experimentCount, e, m, 0);
-  CompactMappedRecords(prediction, predictionCount, p, m, 0);
+  PairArrays& a = s.search;
+  LoadMappedPairs(a, experiment, experimentCount, prediction, predictionCount, m);
   EngineLevelPrint(4, "Opt  %u: Experiment and Prediction share %d C-alpha atoms\n", s.optimisationPass,
                    static_cast<int>(m));
   const bool tmDriven = maxSubOptions.tmSearch != 0;
-  const PassResult pass = tmDriven ? TmDrivenSearch(e, p, m) : MaxSubDrivenSearch(e, p, m);
+  const PassResult pass = tmDriven ? TmDrivenSearch(a) : MaxSubDrivenSearch(a);
   *pairs = pass.pairs;
   *rmsd = pass.rmsd;
   double score = 0.0;
@@ -416,13 +523,13 @@ double MaxSubSearch(PositionRecord* experiment, unsigned experimentCount, Positi
     *rmsd = 0.0;
     EngineLevelPrint(3, "Failed to find a subset!\n");
   } else {
-    score = ScoreSubset(e, p, m, gRmsd, rmsd, tm, pairs, tmDriven ? 0 : 1);
+    score = ScoreSubset(a, gRmsd, rmsd, tm, pairs, tmDriven ? 0 : 1);
   }
   if (*pairs <= 2) return 0.0;
   // The first pass is always better than none: save its mapping and subset.
   for (unsigned i = 0, k = 0; i < predictionCount; ++i) {
     w.savedPartner[i] = prediction[i].partner;
-    w.savedSelected[i] = prediction[i].partner != -1 ? p[k++].selectedFlag : 0;
+    w.savedSelected[i] = prediction[i].partner != -1 ? a.selected[k++] : 0;
   }
   EngineLevelPrint(4, "Opt  %u: Pairs=%4d, RMSD=%6.3f, MAXSUB=%5.3f. Len=%4d. gRMSD=%6.3f, TM=%5.3f\n",
                    s.optimisationPass, static_cast<int>(*pairs), *rmsd, score, static_cast<int>(*mapped), *gRmsd,
@@ -452,10 +559,21 @@ double MaxSubSearch(PositionRecord* experiment, unsigned experimentCount, Positi
   *mapped = restored;
   *pairs = 0;
   *gRmsd = *rmsd = *tm = 0.0;
-  // Refit from the coordinates as extracted: the search moved only its
-  // compacted copies.
+  // Refit from the coordinates as extracted: the search moved only its own
+  // copies of the pairs.
   if (FitSubset(experiment, prediction, predictionCount, 1) < 0.0) return 0.0;
-  return ScoreMovedRecords(prediction, predictionCount, 1, gRmsd, rmsd, tm, pairs);
+  std::vector<double>& d2 = s.distances;
+  std::vector<std::int32_t>& flags = s.flags;
+  d2.clear();
+  for (unsigned i = 0; i < predictionCount; ++i) {
+    if (prediction[i].partner != -1) d2.push_back(prediction[i].distance2);
+  }
+  flags.resize(d2.size());
+  const double result = ScoreDistances(d2.data(), static_cast<unsigned>(d2.size()), flags.data(), gRmsd, rmsd, tm, pairs);
+  for (unsigned i = 0, k = 0; i < predictionCount; ++i) {
+    if (prediction[i].partner != -1) prediction[i].selectedFlag = flags[k++];
+  }
+  return result;
 }
 
 double MaxSubSolutions(PositionRecord* experiment, unsigned experimentCount, PositionRecord* prediction,

@@ -38,27 +38,22 @@ void ForEachSeedWindow(unsigned m, int halvings, Window&& window) {
   }
 }
 
-// subsetFlag = 1 exactly on records with distance2 <= cutOff^2.
-void SelectWithinCutOff(PositionRecord* prediction, unsigned n, unsigned* count, double cutOff);
-// Selection by distance (or, with rmsdBoundSelection, by the mean squared
-// distance of the selection); 1 and the RMS of the selection when more than
-// 2 records are selected, else 0 with rms 0.0.
-int SelectWithinBound(PositionRecord* prediction, unsigned n, unsigned* count, double cutOff, double* rms);
-// Order of SelectWithinBound: negative when a's distance2 exceeds b's by more
-// than 1e-6, positive when it is smaller by more than that, else 0.
-int CompareDistanceDescending(const PositionRecord& a, const PositionRecord& b);
+// The two selection rules of the search, over the squared distances of n
+// pairs. SelectWithinCutOff: subsetFlag = 1 exactly where distance2 <=
+// cutOff^2. SelectWithinBound: the same, or with rmsdBoundSelection the
+// pairs in increasing distance while the mean distance2 of the selection
+// stays <= cutOff^2; 1 and the RMS of the selection when more than 2 pairs
+// are selected, else 0 with rms 0.0.
+void SelectWithinCutOff(const double* distance2, std::int32_t* subsetFlag, unsigned n, unsigned* count,
+                        double cutOff);
+int SelectWithinBound(const double* distance2, std::int32_t* subsetFlag, unsigned n, unsigned* count,
+                      double cutOff, double* rms);
 
 // Fits the prediction records with subsetFlag (and a partner) onto their
 // partners; the fit becomes the current superposition. With applyAll every
 // prediction record is moved and a record with a partner gets distance2.
 // Returns the fit RMSD, negative when the fit fails.
 double FitSubset(const PositionRecord* experiment, PositionRecord* prediction, unsigned n, int applyAll);
-// FitSubset with applyAll and a TM-score of all n records; 1, or 0 (score
-// 0.0) when the fit fails.
-int FitAndScoreTm(const PositionRecord* experiment, PositionRecord* prediction, unsigned n, double* score);
-// Refits on the selected records and scores all n; returns the MaxSub score.
-double ScoreSubset(const PositionRecord* experiment, PositionRecord* prediction, unsigned n, double* gRmsd,
-                   double* rmsd, double* tm, unsigned* pairs, int setFlags);
 // The MaxSub score, or 0.0 when poor alignments are not scored and the pairs
 // within the cut-off are too few to be significant.
 double SignificantMaxSub(double score, unsigned pairs);

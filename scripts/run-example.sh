@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Builds Pelorvaine and runs it on the bundled example structures.
+# Builds Pelorvaine and compares the two bundled chains of PDB entry 1HPV:
+# the MaxSub comparison (with TM-score), then the RMSD kind with native
+# contacts, then GDT. The RasMol script "align.rsm" is written in build/example.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DPELORVAINE_TESTS=OFF
+cmake -S . -B build
 cmake --build build -j "$jobs" --target pelorvaine
 
-./build/pelorvaine -V
+examples=$PWD/examples
+mkdir -p build/example
+cd build/example
+../pelorvaine -e "$examples/1hpv_A.pdb" -p "$examples/1hpv_B.pdb"
+../pelorvaine -e "$examples/1hpv_A.pdb" -p "$examples/1hpv_B.pdb" -rmsd -contact
+../pelorvaine -e "$examples/1hpv_A.pdb" -p "$examples/1hpv_B.pdb" -gdt
+echo "RasMol script: $PWD/align.rsm"

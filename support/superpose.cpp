@@ -102,52 +102,13 @@ bool ProperRotation(const double m[9]) {
   return !(det < 0.999 || det > 1.001);
 }
 
-// Copies both sets into the work buffers, less their centres (the means when
-// centre is set and there are points, else zero).
-void StageCentred(int n, const double* x1, const double* y1, const double* z1, const double* x2,
-                  const double* y2, const double* z2, int centre, double c1[3], double c2[3]) {
-  EnsureSuperposeBuffers(n);
-  for (int i = 0; i < 3; ++i) c1[i] = c2[i] = 0.0;
-  if (centre != 0 && n >= 1) {
-    for (int m = 0; m < n; ++m) {
-      c1[0] += x1[m], c1[1] += y1[m], c1[2] += z1[m];
-      c2[0] += x2[m], c2[1] += y2[m], c2[2] += z2[m];
-    }
-    for (int i = 0; i < 3; ++i) {
-      c1[i] /= n;
-      c2[i] /= n;
-    }
-  }
-  double* a = Buffers().first.get();
-  double* b = Buffers().second.get();
-  for (int m = 0; m < n; ++m) {
-    a[3 * m] = x1[m] - c1[0], a[3 * m + 1] = y1[m] - c1[1], a[3 * m + 2] = z1[m] - c1[2];
-    b[3 * m] = x2[m] - c2[0], b[3 * m + 1] = y2[m] - c2[1], b[3 * m + 2] = z2[m] - c2[2];
-  }
-}
-
-}  // namespace
-
-void EnsureSuperposeBuffers(int n) {
-  SuperposeBuffers& buffers = Buffers();
-  if (buffers.capacity >= n) return;
-  buffers.first.reset(new double[3 * static_cast<std::size_t>(n)]);
-  buffers.second.reset(new double[3 * static_cast<std::size_t>(n)]);
-  buffers.capacity = n;
-}
-
-int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, double* e, double U[9]) {
-  SetIdentity(U);
-  *e = 0.0;
-  if (n < 1) return -2;
-
-  // a[l]: eigenvector l of r^T r; b[l]: its image under r.
-  double a[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
-  double e0 = 0.0;
+// Sums over the point pairs of a fit: r_ij = sum y_i x_j and e0 = sum of
+// |x|^2 + |y|^2.
+struct Correlation {
   double r[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
-  for (int m = 0; m < n; ++m) {
-    const double* x = X + 3 * m;
-    const double* y = Y + 3 * m;
+  double e0 = 0.0;
+
+  void Add(const double x[3], const double y[3]) {
     e0 += x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
     for (int i = 0; i < 3; ++i) {
       r[i][0] += y[i] * x[0];
@@ -155,6 +116,14 @@ int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, doub
       r[i][2] += y[i] * x[2];
     }
   }
+};
+
+// Steps after the sums: the eigenvalues of r^T r from the characteristic
+// cubic, the rotation from two eigenvectors (mode not 0), and the residual.
+void SolveRotation(const Correlation& c, int mode, double* e, double U[9]) {
+  const double(&r)[3][3] = c.r;
+  // a[l]: eigenvector l of r^T r; b[l]: its image under r.
+  double a[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
   const double sigma = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
                        r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
                        r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
@@ -215,17 +184,71 @@ int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, doub
   // A mirror-related pair is best fitted by the proper rotation that gives up
   // the smallest singular value.
   const double d = ev[0] + ev[1] + (sigma < 0.0 ? -ev[2] : ev[2]);
-  *e = e0 - 2.0 * d;
+  *e = c.e0 - 2.0 * d;
   if (*e < 0.0) *e = 0.0;
+}
+
+// Copies both sets into the work buffers, less their centres (the means when
+// centre is set and there are points, else zero), and sums the correlation
+// of the centred points on the way. With fewer than one point the fit
+// fails: false, U the identity and e 0.
+bool CentreAndFit(int n, const double* x1, const double* y1, const double* z1, const double* x2,
+                  const double* y2, const double* z2, int centre, int mode, double c1[3], double c2[3],
+                  double* e, double U[9]) {
+  SetIdentity(U);
+  *e = 0.0;
+  EnsureSuperposeBuffers(n);
+  for (int i = 0; i < 3; ++i) c1[i] = c2[i] = 0.0;
+  if (n < 1) return false;
+  if (centre != 0) {
+    for (int m = 0; m < n; ++m) {
+      c1[0] += x1[m], c1[1] += y1[m], c1[2] += z1[m];
+      c2[0] += x2[m], c2[1] += y2[m], c2[2] += z2[m];
+    }
+    for (int i = 0; i < 3; ++i) {
+      c1[i] /= n;
+      c2[i] /= n;
+    }
+  }
+  double* a = Buffers().first.get();
+  double* b = Buffers().second.get();
+  Correlation c;
+  for (int m = 0; m < n; ++m) {
+    double* x = a + 3 * m;
+    double* y = b + 3 * m;
+    x[0] = x1[m] - c1[0], x[1] = y1[m] - c1[1], x[2] = z1[m] - c1[2];
+    y[0] = x2[m] - c2[0], y[1] = y2[m] - c2[1], y[2] = z2[m] - c2[2];
+    c.Add(x, y);
+  }
+  SolveRotation(c, mode, e, U);
+  return true;
+}
+
+}  // namespace
+
+void EnsureSuperposeBuffers(int n) {
+  SuperposeBuffers& buffers = Buffers();
+  if (buffers.capacity >= n) return;
+  buffers.first.reset(new double[3 * static_cast<std::size_t>(n)]);
+  buffers.second.reset(new double[3 * static_cast<std::size_t>(n)]);
+  buffers.capacity = n;
+}
+
+int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, double* e, double U[9]) {
+  SetIdentity(U);
+  *e = 0.0;
+  if (n < 1) return -2;
+  Correlation c;
+  for (int m = 0; m < n; ++m) c.Add(X + 3 * m, Y + 3 * m);
+  SolveRotation(c, mode, e, U);
   return 0;
 }
 
 double SuperposeRmsd(int n, const double* x1, const double* y1, const double* z1, const double* x2,
                      const double* y2, const double* z2, int centre, double R[9], double c1[3],
                      double c2[3]) {
-  StageCentred(n, x1, y1, z1, x2, y2, z2, centre, c1, c2);
   double e = 0.0;
-  if (LeastSquaresRotation(n, Buffers().first.get(), Buffers().second.get(), 1, &e, R) == -2) return -1.0;
+  if (!CentreAndFit(n, x1, y1, z1, x2, y2, z2, centre, 1, c1, c2, &e, R)) return -1.0;
   if (!ProperRotation(R)) return -1.0;
   return std::sqrt(e / static_cast<double>(n));
 }
@@ -233,27 +256,22 @@ double SuperposeRmsd(int n, const double* x1, const double* y1, const double* z1
 int SuperposeRotation(const int* n, const double* x1, const double* y1, const double* z1,
                       const double* x2, const double* y2, const double* z2, double R[9],
                       double c1[3], double c2[3]) {
-  StageCentred(*n, x1, y1, z1, x2, y2, z2, 1, c1, c2);
   double e = 0.0;
-  if (LeastSquaresRotation(*n, Buffers().first.get(), Buffers().second.get(), 1, &e, R) == -2) return 0;
+  if (!CentreAndFit(*n, x1, y1, z1, x2, y2, z2, 1, 1, c1, c2, &e, R)) return 0;
   return ProperRotation(R) ? 1 : 0;
 }
 
 int SuperposeRotationUncentred(const int* n, const double* x1, const double* y1, const double* z1,
                                const double* x2, const double* y2, const double* z2, double R[9]) {
-  double c1[3], c2[3];
-  StageCentred(*n, x1, y1, z1, x2, y2, z2, 0, c1, c2);
-  double e = 0.0;
-  if (LeastSquaresRotation(*n, Buffers().first.get(), Buffers().second.get(), 1, &e, R) == -2) return 0;
+  double c1[3], c2[3], e = 0.0;
+  if (!CentreAndFit(*n, x1, y1, z1, x2, y2, z2, 0, 1, c1, c2, &e, R)) return 0;
   return ProperRotation(R) ? 1 : 0;
 }
 
 double OptimalRmsd(int n, const double* x1, const double* y1, const double* z1, const double* x2,
                    const double* y2, const double* z2, int centre) {
-  double c1[3], c2[3], u[9];
-  StageCentred(n, x1, y1, z1, x2, y2, z2, centre, c1, c2);
-  double e = 0.0;
-  if (LeastSquaresRotation(n, Buffers().first.get(), Buffers().second.get(), 0, &e, u) == -2) return -1.0;
+  double c1[3], c2[3], u[9], e = 0.0;
+  if (!CentreAndFit(n, x1, y1, z1, x2, y2, z2, centre, 0, c1, c2, &e, u)) return -1.0;
   return std::sqrt(e / static_cast<double>(n));
 }
 

@@ -93,35 +93,34 @@ TEST_F(MaxSubSearchTest, SeedLengthsAndWindows) {
 }
 
 TEST_F(MaxSubSearchTest, SelectionRules) {
-  PositionArray p = RecordsFromPoints(std::vector<Point>(4, Point{0, 0, 0}));
-  const double d2[] = {1.0, 20.0, 1.0, 1.0};
-  for (unsigned i = 0; i < 4; ++i) p.records[i].distance2 = d2[i];
+  double d2[] = {1.0, 20.0, 1.0, 1.0};
+  std::int32_t flags[4] = {0, 0, 0, 0};
   unsigned count = 0;
   double rms = -1.0;
 
   // By distance: the pair at sqrt(20) stays out; distance2 == c^2 is in.
-  EXPECT_EQ(SelectWithinBound(p.data(), 4, &count, 3.0, &rms), 1);
+  EXPECT_EQ(SelectWithinBound(d2, flags, 4, &count, 3.0, &rms), 1);
   EXPECT_EQ(count, 3u);
   EXPECT_DOUBLE_EQ(rms, 1.0);
-  EXPECT_EQ(p.records[1].subsetFlag, 0);
-  EXPECT_EQ(SelectWithinBound(p.data(), 4, &count, 1.0, &rms), 1);
+  EXPECT_EQ(flags[1], 0);
+  EXPECT_EQ(SelectWithinBound(d2, flags, 4, &count, 1.0, &rms), 1);
   EXPECT_EQ(count, 3u);
-  SelectWithinCutOff(p.data(), 4, &count, std::sqrt(20.0));
+  SelectWithinCutOff(d2, flags, 4, &count, std::sqrt(20.0));
   EXPECT_EQ(count, 4u);
 
   // By mean squared distance: 23 / 4 <= 9, so all four.
   maxSubOptions.rmsdBoundSelection = 1;
-  EXPECT_EQ(SelectWithinBound(p.data(), 4, &count, 3.0, &rms), 1);
+  EXPECT_EQ(SelectWithinBound(d2, flags, 4, &count, 3.0, &rms), 1);
   EXPECT_EQ(count, 4u);
   EXPECT_DOUBLE_EQ(rms, std::sqrt(23.0 / 4.0));
-  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(p.records[i].subsetFlag, 1);
+  for (std::int32_t f : flags) EXPECT_EQ(f, 1);
   // 1, 1, 20 (mean 7.3) in; 30 would raise the mean to 13.
-  p.records[0].distance2 = 30.0;
-  EXPECT_EQ(SelectWithinBound(p.data(), 4, &count, 3.0, &rms), 1);
+  d2[0] = 30.0;
+  EXPECT_EQ(SelectWithinBound(d2, flags, 4, &count, 3.0, &rms), 1);
   EXPECT_EQ(count, 3u);
-  EXPECT_EQ(p.records[0].subsetFlag, 0);
+  EXPECT_EQ(flags[0], 0);
   // Two or fewer selected: failure with rms 0.
-  EXPECT_EQ(SelectWithinBound(p.data(), 4, &count, 1.0, &rms), 0);
+  EXPECT_EQ(SelectWithinBound(d2, flags, 4, &count, 1.0, &rms), 0);
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(rms, 0.0);
 }

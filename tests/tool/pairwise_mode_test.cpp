@@ -264,6 +264,20 @@ TEST_F(PairwiseMode, SolutionCountIsCappedAt200) {
   }
 }
 
+// A line width of 0 or less means no wrapping of the alignment print.
+TEST_F(PairwiseMode, LineWidthZeroOrLessPrintsOneBlock) {
+  for (const char* width : {"0", "-5", "60"}) {
+    SCOPED_TRACE(width);
+    Transcript t = RunTool({"-e", reference_, "-p", model_, "-lws", width}, dir_.path());
+    ASSERT_EQ(t.status, 0) << t.err;
+    int blocks = 0;
+    std::istringstream lines(t.out);
+    std::string line;
+    while (std::getline(lines, line)) blocks += line.compare(0, 12, "Prediction  ") == 0;
+    EXPECT_EQ(blocks, std::string(width) == "60" ? 2 : 1) << t.out;
+  }
+}
+
 TEST_F(PairwiseMode, ReadFailuresAbend) {
   Transcript t = RunTool({"-e", dir_.File("missing.pdb"), "-p", model_}, dir_.path());
   EXPECT_EQ(t.status, 1);
