@@ -24,7 +24,8 @@ class ModelNames {
   explicit ModelNames(const ChainList* models) : models_(models) {
     if (models == nullptr) return;
     for (const Chain* c = models->firstChain; c != nullptr; c = c->next)
-      if (c->fileName != nullptr) width_ = std::max(width_, static_cast<int>(std::strlen(c->fileName)));
+      if (c->fileName != nullptr)
+        width_ = std::max(width_, static_cast<int>(std::strlen(c->fileName)));
   }
   bool present() const { return models_ != nullptr; }
   int width() const { return width_; }
@@ -115,11 +116,13 @@ int sumsByValueDescending(const void* a, const void* b) {
   return d < -1e-8 ? -1 : (d > 1e-8 ? 1 : 0);
 }
 
-int sumsByValueAscending(const void* a, const void* b) { return sumsByValueDescending(b, a); }
+int sumsByValueAscending(const void* a, const void* b) {
+  return sumsByValueDescending(b, a);
+}
 
 int candidatesByDistanceAscending(void* a, void* b, void*) {
-  const double d = static_cast<NeighbourCandidate*>(a)->distance -
-                   static_cast<NeighbourCandidate*>(b)->distance;
+  const double d =
+      static_cast<NeighbourCandidate*>(a)->distance - static_cast<NeighbourCandidate*>(b)->distance;
   return d < -1e-8 ? -1 : (d > 1e-8 ? 1 : 0);
 }
 
@@ -136,8 +139,8 @@ void ClusterScores(ScoreMatrix* scores, const IdList* ids, std::vector<int>* clu
     NearestNeighbourClustering(scores, ids, clusterIds, T, Tm, step, initialSize, minSize,
                                clusterCount, method == 5 ? 1 : 0, models);
   else
-    HierarchicalClustering(scores, ids, clusterIds, method, T, Tm, step, initialSize,
-                           clusterCount, models);
+    HierarchicalClustering(scores, ids, clusterIds, method, T, Tm, step, initialSize, clusterCount,
+                           models);
 }
 
 void HierarchicalClustering(const ScoreMatrix* scores, const IdList* ids,
@@ -159,12 +162,14 @@ void HierarchicalClustering(const ScoreMatrix* scores, const IdList* ids,
 
   std::vector<int>& cluster = *clusterIds;
   cluster.assign(n, 0);
+  *clusterCount = 0;
+  if (n == 0) return;
   std::vector<TreeNode> tree(n > 1 ? n - 1 : 0);
   std::vector<double> linkage(tree.size(), 0.0);
   DistanceMatrix distances(n);
   FillFromScores(&distances, *scores);
-  BuildClusterTree(n, n, nullptr, nullptr, nullptr, 0, 0, 'e', letter, tree.data(),
-                   linkage.data(), distances.rows());
+  BuildClusterTree(n, n, nullptr, nullptr, nullptr, 0, 0, 'e', letter, tree.data(), linkage.data(),
+                   distances.rows());
 
   InfoMsg(0, "%s", kRule);
   InfoMsg(0, "Pairwise %s linkage clustering", linkageName);
@@ -257,11 +262,10 @@ void AssignNeighbourCluster(const ScoreMatrix* scores, int* assignment, double t
     }
   }
   if (absoluteSize != 0) {
-    for (std::size_t k = 0; k + 1 < candidates.size(); ++k)
-      candidates[k].next = &candidates[k + 1];
-    auto* head = static_cast<NeighbourCandidate*>(SortLinkedList(
-        candidates.empty() ? nullptr : &candidates[0], 0, candidatesByDistanceAscending, nullptr,
-        nullptr));
+    for (std::size_t k = 0; k + 1 < candidates.size(); ++k) candidates[k].next = &candidates[k + 1];
+    auto* head = static_cast<NeighbourCandidate*>(
+        SortLinkedList(candidates.empty() ? nullptr : &candidates[0], 0,
+                       candidatesByDistanceAscending, nullptr, nullptr));
     *size = 1;
     *spread = 0.0;
     for (NeighbourCandidate* c = head; c != nullptr && sizeLimit > *size; c = c->next) {

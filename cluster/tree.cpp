@@ -147,8 +147,8 @@ double AbsUncentredMetric(int ndata, const double* const* data1, const double* c
 }
 
 double SpearmanMetric(int ndata, const double* const* data1, const double* const* data2,
-                      const int* const* mask1, const int* const* mask2, const double*,
-                      int index1, int index2, int transpose) {
+                      const int* const* mask1, const int* const* mask2, const double*, int index1,
+                      int index2, int transpose) {
   if (ndata < 1) return 0.0;
   const ElementPair e{data1, data2, mask1, mask2, index1, index2, transpose};
   std::vector<double> xs, ys;
@@ -175,8 +175,8 @@ double SpearmanMetric(int ndata, const double* const* data1, const double* const
 }
 
 double KendallMetric(int ndata, const double* const* data1, const double* const* data2,
-                     const int* const* mask1, const int* const* mask2, const double*,
-                     int index1, int index2, int transpose) {
+                     const int* const* mask1, const int* const* mask2, const double*, int index1,
+                     int index2, int transpose) {
   if (ndata < 1) return 0.0;
   const ElementPair e{data1, data2, mask1, mask2, index1, index2, transpose};
   double concordant = 0.0, discordant = 0.0, tiesX = 0.0, tiesY = 0.0;
@@ -208,15 +208,33 @@ double KendallMetric(int ndata, const double* const* data1, const double* const*
 
 void MetricForLetter(char letter, Metric* out) {
   switch (letter) {
-    case 'a': *out = AbsPearsonMetric; break;
-    case 'b': *out = CityBlockMetric; break;
-    case 'c': *out = PearsonMetric; break;
-    case 'h': *out = HarmonicMetric; break;
-    case 'k': *out = KendallMetric; break;
-    case 's': *out = SpearmanMetric; break;
-    case 'u': *out = UncentredMetric; break;
-    case 'x': *out = AbsUncentredMetric; break;
-    default: *out = EuclideanMetric; break;
+    case 'a':
+      *out = AbsPearsonMetric;
+      break;
+    case 'b':
+      *out = CityBlockMetric;
+      break;
+    case 'c':
+      *out = PearsonMetric;
+      break;
+    case 'h':
+      *out = HarmonicMetric;
+      break;
+    case 'k':
+      *out = KendallMetric;
+      break;
+    case 's':
+      *out = SpearmanMetric;
+      break;
+    case 'u':
+      *out = UncentredMetric;
+      break;
+    case 'x':
+      *out = AbsUncentredMetric;
+      break;
+    default:
+      *out = EuclideanMetric;
+      break;
   }
 }
 
@@ -372,8 +390,8 @@ void BuildClusterTree(int nrows, int ncols, const double* const* data, const int
       auto centroidDistance = [&](int other) {
         if (id[other] < 0) {
           return metric(ndata, centroids->ValueRows(), centroids->ValueRows(),
-                        centroids->CountRows(), centroids->CountRows(), weight, k,
-                        -id[other] - 1, transpose);
+                        centroids->CountRows(), centroids->CountRows(), weight, k, -id[other] - 1,
+                        transpose);
         }
         return metric(ndata, centroids->ValueRows(), data, centroids->CountRows(), mask, weight, k,
                       id[other], transpose);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "compare/residue_mapping.h"
@@ -23,12 +24,18 @@ struct PairArrays {
   std::vector<std::int32_t> seed, subset, selected;
   unsigned m = 0;
   int staged = 0;  // pairs staged in the work area for the next fit
+  // Coordinate sums of the staged experiment and prediction points, taken
+  // in staging order: the centres of the next fit.
+  double experimentSum[3] = {0.0, 0.0, 0.0};
+  double predictionSum[3] = {0.0, 0.0, 0.0};
 
-  // Grows (never shrinks) the arrays to n pairs.
+  // Grows (never shrinks) the arrays to n pairs, plus one pad pair so that
+  // the kernels can always take pairs two at a time.
   void Resize(unsigned n) {
-    if (px.size() < n) {
-      for (std::vector<double>* v : {&px, &py, &pz, &ex, &ey, &ez, &d2}) v->resize(n);
-      for (std::vector<std::int32_t>* v : {&seed, &subset, &selected}) v->resize(n);
+    const std::size_t size = static_cast<std::size_t>(n) + 1;
+    if (px.size() < size) {
+      for (std::vector<double>* v : {&px, &py, &pz, &ex, &ey, &ez, &d2}) v->resize(size);
+      for (std::vector<std::int32_t>* v : {&seed, &subset, &selected}) v->resize(size);
     }
     m = n;
   }
@@ -65,52 +72,142 @@ void PrintSeparator(int level) {
   EngineLevelPrint(level, "\n _______________________________________________________________________________\n\n");
 }
 
-// Copies the pairs whose subset flag is set into the work area's staging
-// arrays (experiment as the first set of the fit).
-void StageSubset(PairArrays& a) {
-  EnsureWorkCapacity(a.m);
-  EngineWorkArea& w = WorkArea();
-  double* sx = w.experimentX.get();
-  double* sy = w.experimentY.get();
-  double* sz = w.experimentZ.get();
-  double* tx = w.predictionX.get();
-  double* ty = w.predictionY.get();
-  double* tz = w.predictionZ.get();
-  int k = 0;
-  for (unsigned i = 0; i < a.m; ++i) {
-    if (a.subset[i] == 0) continue;
-    sx[k] = a.ex[i], sy[k] = a.ey[i], sz[k] = a.ez[i];
-    tx[k] = a.px[i], ty[k] = a.py[i], tz[k] = a.pz[i];
-    ++k;
+// Stages pairs for the next fit: Add(i) appends pair i to the work area's
+// staging arrays (experiment as the first set of the fit) and to the
+// coordinate sums; Commit() records the count and sums in the pair arrays.
+// Everything is held in locals so that the per-pair loops stay in registers.
+class Stager {
+ public:
+  explicit Stager(PairArrays& a) : a_(a) {
+    EnsureWorkCapacity(a.m);
+    EngineWorkArea& w = WorkArea();
+    sx_ = w.experimentX.get(), sy_ = w.experimentY.get(), sz_ = w.experimentZ.get();
+    tx_ = w.predictionX.get(), ty_ = w.predictionY.get(), tz_ = w.predictionZ.get();
+    ex_ = a.ex.data(), ey_ = a.ey.data(), ez_ = a.ez.data();
+    px_ = a.px.data(), py_ = a.py.data(), pz_ = a.pz.data();
   }
-  a.staged = k;
+
+  void Add(unsigned i) {
+    const double ex = ex_[i], ey = ey_[i], ez = ez_[i], px = px_[i], py = py_[i], pz = pz_[i];
+    sx_[k_] = ex, sy_[k_] = ey, sz_[k_] = ez;
+    tx_[k_] = px, ty_[k_] = py, tz_[k_] = pz;
+    ++k_;
+    e0_ += ex, e1_ += ey, e2_ += ez;
+    p0_ += px, p1_ += py, p2_ += pz;
+  }
+
+  void Commit() {
+    a_.staged = k_;
+    a_.experimentSum[0] = e0_, a_.experimentSum[1] = e1_, a_.experimentSum[2] = e2_;
+    a_.predictionSum[0] = p0_, a_.predictionSum[1] = p1_, a_.predictionSum[2] = p2_;
+  }
+
+ private:
+  PairArrays& a_;
+  double *sx_, *sy_, *sz_, *tx_, *ty_, *tz_;
+  const double *ex_, *ey_, *ez_, *px_, *py_, *pz_;
+  int k_ = 0;
+  double e0_ = 0.0, e1_ = 0.0, e2_ = 0.0, p0_ = 0.0, p1_ = 0.0, p2_ = 0.0;
+};
+
+// Stages the pairs whose subset flag is set.
+void StageSubset(PairArrays& a) {
+  Stager stage(a);
+  const std::int32_t* subset = a.subset.data();
+  for (unsigned i = 0; i < a.m; ++i) {
+    if (subset[i] != 0) stage.Add(i);
+  }
+  stage.Commit();
 }
 
-// Fits the staged pairs into the current superposition; rotationOnly uses
-// the fit that reports success instead of an RMSD. False when it fails.
-bool FitStaged(const PairArrays& a, bool rotationOnly, double* rmsd) {
+// Fits the staged pairs into the current superposition; false when it
+// fails. The rotation-only fit of the TM search is the same fit without
+// its RMSD.
+bool FitStaged(const PairArrays& a, double* rmsd) {
   EngineWorkArea& w = WorkArea();
   CurrentSuperposition& s = Superposition();
-  if (rotationOnly) {
-    *rmsd = 0.0;
-    return SuperposeRotation(&a.staged, w.experimentX.get(), w.experimentY.get(), w.experimentZ.get(),
-                             w.predictionX.get(), w.predictionY.get(), w.predictionZ.get(), s.currentRotation,
-                             s.experimentCentre, s.predictionCentre) != 0;
-  }
-  *rmsd = SuperposeRmsd(a.staged, w.experimentX.get(), w.experimentY.get(), w.experimentZ.get(), w.predictionX.get(),
-                        w.predictionY.get(), w.predictionZ.get(), 1, s.currentRotation, s.experimentCentre,
-                        s.predictionCentre);
+  *rmsd = SuperposeRmsdFromSums(a.staged, w.experimentX.get(), w.experimentY.get(), w.experimentZ.get(),
+                                w.predictionX.get(), w.predictionY.get(), w.predictionZ.get(), a.experimentSum,
+                                a.predictionSum, s.currentRotation, s.experimentCentre, s.predictionCentre);
   return *rmsd >= 0.0;
 }
 
+// The distance rule of the selections, pair by pair: flag 1 exactly where
+// d2 <= c2; the selected pairs are counted and their d2 summed.
+class DistanceSelection {
+ public:
+  DistanceSelection(std::int32_t* flags, double c2) : flags_(flags), c2_(c2) {}
+
+  bool Take(unsigned i, double d2) {
+    const std::int32_t in = d2 <= c2_ ? 1 : 0;
+    flags_[i] = in;
+    if (in != 0) {
+      ++count_;
+      sum_ += d2;
+    }
+    return in != 0;
+  }
+
+  unsigned count() const { return count_; }
+  double sum() const { return sum_; }
+
+ private:
+  std::int32_t* flags_;
+  double c2_;
+  unsigned count_ = 0;
+  double sum_ = 0.0;
+};
+
+// The distance rule over n pairs; each selected pair goes to onSelected.
+// Returns the count and the sum of the selected d2.
+template <typename OnSelected>
+unsigned SelectByDistance(const double* d2, std::int32_t* flags, unsigned n, double c2, double* sum,
+                          OnSelected&& onSelected) {
+  DistanceSelection selection(flags, c2);
+  for (unsigned i = 0; i < n; ++i) {
+    if (selection.Take(i, d2[i])) onSelected(i);
+  }
+  *sum = selection.sum();
+  return selection.count();
+}
+
+// Result of a bounded selection: 1 and the RMS when more than 2 pairs are
+// selected, else 0 with rms 0.0.
+int BoundedRms(unsigned count, double sum, double* rms) {
+  if (count <= 2) {
+    *rms = 0.0;
+    return 0;
+  }
+  *rms = std::sqrt(sum / static_cast<double>(count));
+  return 1;
+}
+
+// Two doubles handled as one value by the compiler's vector extension. Each
+// lane does exactly the arithmetic of the scalar code (no fused operations),
+// so results are the same to the last bit, only about twice as fast.
+using Double2 = double __attribute__((vector_size(16)));
+
+inline Double2 Load2(const double* p) {
+  Double2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store2(double* p, Double2 v) { std::memcpy(p, &v, sizeof v); }
+
+inline Double2 Splat2(double x) { return Double2{x, x}; }
+
 // Moves every prediction point by the current superposition and updates its
-// squared distance to its partner.
+// squared distance to its partner (the pad pair moves along harmlessly).
 void MoveAll(PairArrays& a) {
   const CurrentSuperposition& s = Superposition();
-  const double* r = s.currentRotation;
-  const double pc0 = s.predictionCentre[0], pc1 = s.predictionCentre[1], pc2 = s.predictionCentre[2];
-  const double ec0 = s.experimentCentre[0], ec1 = s.experimentCentre[1], ec2 = s.experimentCentre[2];
-  const double r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3], r4 = r[4], r5 = r[5], r6 = r[6], r7 = r[7], r8 = r[8];
+  const double* rot = s.currentRotation;
+  Double2 r[9];
+  for (int k = 0; k < 9; ++k) r[k] = Splat2(rot[k]);
+  const Double2 pc0 = Splat2(s.predictionCentre[0]), pc1 = Splat2(s.predictionCentre[1]),
+                pc2 = Splat2(s.predictionCentre[2]);
+  const Double2 ec0 = Splat2(s.experimentCentre[0]), ec1 = Splat2(s.experimentCentre[1]),
+                ec2 = Splat2(s.experimentCentre[2]);
   double* px = a.px.data();
   double* py = a.py.data();
   double* pz = a.pz.data();
@@ -118,21 +215,22 @@ void MoveAll(PairArrays& a) {
   const double* ey = a.ey.data();
   const double* ez = a.ez.data();
   double* d2 = a.d2.data();
-  for (unsigned i = 0; i < a.m; ++i) {
-    const double dx = px[i] - pc0, dy = py[i] - pc1, dz = pz[i] - pc2;
-    const double x = r0 * dx + r1 * dy + r2 * dz + ec0;
-    const double y = r3 * dx + r4 * dy + r5 * dz + ec1;
-    const double z = r6 * dx + r7 * dy + r8 * dz + ec2;
-    px[i] = x, py[i] = y, pz[i] = z;
-    const double qx = x - ex[i], qy = y - ey[i], qz = z - ez[i];
-    d2[i] = qx * qx + qy * qy + qz * qz;
+  const unsigned m = a.m;
+  for (unsigned i = 0; i < m; i += 2) {
+    const Double2 dx = Load2(px + i) - pc0, dy = Load2(py + i) - pc1, dz = Load2(pz + i) - pc2;
+    const Double2 x = r[0] * dx + r[1] * dy + r[2] * dz + ec0;
+    const Double2 y = r[3] * dx + r[4] * dy + r[5] * dz + ec1;
+    const Double2 z = r[6] * dx + r[7] * dy + r[8] * dz + ec2;
+    Store2(px + i, x), Store2(py + i, y), Store2(pz + i, z);
+    const Double2 qx = x - Load2(ex + i), qy = y - Load2(ey + i), qz = z - Load2(ez + i);
+    Store2(d2 + i, qx * qx + qy * qy + qz * qz);
   }
 }
 
 // One fit of the staged pairs, then every prediction point moved; the
 // points stay where they were when the fit fails.
-bool FitAndMove(PairArrays& a, bool rotationOnly, double* rmsd) {
-  if (!FitStaged(a, rotationOnly, rmsd)) return false;
+bool FitAndMove(PairArrays& a, double* rmsd) {
+  if (!FitStaged(a, rmsd)) return false;
   MoveAll(a);
   return true;
 }
@@ -175,8 +273,6 @@ void LoadMappedPairs(PairArrays& a, const PositionRecord* e, unsigned nE, const 
 
 }  // namespace
 
-unsigned CurrentIterationNumber() { return Search().iterationNumber; }
-
 double AutomaticDistanceCutOff(unsigned n, int clamp) {
   double v = 0.5;
   if (n > 14) v = maxSubOptions.tmScaleFactor * (1.24 * std::pow(static_cast<double>(n - 15), 0.33333) - 1.8);
@@ -187,8 +283,6 @@ double AutomaticDistanceCutOff(unsigned n, int clamp) {
   }
   return v;
 }
-
-double SimilarityDistanceLimit(unsigned n) { return 1.5 * std::pow(static_cast<double>(n), 0.3) + 3.5; }
 
 unsigned SeedLengths(unsigned m, int halvings, unsigned lengths[kMaxSeedLengths]) {
   if (halvings < 0) {
@@ -210,28 +304,22 @@ unsigned SeedLengths(unsigned m, int halvings, unsigned lengths[kMaxSeedLengths]
 
 void SelectWithinCutOff(const double* distance2, std::int32_t* subsetFlag, unsigned n, unsigned* count,
                         double cutOff) {
-  const double c2 = cutOff * cutOff;
-  unsigned c = 0;
-  for (unsigned i = 0; i < n; ++i) {
-    const std::int32_t in = distance2[i] <= c2 ? 1 : 0;
-    subsetFlag[i] = in;
-    c += static_cast<unsigned>(in);
-  }
-  *count = c;
+  double sum = 0.0;
+  *count = SelectByDistance(distance2, subsetFlag, n, cutOff * cutOff, &sum, [](unsigned) {});
 }
 
-int SelectWithinBound(const double* distance2, std::int32_t* subsetFlag, unsigned n, unsigned* count,
-                      double cutOff, double* rms) {
+namespace {
+
+// SelectWithinBound's rule; each selected pair goes to onSelected, in
+// index order.
+template <typename OnSelected>
+int SelectWithinBoundThen(const double* distance2, std::int32_t* subsetFlag, unsigned n, unsigned* count,
+                          double cutOff, double* rms, OnSelected&& onSelected) {
   const double c2 = cutOff * cutOff;
   unsigned c = 0;
   double sum = 0.0;
   if (maxSubOptions.rmsdBoundSelection == 0) {
-    for (unsigned i = 0; i < n; ++i) {
-      const double d2 = distance2[i];
-      const std::int32_t in = d2 <= c2 ? 1 : 0;
-      subsetFlag[i] = in;
-      if (in != 0) ++c, sum += d2;
-    }
+    c = SelectByDistance(distance2, subsetFlag, n, c2, &sum, onSelected);
   } else {
     // Increasing distance; near-equal distances may come in either order.
     std::vector<unsigned>& order = Search().order;
@@ -250,14 +338,19 @@ int SelectWithinBound(const double* distance2, std::int32_t* subsetFlag, unsigne
       subsetFlag[i] = 1;
       ++c, sum += d2;
     }
+    for (unsigned i = 0; i < n; ++i) {
+      if (subsetFlag[i] != 0) onSelected(i);
+    }
   }
   *count = c;
-  if (c <= 2) {
-    *rms = 0.0;
-    return 0;
-  }
-  *rms = std::sqrt(sum / static_cast<double>(c));
-  return 1;
+  return BoundedRms(c, sum, rms);
+}
+
+}  // namespace
+
+int SelectWithinBound(const double* distance2, std::int32_t* subsetFlag, unsigned n, unsigned* count,
+                      double cutOff, double* rms) {
+  return SelectWithinBoundThen(distance2, subsetFlag, n, count, cutOff, rms, [](unsigned) {});
 }
 
 double FitSubset(const PositionRecord* experiment, PositionRecord* prediction, unsigned n, int applyAll) {
@@ -278,7 +371,7 @@ double FitSubset(const PositionRecord* experiment, PositionRecord* prediction, u
   }
   StageSubset(a);
   double rmsd = 0.0;
-  if (!FitStaged(a, false, &rmsd) || applyAll == 0) return rmsd;
+  if (!FitStaged(a, &rmsd) || applyAll == 0) return rmsd;
   MoveAll(a);
   for (unsigned i = 0; i < n; ++i) {
     PositionRecord& q = prediction[i];
@@ -329,7 +422,7 @@ double ScoreDistances(const double* d2, unsigned n, std::int32_t* selected, doub
 // Fit, move and TM-score of all pairs; 0 (score 0.0) when the fit fails.
 int FitAndScoreTm(PairArrays& a, double* score) {
   double unused = 0.0;
-  if (!FitAndMove(a, true, &unused)) {
+  if (!FitAndMove(a, &unused)) {
     *score = 0.0;
     return 0;
   }
@@ -347,7 +440,7 @@ double ScoreSubset(PairArrays& a, double* gRmsd, double* rmsd, double* tm, unsig
   std::copy(a.selected.begin(), a.selected.begin() + a.m, a.subset.begin());
   StageSubset(a);
   double r = 0.0;
-  if (!FitAndMove(a, false, &r)) return 0.0;
+  if (!FitAndMove(a, &r)) return 0.0;
   return ScoreDistances(a.d2.data(), a.m, setFlags != 0 ? a.selected.data() : nullptr, gRmsd, rmsd, tm, pairs);
 }
 
@@ -384,10 +477,20 @@ struct PassResult {
   double rmsd = 0.0, tm = 0.0;
 };
 
-// Selection by the search's rule, then the new subset staged.
+// Selection by the search's rule, the new subset staged on the way.
 void SelectAndStage(PairArrays& a, double cutOff, unsigned* count, double* rms) {
-  SelectWithinBound(a.d2.data(), a.subset.data(), a.m, count, cutOff, rms);
-  StageSubset(a);
+  Stager stage(a);
+  SelectWithinBoundThen(a.d2.data(), a.subset.data(), a.m, count, cutOff, rms, [&stage](unsigned i) { stage.Add(i); });
+  stage.Commit();
+}
+
+// One step of the seed growth: fit, move, select within the cut-off and
+// stage the selection; false (nothing moved) when the fit fails.
+bool GrowStep(PairArrays& a, double cutOff, unsigned* count, double* rms) {
+  double r = 0.0;
+  if (!FitAndMove(a, &r)) return false;
+  SelectAndStage(a, cutOff, count, rms);
+  return true;
 }
 
 PassResult MaxSubDrivenSearch(PairArrays& a) {
@@ -401,27 +504,25 @@ PassResult MaxSubDrivenSearch(PairArrays& a) {
     unsigned count = 0;
     double rms = 0.0, r = 0.0;
     for (int k = 1; k <= 4; ++k) {
-      if (!FitAndMove(a, false, &r)) continue;
       const double t = d * k * 0.25;
-      // The points moved, so the unchanged subset is staged afresh.
       if (t < 0.5) {
-        StageSubset(a);
+        // The points move, so the unchanged subset is staged afresh.
+        if (FitAndMove(a, &r)) StageSubset(a);
         continue;
       }
-      SelectAndStage(a, t, &count, &rms);
+      if (!GrowStep(a, t, &count, &rms)) continue;
       if (count <= 2) ResetSubsetToSeed(a);
     }
     for (int x = 0; x < kMaxExtensions; ++x) {
       const unsigned previous = count;
-      if (!FitAndMove(a, false, &r)) break;
-      SelectAndStage(a, d, &count, &rms);
+      if (!GrowStep(a, d, &count, &rms)) break;
       if (count <= 2) {
         ResetSubsetToSeed(a);
         break;
       }
       if (count <= previous) break;
     }
-    if (FitAndMove(a, false, &r)) SelectAndStage(a, d, &count, &rms);
+    GrowStep(a, d, &count, &rms);
     if (count > 3 && (count > best.pairs || (count == best.pairs && rms < best.rmsd))) {
       best.pairs = count;
       best.rmsd = rms;
@@ -449,8 +550,10 @@ PassResult TmDrivenSearch(PairArrays& a) {
     CopySubsetToSelected(a);
   };
   auto select_and_stage = [&](double cut, unsigned* count) {
-    SelectWithinCutOff(a.d2.data(), a.subset.data(), m, count, cut);
-    StageSubset(a);
+    Stager stage(a);
+    double sum = 0.0;
+    *count = SelectByDistance(a.d2.data(), a.subset.data(), m, cut * cut, &sum, [&stage](unsigned i) { stage.Add(i); });
+    stage.Commit();
   };
   ForEachSeedWindow(m, maxSubOptions.seedHalvings, [&](unsigned start, unsigned length) {
     MarkWindow(a, start, length);

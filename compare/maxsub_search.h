@@ -13,8 +13,6 @@ namespace pelorvaine {
 // tmScaleFactor * (1.24 (n - 15)^0.33333 - 1.8) for n > 14, else 0.5, at
 // least 0.5; with clamp non-zero kept within [3.5, 8].
 double AutomaticDistanceCutOff(unsigned n, int clamp);
-// 1.5 n^0.3 + 3.5.
-double SimilarityDistanceLimit(unsigned n);
 
 // Seed lengths of a search over m pairs: m / 2^k for k = 0 .. halvings, a
 // length of 3 or less becoming 4 and ending the list, else a final 4.
@@ -76,9 +74,6 @@ double MaxSubSearch(PositionRecord* experiment, unsigned experimentCount, Positi
 double MaxSubSolutions(PositionRecord* experiment, unsigned experimentCount, PositionRecord* prediction,
                        unsigned predictionCount, unsigned* mapped, double* gRmsd, double* rmsd,
                        unsigned* totalPairs, double* tm, double* index);
-
-// Number of the solution being searched (1-based).
-unsigned CurrentIterationNumber();
 
 }  // namespace pelorvaine
 

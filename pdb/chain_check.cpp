@@ -11,6 +11,7 @@
 #include "energy/chain_breaks.h"
 #include "pdb/backbone_records.h"
 #include "pdb/chain.h"
+#include "pdb/completion.h"
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
 
@@ -32,17 +33,6 @@ constexpr PdbReadOptions kCheckBits = kReadDuplicateCheck | kReadReportAll |
 constexpr double kMinCalphaDistance = 2.0;
 constexpr double kMaxCalphaDistance = 4.2;
 constexpr double kRestraintOffset = 2.0;
-
-double AtomMass(const char* name) {
-  switch (name[1]) {
-    case 'C': return 12.011;
-    case 'H': return 1.008;
-    case 'N': return 14.0067;
-    case 'O': return 15.9994;
-    case 'S': return 32.06;
-    default: return 0.0;
-  }
-}
 
 double SquaredDistance(const double a[3], const double b[3]) {
   const double dx = a[0] - b[0];
@@ -98,7 +88,7 @@ class ChainChecker {
   void CheckDuplicates();
   void CheckChainBreaks();
   void CheckRadiusOfGyration();
-  void AddAmideHydrogens();
+  void AddAmideHydrogensIfAsked();
 
  private:
   void Fail() { failed_ = true; }
@@ -193,13 +183,12 @@ void ChainChecker::CheckCompleteness(bool lastResidue) {
   }
   if (run_.cb == nullptr && !run_.glycine) {
     ErrorMsg(0, "Chain '%c' missing CB @ position %d - adding", id_, position);
-    if (!strict) {
-      // Building the atom needs the completion code, which this library
-      // does not hold yet.
-      ErrorMsg(0, "Chain '%c' CB @ position %d not added - C-beta building is not available",
-               id_, position);
+    if (strict) {
+      Fail();
+    } else {
+      // Stands right after the residue's C, behind the walk's position.
+      BuildCBeta(&chain_, run_.n, run_.ca, run_.c, false);
     }
-    Fail();
   }
 }
 
@@ -322,10 +311,8 @@ void ChainChecker::CheckRadiusOfGyration() {
   }
 }
 
-void ChainChecker::AddAmideHydrogens() {
-  if (!(options_ & kReadAddAmideH)) return;
-  ErrorMsg(0, "Chain '%c' amide hydrogens not added - adding them is not available", id_);
-  Fail();
+void ChainChecker::AddAmideHydrogensIfAsked() {
+  if (options_ & kReadAddAmideH) AddAmideHydrogens(&chain_);
 }
 
 }  // namespace
@@ -347,14 +334,10 @@ int Chain::Check(uint32_t options, const char* templateSeq, unsigned minCalpha, 
     if (checker.stop()) return 0;
     checker.CheckRadiusOfGyration();
     if (checker.stop()) return 0;
-    checker.AddAmideHydrogens();
+    checker.AddAmideHydrogensIfAsked();
     if (checker.failed()) return 0;
   }
-  if (options & kReadAddCentroids) {
-    ErrorMsg(0, "Chain '%c' side-chain centroids not added - adding them is not available",
-             chainID);
-    return 0;
-  }
+  if (options & kReadAddCentroids) AddSideChainCentroids(this, kCentroidApply | kCentroidPseudoAtom);
   return 1;
 }
 
@@ -382,7 +365,7 @@ double Chain::RadiusOfGyration(bool massWeighted) {
       double c[3] = {0.0, 0.0, 0.0};
       double totalMass = 0.0;
       for (const Atom* atom = firstAtom; atom != nullptr; atom = atom->next) {
-        const double m = AtomMass(atom->name);
+        const double m = AtomMassFromName(atom->name);
         for (int k = 0; k < 3; ++k) c[k] += m * atom->coord[k];
         totalMass += m;
       }
@@ -390,7 +373,7 @@ double Chain::RadiusOfGyration(bool massWeighted) {
         for (double& v : c) v /= totalMass;
         double sum = 0.0;
         for (const Atom* atom = firstAtom; atom != nullptr; atom = atom->next) {
-          sum += AtomMass(atom->name) * SquaredDistance(atom->coord, c);
+          sum += AtomMassFromName(atom->name) * SquaredDistance(atom->coord, c);
         }
         result = std::sqrt(sum / totalMass);
       }

@@ -66,7 +66,8 @@ bool SkipBytes(std::FILE* stream, std::size_t count) {
 // Reads one binary chain file; `chain` receives the atoms. 1 on success
 // (the chain may still hold no residue), 0 after a reported failure.
 int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char head[2],
-                      unsigned first, unsigned last, BinaryResidueInfo* info, Chain& chain) {
+                      unsigned first, unsigned last, std::vector<BinaryResidueInfo>* info,
+                      Chain& chain) {
   const bool full = BigEndianInt16(head) == kFullFormHeader;
   const std::size_t size = full ? kFullRecordSize : kBackboneRecordSize;
   unsigned char record[kFullRecordSize];
@@ -85,7 +86,6 @@ int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char h
   }
 
   bool lastRead = false;
-  unsigned residuesRead = 0;
   for (unsigned index = first;; ++index) {
     if (last != 0 && index > last) break;
     if (std::fread(record + pending, 1, size - pending, stream) < size - pending) break;
@@ -108,13 +108,13 @@ int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char h
       chain.AppendAtom(new Atom(xyz, kNames[k], residueName, residueNumber, ' '));
     }
     if (full && info != nullptr) {
-      BinaryResidueInfo& entry = info[residuesRead];
+      BinaryResidueInfo entry;
       entry.phi = BigEndianFloat(record + 64);
       entry.psi = BigEndianFloat(record + 68);
       entry.omega = BigEndianFloat(record + 72);
       entry.ssCode = static_cast<char>(record[76]);
+      info->push_back(entry);
     }
-    ++residuesRead;
   }
   // A range that the file does not hold to its last record is not read.
   if (last != 0 && !lastRead) {
@@ -277,8 +277,9 @@ bool ReadCompressedRecords(const char* path, InputFile stream, Chain& chain) {
 }  // namespace
 
 int ReadBinaryChainFile(const char* path, Chain** out, unsigned first, unsigned last,
-                        BinaryResidueInfo* info) {
+                        std::vector<BinaryResidueInfo>* info) {
   *out = nullptr;
+  if (info != nullptr) info->clear();
   InputFile stream = OpenInputFile(path);
   if (!stream) {
     ErrorMsg(0, "Failed to open binary chain file '%s' - %s", path, UnknownErrorText());
@@ -290,10 +291,13 @@ int ReadBinaryChainFile(const char* path, Chain** out, unsigned first, unsigned 
     return 0;
   }
   auto chain = std::make_unique<Chain>();
-  if (!ReadBinaryRecords(path, stream.get(), head, first, last, info, *chain)) return 0;
+  const bool read = ReadBinaryRecords(path, stream.get(), head, first, last, info, *chain);
   stream.reset();
-  const unsigned residues = chain->ResidueCount(false);
-  if (residues == 0) return 0;
+  const unsigned residues = read ? chain->ResidueCount(false) : 0;
+  if (residues == 0) {
+    if (info != nullptr) info->clear();
+    return 0;
+  }
   ReplaceString(chain->fileName, path);
   *out = chain.release();
   return static_cast<int>(residues);

@@ -4,6 +4,8 @@
 #ifndef PELORVAINE_PDB_CHAIN_FILE_H
 #define PELORVAINE_PDB_CHAIN_FILE_H
 
+#include <vector>
+
 namespace pelorvaine {
 
 class Chain;
@@ -18,10 +20,10 @@ struct BinaryResidueInfo {
 
 // Reads records first .. last (counted from 0, last included; last 0 reads
 // to the end of the file) of a binary chain file into a new chain. info,
-// when given, receives one entry per residue of a full-form file. Returns
-// the residue count, or 0 with *out null. "-" reads standard input.
+// when given, is filled with one entry per residue of a full-form file.
+// Returns the residue count, or 0 with *out null. "-" reads standard input.
 int ReadBinaryChainFile(const char* path, Chain** out, unsigned first, unsigned last,
-                        BinaryResidueInfo* info);
+                        std::vector<BinaryResidueInfo>* info);
 
 // Reads a compressed chain file into a new chain: 1, or 0 with *out null.
 // "-" reads standard input.

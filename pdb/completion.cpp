@@ -28,12 +28,14 @@ constexpr double kChainBreak2 = 4.0;  // squared C-N distance of a bond
 constexpr double kShortVector = 1e-6;
 
 // Residues 1..19 (C D E F A H I K L M N P Q R S T V W Y): centroid distance,
-// C-beta bond, angle 1 in degrees, angle 2 in radians.
+// C-beta bond, angle 1 in degrees and angle 2 in radians, as the placement
+// tables have always been read; stored chain files and energies rest on the
+// atoms they build.
 struct PlacementEntry {
   double centroid;
   double bond;
   double angle1Degrees;
-  double angle2;
+  double angle2Radians;
 };
 constexpr PlacementEntry kPlacement[20] = {
     {1.535, 1.535, 54.736, 0.0},  // glycine and every type outside 1..19
@@ -324,7 +326,7 @@ void CBetaBondGeometry(ResidueType type, double* length, double* angle1, double*
   const PlacementEntry& entry = PlacementOf(type);
   *length = entry.bond;
   *angle1 = entry.angle1Degrees * kDegreesToRadians;
-  *angle2 = entry.angle2;
+  *angle2 = entry.angle2Radians;
 }
 
 void SideChainCentroidGeometry(ResidueType type, double* length, double* angle1,
@@ -332,7 +334,7 @@ void SideChainCentroidGeometry(ResidueType type, double* length, double* angle1,
   const PlacementEntry& entry = PlacementOf(type);
   *length = entry.centroid;
   *angle1 = entry.angle1Degrees * kDegreesToRadians;
-  *angle2 = entry.angle2;
+  *angle2 = entry.angle2Radians;
 }
 
 double AtomMassFromName(const char* atomName) {

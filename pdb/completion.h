@@ -18,8 +18,9 @@ constexpr unsigned kCentroidReport = 0x4;      // report the centroid's geometry
 constexpr unsigned kCentroidPseudoAtom = 0x8;  // add " XX ", mark Gly/Ala, sort at the end
 
 // Per-residue-type placement of the atom that PlaceAtomOffPlane builds from
-// N, CA and C: the CA distance and the two angles (radians) it takes. Types
-// outside 1..19 (glycine, codes above 19, unknown) share a tetrahedral entry.
+// N, CA and C: the CA distance and the two angles it takes, in radians (the
+// table holds angle 1 in degrees and angle 2 in radians). Types outside 1..19 (glycine, codes above
+// 19, unknown) share a tetrahedral entry.
 void CBetaBondGeometry(ResidueType type, double* length, double* angle1, double* angle2);
 // The same angles with the CA to side-chain centroid distance.
 void SideChainCentroidGeometry(ResidueType type, double* length, double* angle1, double* angle2);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pdb/atom.h"
@@ -27,10 +28,10 @@ constexpr std::size_t kRecordColumns = 80;
 // Records shorter than this (line end counted) hold no complete z field.
 constexpr std::size_t kMinRecordLength = 54;
 constexpr std::size_t kLineBufferSize = kRecordColumns + 1;
-constexpr std::size_t kListLineSize = 1024;
 constexpr std::size_t kExclusionKeyLength = 5;
 
-// Chunked scan of compressed text.
+// Chunked scan of compressed text. A scan leaves at most 100 characters in
+// the buffer, so the next chunk always fits.
 constexpr std::size_t kChunkSize = 81;
 constexpr std::size_t kScanBufferSize = 300;
 constexpr std::size_t kScanDropThreshold = 101;
@@ -270,6 +271,18 @@ class ChunkScanner {
   char lastDropped_ = '\n';  // the start of the data counts as a line start
 };
 
+// Reads one whole line, of any length, with its line end; false at the end
+// of the file. A long path in a list must not turn into two entries.
+bool ReadWholeLine(std::FILE* stream, std::string& line) {
+  line.clear();
+  char piece[1024];
+  while (std::fgets(piece, sizeof piece, stream) != nullptr) {
+    line += piece;
+    if (line.back() == '\n') return true;
+  }
+  return !line.empty();
+}
+
 // The file's suffix: from its last '.', unless that is its first character.
 const char* Suffix(const char* path) {
   const char* dot = std::strrchr(path, '.');
@@ -412,11 +425,11 @@ unsigned ReadPdbListFile(const char* path, PdbList& list, unsigned& counter,
   }
   unsigned read = 0;
   unsigned tried = 0;
-  char line[kListLineSize];
-  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
-    char* comment = std::strchr(line, '#');
-    if (comment != nullptr) *comment = '\0';
-    const char* entry = TrimInPlace(line);
+  std::string line;
+  while (ReadWholeLine(file.get(), line)) {
+    const std::size_t comment = line.find('#');
+    if (comment != std::string::npos) line.resize(comment);
+    const char* entry = TrimInPlace(line.data());
     if (*entry == '\0') continue;
     ++counter;
     PDB* pdb = nullptr;
@@ -472,11 +485,11 @@ bool ReadResidueExclusionFile(const char* path) {
     ErrorMsg(0, "Can't open residue exclusion file '%s' - %s", path, UnknownErrorText());
     return false;
   }
-  char line[kListLineSize];
-  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+  std::string line;
+  while (ReadWholeLine(file.get(), line)) {
     // A line shorter than a key is padded with NULs, which no record holds.
     ExclusionKey key{};
-    std::memcpy(key.data(), line, std::min(std::strlen(line), kExclusionKeyLength));
+    std::memcpy(key.data(), line.data(), std::min(line.size(), kExclusionKeyLength));
     readerState.exclusions.push_back(key);
   }
   return true;

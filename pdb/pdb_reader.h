@@ -57,7 +57,8 @@ unsigned ReadPdbStream(std::FILE* stream, PDB*& out, PdbReadOptions options,
                        const char* sourceName = "-");
 
 // The same for gzip- or bzip2-compressed PDB text, scanned in chunks for
-// "ATOM  " records; closes the input.
+// lines that begin with "ATOM  "; closes the input. Truncated or corrupt
+// data fail the file.
 unsigned ReadPdbCompressed(std::unique_ptr<CompressedInput> input, PDB*& out,
                            PdbReadOptions options, const char* templateSeq, unsigned minCalpha,
                            unsigned maxGap, const char* sourceName);

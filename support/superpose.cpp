@@ -102,26 +102,36 @@ bool ProperRotation(const double m[9]) {
   return !(det < 0.999 || det > 1.001);
 }
 
+// Two doubles handled as one value by the compiler's vector extension; each
+// lane does exactly the scalar arithmetic.
+using Double2 = double __attribute__((vector_size(16)));
+
 // Sums over the point pairs of a fit: r_ij = sum y_i x_j and e0 = sum of
-// |x|^2 + |y|^2.
+// |x|^2 + |y|^2. Held in registers through the loops over the points: the
+// pairs (r00, r01), (r10, r11), (r20, r21) and (r02, r12) in vector lanes,
+// each element summed in point order as a scalar would be.
 struct Correlation {
-  double r[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+  Double2 row0 = {0.0, 0.0}, row1 = {0.0, 0.0}, row2 = {0.0, 0.0}, column2 = {0.0, 0.0};
+  double r22 = 0.0;
   double e0 = 0.0;
 
-  void Add(const double x[3], const double y[3]) {
-    e0 += x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
-    for (int i = 0; i < 3; ++i) {
-      r[i][0] += y[i] * x[0];
-      r[i][1] += y[i] * x[1];
-      r[i][2] += y[i] * x[2];
-    }
+  void Add(double x0, double x1, double x2, double y0, double y1, double y2) {
+    e0 += x0 * x0 + x1 * x1 + x2 * x2 + y0 * y0 + y1 * y1 + y2 * y2;
+    const Double2 x01 = {x0, x1};
+    row0 += Double2{y0, y0} * x01;
+    row1 += Double2{y1, y1} * x01;
+    row2 += Double2{y2, y2} * x01;
+    column2 += Double2{y0, y1} * Double2{x2, x2};
+    r22 += y2 * x2;
   }
 };
 
 // Steps after the sums: the eigenvalues of r^T r from the characteristic
 // cubic, the rotation from two eigenvectors (mode not 0), and the residual.
 void SolveRotation(const Correlation& c, int mode, double* e, double U[9]) {
-  const double(&r)[3][3] = c.r;
+  const double r[3][3] = {{c.row0[0], c.row0[1], c.column2[0]},
+                          {c.row1[0], c.row1[1], c.column2[1]},
+                          {c.row2[0], c.row2[1], c.r22}};
   // a[l]: eigenvector l of r^T r; b[l]: its image under r.
   double a[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
   const double sigma = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
@@ -188,40 +198,59 @@ void SolveRotation(const Correlation& c, int mode, double* e, double U[9]) {
   if (*e < 0.0) *e = 0.0;
 }
 
-// Copies both sets into the work buffers, less their centres (the means when
-// centre is set and there are points, else zero), and sums the correlation
-// of the centred points on the way. With fewer than one point the fit
-// fails: false, U the identity and e 0.
+// Coordinate sums of both sets, point by point in order.
+void SumCoordinates(int n, const double* x1, const double* y1, const double* z1, const double* x2,
+                    const double* y2, const double* z2, double sum1[3], double sum2[3]) {
+  for (int i = 0; i < 3; ++i) sum1[i] = sum2[i] = 0.0;
+  for (int m = 0; m < n; ++m) {
+    sum1[0] += x1[m], sum1[1] += y1[m], sum1[2] += z1[m];
+    sum2[0] += x2[m], sum2[1] += y2[m], sum2[2] += z2[m];
+  }
+}
+
+// Copies both sets into the work buffers, less their centres (sum / n when
+// sums are given, else zero), and sums the correlation of the centred points
+// on the way. With fewer than one point the fit fails: false, U the
+// identity and e 0.
 bool CentreAndFit(int n, const double* x1, const double* y1, const double* z1, const double* x2,
-                  const double* y2, const double* z2, int centre, int mode, double c1[3], double c2[3],
-                  double* e, double U[9]) {
+                  const double* y2, const double* z2, const double* sum1, const double* sum2, int mode,
+                  double c1[3], double c2[3], double* e, double U[9]) {
   SetIdentity(U);
   *e = 0.0;
   EnsureSuperposeBuffers(n);
   for (int i = 0; i < 3; ++i) c1[i] = c2[i] = 0.0;
   if (n < 1) return false;
-  if (centre != 0) {
-    for (int m = 0; m < n; ++m) {
-      c1[0] += x1[m], c1[1] += y1[m], c1[2] += z1[m];
-      c2[0] += x2[m], c2[1] += y2[m], c2[2] += z2[m];
-    }
+  if (sum1 != nullptr) {
     for (int i = 0; i < 3; ++i) {
-      c1[i] /= n;
-      c2[i] /= n;
+      c1[i] = sum1[i] / n;
+      c2[i] = sum2[i] / n;
     }
   }
   double* a = Buffers().first.get();
   double* b = Buffers().second.get();
   Correlation c;
+  const double c10 = c1[0], c11 = c1[1], c12 = c1[2], c20 = c2[0], c21 = c2[1], c22 = c2[2];
   for (int m = 0; m < n; ++m) {
+    const double p0 = x1[m] - c10, p1 = y1[m] - c11, p2 = z1[m] - c12;
+    const double q0 = x2[m] - c20, q1 = y2[m] - c21, q2 = z2[m] - c22;
     double* x = a + 3 * m;
     double* y = b + 3 * m;
-    x[0] = x1[m] - c1[0], x[1] = y1[m] - c1[1], x[2] = z1[m] - c1[2];
-    y[0] = x2[m] - c2[0], y[1] = y2[m] - c2[1], y[2] = z2[m] - c2[2];
-    c.Add(x, y);
+    x[0] = p0, x[1] = p1, x[2] = p2;
+    y[0] = q0, y[1] = q1, y[2] = q2;
+    c.Add(p0, p1, p2, q0, q1, q2);
   }
   SolveRotation(c, mode, e, U);
   return true;
+}
+
+// CentreAndFit with the means of both sets as centres (centre set) or none.
+bool CentreAndFit(int n, const double* x1, const double* y1, const double* z1, const double* x2,
+                  const double* y2, const double* z2, int centre, int mode, double c1[3], double c2[3],
+                  double* e, double U[9]) {
+  double sum1[3], sum2[3];
+  const bool sums = centre != 0;
+  if (sums) SumCoordinates(n, x1, y1, z1, x2, y2, z2, sum1, sum2);
+  return CentreAndFit(n, x1, y1, z1, x2, y2, z2, sums ? sum1 : nullptr, sums ? sum2 : nullptr, mode, c1, c2, e, U);
 }
 
 }  // namespace
@@ -239,7 +268,11 @@ int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, doub
   *e = 0.0;
   if (n < 1) return -2;
   Correlation c;
-  for (int m = 0; m < n; ++m) c.Add(X + 3 * m, Y + 3 * m);
+  for (int m = 0; m < n; ++m) {
+    const double* x = X + 3 * m;
+    const double* y = Y + 3 * m;
+    c.Add(x[0], x[1], x[2], y[0], y[1], y[2]);
+  }
   SolveRotation(c, mode, e, U);
   return 0;
 }
@@ -249,6 +282,15 @@ double SuperposeRmsd(int n, const double* x1, const double* y1, const double* z1
                      double c2[3]) {
   double e = 0.0;
   if (!CentreAndFit(n, x1, y1, z1, x2, y2, z2, centre, 1, c1, c2, &e, R)) return -1.0;
+  if (!ProperRotation(R)) return -1.0;
+  return std::sqrt(e / static_cast<double>(n));
+}
+
+double SuperposeRmsdFromSums(int n, const double* x1, const double* y1, const double* z1, const double* x2,
+                             const double* y2, const double* z2, const double sum1[3], const double sum2[3],
+                             double R[9], double c1[3], double c2[3]) {
+  double e = 0.0;
+  if (!CentreAndFit(n, x1, y1, z1, x2, y2, z2, sum1, sum2, 1, c1, c2, &e, R)) return -1.0;
   if (!ProperRotation(R)) return -1.0;
   return std::sqrt(e / static_cast<double>(n));
 }

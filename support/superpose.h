@@ -23,6 +23,13 @@ double SuperposeRmsd(int n, const double* x1, const double* y1, const double* z1
                      const double* y2, const double* z2, int centre, double R[9], double c1[3],
                      double c2[3]);
 
+// SuperposeRmsd with centring, for callers that summed the coordinates of
+// both sets, point by point in order, while gathering them: the centres are
+// sum / n, exactly the means SuperposeRmsd would compute.
+double SuperposeRmsdFromSums(int n, const double* x1, const double* y1, const double* z1, const double* x2,
+                             const double* y2, const double* z2, const double sum1[3], const double sum2[3],
+                             double R[9], double c1[3], double c2[3]);
+
 // As SuperposeRmsd with centring, without the RMSD: 1 on success, else 0.
 int SuperposeRotation(const int* n, const double* x1, const double* y1, const double* z1,
                       const double* x2, const double* y2, const double* z2, double R[9],

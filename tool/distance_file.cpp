@@ -73,8 +73,9 @@ void ReadDistanceFile(const char* path, ScoreMatrix* matrix, IdList* ids, ChainL
       sized = true;
     } else if (std::strncmp(raw, "PDB  :", 6) == 0 && list != nullptr) {
       if (!sized)
-        AbendMsg("Failed to determine size of matrix before Chain records. Require header "
-                 "'SIZE : <N>'");
+        AbendMsg(
+            "Failed to determine size of matrix before Chain records. Require header "
+            "'SIZE : <N>'");
       std::uint32_t id = 0;
       if (!ParseChainRecord(raw + 6, &id, &fileName))
         AbendMsg("Incorrect Chain record, require 'PDB  : <ID> <Filename>' - Check: '%s'", line);
@@ -84,8 +85,9 @@ void ReadDistanceFile(const char* path, ScoreMatrix* matrix, IdList* ids, ChainL
       (*ids)[chainRecords++] = static_cast<std::int32_t>(id);
     } else if (std::strncmp(raw, "DIST :", 6) == 0) {
       if (!sized)
-        AbendMsg("Failed to determine size of matrix before distance records. Require header "
-                 "'SIZE : <N>'");
+        AbendMsg(
+            "Failed to determine size of matrix before distance records. Require header "
+            "'SIZE : <N>'");
       FieldReader fields(raw + 6);
       std::int32_t first = 0, second = 0;
       float distance = 0.0f;
@@ -102,6 +104,7 @@ void ReadDistanceFile(const char* path, ScoreMatrix* matrix, IdList* ids, ChainL
     }
   }
 
+  if (!sized) AbendMsg("No size record in distance file '%s'. Require header 'SIZE : <N>'", path);
   int errors = ReportDuplicateIds(*ids);
   for (std::uint32_t k = 0; k < n; ++k)
     for (std::uint32_t l = k + 1; l < n; ++l)

@@ -9,6 +9,7 @@
 #include "compare/engine_state.h"
 #include "support/logger.h"
 #include "support/options.h"
+#include "tool/list_modes.h"
 #include "tool/pairwise_mode.h"
 #include "tool/tool_options.h"
 #include "tool/usage.h"
@@ -139,6 +140,11 @@ void RefuseUnusableValues(const MaxSubOptions& engine, const Requests& requests)
     AbendMsg("Invalid cut-off scale factor %g (-TSF): give a number above 0",
              engine.tmScaleFactor);
   }
+  // No pair lies closer than a cut-off of 0 or below, and a negative base
+  // would be squared into a positive one.
+  if (requests.gdtKind && !(engine.gdtBase > 0.0)) {
+    AbendMsg("Invalid GDT base distance %g (-gdt): give a positive distance", engine.gdtBase);
+  }
   if (!(engine.distanceCutOff >= 0.0)) {
     AbendMsg("Invalid distance cut-off %g: give 0 for the automatic cut-off, or a positive "
              "distance",
@@ -188,18 +194,6 @@ void DeriveSettings(int argc, char** argv, ToolOptions& tool, MaxSubOptions& eng
   }
 }
 
-const char* ListModeName(const ToolOptions& tool) {
-  if (tool.distanceFile) return "distance-file (-F)";
-  if (tool.maxSubFile) return "MaxSub-file (-M)";
-  return tool.experimentFile ? "one-against-list (-e with -l)" : "all-against-all (-l)";
-}
-
-const char* ListModeFile(const ToolOptions& tool) {
-  if (tool.distanceFile) return tool.distanceFile;
-  if (tool.maxSubFile) return tool.maxSubFile;
-  return tool.listFile;
-}
-
 }  // namespace
 
 int RunTool(int argc, char** argv) {
@@ -213,12 +207,14 @@ int RunTool(int argc, char** argv) {
   DeriveSettings(argc, argv, tool, engine, requests);
 
   if (tool.distanceFile || tool.maxSubFile || tool.listFile) {
-    // ---- LIST AND FILE MODES: call site to be wired to tool/list_modes.h ----
-    // In this order: -F (tool.distanceFile), -M (tool.maxSubFile), -l with -e
-    // (one against list), -l alone (all against all); each takes `tool`.
-    AbendMsg("The %s mode is not available yet ('%s')", ListModeName(tool), ListModeFile(tool));
+    RunListOrFileMode(tool);
+  } else {
+    RunPairwiseMode(tool);
   }
-  RunPairwiseMode(tool);
+  // Results lost on a full disk or a closed stream are no completed run.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    AbendMsg("Failed to write the results to standard output");
+  }
   return 0;
 }
 

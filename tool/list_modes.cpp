@@ -69,9 +69,8 @@ void ClusterWithOptions(const ToolOptions& tool, ScoreMatrix* scores, const IdLi
 
 void PrintJuryTable(const ToolOptions& tool, const ScoreMatrix& scores, const PairMatrix& pairs,
                     const IdList& ids, const ChainList& models) {
-  const std::vector<JuryRecord> records =
-      JuryScores(scores, pairs, tool.juryScoreThreshold,
-                 static_cast<unsigned>(tool.juryPairThreshold));
+  const std::vector<JuryRecord> records = JuryScores(scores, pairs, tool.juryScoreThreshold,
+                                                     static_cast<unsigned>(tool.juryPairThreshold));
   InfoMsg(0, "%s", kRule);
   InfoMsg(0, "3Djury (Threshold: >%6d pairs @ >%6.3f)", static_cast<int>(tool.juryPairThreshold),
           tool.juryScoreThreshold);
@@ -102,8 +101,9 @@ ListRead ReadModelList(const ToolOptions& tool) {
     if (tool.kind == ScoreKind::kRmsd) AbendMsg("Failed to read PDB list file '%s'", tool.listFile);
     AbendMsg("Failed to read PDB list file");
   }
-  InfoMsg(0, tool.kind == ScoreKind::kMaxSub ? "Successfully read %d Chain structures"
-                                             : "Successfully read %d PDB structures",
+  InfoMsg(0,
+          tool.kind == ScoreKind::kMaxSub ? "Successfully read %d Chain structures"
+                                          : "Successfully read %d PDB structures",
           static_cast<int>(read.list->count));
   EndProgressLine();
   return read;
@@ -129,6 +129,23 @@ ResultRows MakeRows(const ToolOptions& tool, ChainList& list, Chain* reference, 
     r.transforms.resize(list.count);
     for (std::size_t k = 0; k < r.rows.size(); ++k) r.rows[k].transform = &r.transforms[k];
   }
+  return r;
+}
+
+// Announces the run, makes the rows and fills them in a timed loop over the
+// models from the last to the first: score(row, model) fills one row.
+template <typename Score>
+ResultRows ScoreAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference, bool script,
+                            Score&& score) {
+  InfoMsg(0, "Processing PDB %s vs. List %s", tool.experimentFile, tool.listFile);
+  ResultRows r = MakeRows(tool, list, reference, script);
+  StartStopwatch();
+  std::size_t k = 0;
+  for (Chain* model = list.lastChain; model != nullptr; model = model->prev, ++k) {
+    r.rows[k].model = model->chainNumber;
+    score(r.rows[k], *model);
+  }
+  ReportCpuTime();
   return r;
 }
 
@@ -181,117 +198,103 @@ void RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference)
   std::unique_ptr<ChainDist> referenceDist;
   ContactList referenceContacts;
   if (tool.contactScores) {
-    referenceDist = std::make_unique<ChainDist>(reference, tool.contactDistance, kContactAtoms,
-                                                nullptr);
+    referenceDist =
+        std::make_unique<ChainDist>(reference, tool.contactDistance, kContactAtoms, nullptr);
     BuildContactList(referenceContacts, *referenceDist, tool.contactDistance,
                      tool.contactMinSeparation, 0, kContactAtoms);
   }
-  InfoMsg(0, "Processing PDB %s vs. List %s", tool.experimentFile, tool.listFile);
-  ResultRows r = MakeRows(tool, list, reference, true);
-
-  StartStopwatch();
-  std::size_t k = 0;
-  for (Chain* model = list.lastChain; model != nullptr; model = model->prev, ++k) {
-    ListResultRow& row = r.rows[k];
-    row.model = model->chainNumber;
-    unsigned pairs = 0;
-    double urmsd = 0.0;
-    const double rmsd =
-        RmsdVsReference(*model, &pairs, &urmsd, backbone, tool.urmsdWord, row.transform);
-    // A failed fit ranks after every model that was fitted.
-    row.key = rmsd < 0.0 ? 1000.0 : rmsd;
-    row.pairs = static_cast<std::int32_t>(pairs);
-    row.valueE = urmsd;
-    if (tool.contactScores) {
-      unsigned matched = 0, total = 0;
-      row.valueA = NativeContactsVsReference(*referenceDist, &referenceContacts, model, &matched,
-                                             &total, tool.contactDistance,
-                                             tool.contactMinSeparation, kContactAtoms);
-      row.countA = static_cast<std::int32_t>(matched);
-      row.countB = static_cast<std::int32_t>(total);
-    }
-    row.radiusOfGyration = model->RadiusOfGyration(false);
-  }
-  ReportCpuTime();
+  ResultRows r =
+      ScoreAgainstList(tool, list, reference, true, [&](ListResultRow& row, Chain& model) {
+        unsigned pairs = 0;
+        double urmsd = 0.0;
+        const double rmsd =
+            RmsdVsReference(model, &pairs, &urmsd, backbone, tool.urmsdWord, row.transform);
+        // A failed fit ranks after every model that was fitted.
+        row.key = rmsd < 0.0 ? 1000.0 : rmsd;
+        row.pairs = static_cast<std::int32_t>(pairs);
+        row.valueE = urmsd;
+        if (tool.contactScores) {
+          unsigned matched = 0, total = 0;
+          row.valueA = NativeContactsVsReference(*referenceDist, &referenceContacts, &model,
+                                                 &matched, &total, tool.contactDistance,
+                                                 tool.contactMinSeparation, kContactAtoms);
+          row.countA = static_cast<std::int32_t>(matched);
+          row.countB = static_cast<std::int32_t>(total);
+        }
+        row.radiusOfGyration = model.RadiusOfGyration(false);
+      });
 
   SortRows(tool, &r, true);
   WriteScriptHead(r, list, reference);
   const char* referenceName = NameOf(reference);
-  PrintRows(r, list, [&](const ListResultRow& row, int width, int rank, int nameWidth,
-                         const char* modelName) {
-    double zScore = 0.0;
-    const unsigned pairs = static_cast<unsigned>(row.pairs);
-    const double relative =
-        RelativeRmsd(row.key, referenceRg, row.radiusOfGyration, pairs, &zScore);
-    const double relativeUrmsd = RelativeUrmsd(row.valueE, pairs);
-    if (tool.contactScores)
-      InfoMsg(0,
-              "%*d. %-s vs. %-*s   RMSD=%6.3f (Pairs=%4d, rRMSD=%5.3f (%6.2f)), URMSD=%6.3f "
-              "(rURMSD=%5.3f). NC=%6.2f%% (%d/%d)",
-              width, rank, referenceName, nameWidth, modelName, row.key, row.pairs, relative,
-              zScore, row.valueE, relativeUrmsd, row.valueA, row.countA, row.countB);
-    else
-      InfoMsg(0,
-              "%*d. %-s vs. %-*s   RMSD=%6.3f (Pairs=%4d, rRMSD=%5.3f (%6.2f)), URMSD=%6.3f "
-              "(rURMSD=%5.3f)",
-              width, rank, referenceName, nameWidth, modelName, row.key, row.pairs, relative,
-              zScore, row.valueE, relativeUrmsd);
-  });
+  PrintRows(
+      r, list,
+      [&](const ListResultRow& row, int width, int rank, int nameWidth, const char* modelName) {
+        double zScore = 0.0;
+        const unsigned pairs = static_cast<unsigned>(row.pairs);
+        const double relative =
+            RelativeRmsd(row.key, referenceRg, row.radiusOfGyration, pairs, &zScore);
+        const double relativeUrmsd = RelativeUrmsd(row.valueE, pairs);
+        if (tool.contactScores)
+          InfoMsg(0,
+                  "%*d. %-s vs. %-*s   RMSD=%6.3f (Pairs=%4d, rRMSD=%5.3f (%6.2f)), URMSD=%6.3f "
+                  "(rURMSD=%5.3f). NC=%6.2f%% (%d/%d)",
+                  width, rank, referenceName, nameWidth, modelName, row.key, row.pairs, relative,
+                  zScore, row.valueE, relativeUrmsd, row.valueA, row.countA, row.countB);
+        else
+          InfoMsg(0,
+                  "%*d. %-s vs. %-*s   RMSD=%6.3f (Pairs=%4d, rRMSD=%5.3f (%6.2f)), URMSD=%6.3f "
+                  "(rURMSD=%5.3f)",
+                  width, rank, referenceName, nameWidth, modelName, row.key, row.pairs, relative,
+                  zScore, row.valueE, relativeUrmsd);
+      });
 }
 
 void GdtAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
-  InfoMsg(0, "Processing PDB %s vs. List %s", tool.experimentFile, tool.listFile);
-  ResultRows r = MakeRows(tool, list, reference, false);
-  StartStopwatch();
-  std::size_t k = 0;
-  for (Chain* model = list.lastChain; model != nullptr; model = model->prev, ++k) {
-    r.rows[k].model = model->chainNumber;
-    r.rows[k].key = GdtOfChains(*reference, *model);
-  }
-  ReportCpuTime();
+  ResultRows r = ScoreAgainstList(
+      tool, list, reference, false,
+      [&](ListResultRow& row, Chain& model) { row.key = GdtOfChains(*reference, model); });
   SortRows(tool, &r, false);
   const char* referenceName = NameOf(reference);
-  PrintRows(r, list, [&](const ListResultRow& row, int width, int rank, int nameWidth,
-                         const char* modelName) {
-    InfoMsg(0, "%*d. %-s vs. %-*s   GDT=%7.3f", width, rank, referenceName, nameWidth, modelName,
-            row.key);
-  });
+  PrintRows(
+      r, list,
+      [&](const ListResultRow& row, int width, int rank, int nameWidth, const char* modelName) {
+        InfoMsg(0, "%*d. %-s vs. %-*s   GDT=%7.3f", width, rank, referenceName, nameWidth,
+                modelName, row.key);
+      });
 }
 
 void MaxSubAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
   SetExperiment(*reference, maxSubOptions.distanceCutOff, maxSubOptions.maxSolutions);
-  InfoMsg(0, "Processing PDB %s vs. List %s", tool.experimentFile, tool.listFile);
-  ResultRows r = MakeRows(tool, list, reference, true);
-  StartStopwatch();
-  std::size_t k = 0;
-  for (Chain* model = list.lastChain; model != nullptr; model = model->prev, ++k) {
-    ListResultRow& row = r.rows[k];
-    row.model = model->chainNumber;
-    double rmsd = 0.0, tm = 0.0, msi = 0.0;
-    unsigned pairs = 0;
-    row.valueC = MaxSubVsExperiment(*model, &rmsd, &pairs, &tm, &row.countC, &row.countD, &msi,
-                                    row.transform);
-    row.valueA = rmsd;
-    row.pairs = static_cast<std::int32_t>(pairs);
-    row.valueB = tm;
-    row.valueD = msi;
-    row.key = tool.msiRowKey ? msi : tm;
-  }
-  ReportCpuTime();
+  ResultRows r =
+      ScoreAgainstList(tool, list, reference, true, [&](ListResultRow& row, Chain& model) {
+        double rmsd = 0.0, tm = 0.0, msi = 0.0;
+        unsigned pairs = 0;
+        row.valueC = MaxSubVsExperiment(model, &rmsd, &pairs, &tm, &row.countC, &row.countD, &msi,
+                                        row.transform);
+        row.valueA = rmsd;
+        row.pairs = static_cast<std::int32_t>(pairs);
+        row.valueB = tm;
+        row.valueD = msi;
+        row.key = tool.msiRowKey ? msi : tm;
+      });
   SortRows(tool, &r, false);
   WriteScriptHead(r, list, reference);
   const char* referenceName = NameOf(reference);
-  PrintRows(r, list, [&](const ListResultRow& row, int width, int rank, int nameWidth,
-                         const char* modelName) {
-    InfoMsg(0, "%*d. %-s vs. %-*s  Pairs=%4d, RMSD=%6.3f, MaxSub=%5.3f, TM=%5.3f, MSI=%4.3f",
-            width, rank, referenceName, nameWidth, modelName, row.pairs, row.valueA, row.valueC,
-            row.valueB, row.valueD);
-  });
+  PrintRows(
+      r, list,
+      [&](const ListResultRow& row, int width, int rank, int nameWidth, const char* modelName) {
+        InfoMsg(0, "%*d. %-s vs. %-*s  Pairs=%4d, RMSD=%6.3f, MaxSub=%5.3f, TM=%5.3f, MSI=%4.3f",
+                width, rank, referenceName, nameWidth, modelName, row.pairs, row.valueA, row.valueC,
+                row.valueB, row.valueD);
+      });
 }
 
 // Pair lines of the all-against-all tables print at level 1 (shown with -L 2
 // or more); nothing is formatted for them otherwise.
-bool PairLinesShown() { return 1 < verbosityLevel; }
+bool PairLinesShown() {
+  return 1 < verbosityLevel;
+}
 
 struct PairLineNames {
   const IdList& ids;
@@ -369,8 +372,8 @@ void GdtAllAgainstAll(const ToolOptions& tool, ChainList& list) {
       ++count;
       if (PairLinesShown())
         InfoMsg(1, "Model %*d %-*s vs. Model %*d %-*s GDT=%7.3f", names.width, ids[i],
-                names.nameWidth, names.Name(i), names.width, ids[j], names.nameWidth,
-                names.Name(j), gdt.at(j, i));
+                names.nameWidth, names.Name(i), names.width, ids[j], names.nameWidth, names.Name(j),
+                gdt.at(j, i));
     }
   }
   if (tool.printAverages && count > 0)
@@ -415,16 +418,20 @@ void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
 }
 
 int CompareKeys(const void* a, const void* b) {
-  const double d = static_cast<const ListResultRow*>(b)->key -
-                   static_cast<const ListResultRow*>(a)->key;
+  const double d =
+      static_cast<const ListResultRow*>(b)->key - static_cast<const ListResultRow*>(a)->key;
   return d < -1e-8 ? -1 : (d > 1e-8 ? 1 : 0);
 }
 
 }  // namespace
 
-int resultRowsByScoreDescending(const void* a, const void* b) { return CompareKeys(a, b); }
+int resultRowsByScoreDescending(const void* a, const void* b) {
+  return CompareKeys(a, b);
+}
 
-int resultRowsByScoreAscending(const void* a, const void* b) { return -CompareKeys(a, b); }
+int resultRowsByScoreAscending(const void* a, const void* b) {
+  return -CompareKeys(a, b);
+}
 
 int RunDistanceFileMode(const ToolOptions& tool) {
   ChainList list;
@@ -452,9 +459,15 @@ int RunOneAgainstListMode(const ToolOptions& tool) {
   ListRead read = ReadModelList(tool);
   std::unique_ptr<Chain> reference(ReadReference(tool, read.word));
   switch (tool.kind) {
-    case ScoreKind::kRmsd: RmsdAgainstList(tool, *read.list, reference.get()); break;
-    case ScoreKind::kGdt: GdtAgainstList(tool, *read.list, reference.get()); break;
-    case ScoreKind::kMaxSub: MaxSubAgainstList(tool, *read.list, reference.get()); break;
+    case ScoreKind::kRmsd:
+      RmsdAgainstList(tool, *read.list, reference.get());
+      break;
+    case ScoreKind::kGdt:
+      GdtAgainstList(tool, *read.list, reference.get());
+      break;
+    case ScoreKind::kMaxSub:
+      MaxSubAgainstList(tool, *read.list, reference.get());
+      break;
   }
   return 0;
 }
@@ -463,9 +476,15 @@ int RunAllAgainstAllMode(const ToolOptions& tool) {
   ListRead read = ReadModelList(tool);
   if (read.list->count < 2) AbendMsg("Not enough structures for all vs. all clustering");
   switch (tool.kind) {
-    case ScoreKind::kRmsd: RmsdAllAgainstAll(tool, *read.list); break;
-    case ScoreKind::kGdt: GdtAllAgainstAll(tool, *read.list); break;
-    case ScoreKind::kMaxSub: MaxSubAllAgainstAll(tool, *read.list); break;
+    case ScoreKind::kRmsd:
+      RmsdAllAgainstAll(tool, *read.list);
+      break;
+    case ScoreKind::kGdt:
+      GdtAllAgainstAll(tool, *read.list);
+      break;
+    case ScoreKind::kMaxSub:
+      MaxSubAllAgainstAll(tool, *read.list);
+      break;
   }
   return 0;
 }

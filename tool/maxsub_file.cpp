@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,9 +56,8 @@ int ResidueCountOf(const ChainList& list, std::int32_t id) {
   return chain != nullptr ? static_cast<int>(chain->ResidueCount(false)) : 0;
 }
 
-void WriteTransRecord(std::FILE* out, long id1, long id2, double score12, double score21,
-                      int pairs, const double first[3], const double second[3],
-                      const double rotation[9]) {
+void WriteTransRecord(std::FILE* out, long id1, long id2, double score12, double score21, int pairs,
+                      const double first[3], const double second[3], const double rotation[9]) {
   std::fprintf(out,
                "TRANS: %6ld %6ld   %10.4f %10.4f %4d   %8.3f %8.3f %8.3f   %8.3f %8.3f %8.3f   "
                "%8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n",
@@ -146,9 +145,8 @@ int WriteMaxSubLiteFile(const char* path, const ChainList& list, const ScoreMatr
     std::fprintf(out, "MS : %6ld\t%6ld\t%5.3f\t%5.3f\t%4d\n", idI, idI, 1.0, 1.0,
                  ResidueCountOf(list, (*ids)[i]));
     for (std::uint32_t j = i + 1; j < n; ++j)
-      std::fprintf(out, "MS : %6ld\t%6ld\t%5.3f\t%5.3f\t%4d\n", idI,
-                   static_cast<long>((*ids)[j]), scores->at(i, j), scores->at(j, i),
-                   pairs->at(i, j));
+      std::fprintf(out, "MS : %6ld\t%6ld\t%5.3f\t%5.3f\t%4d\n", idI, static_cast<long>((*ids)[j]),
+                   scores->at(i, j), scores->at(j, i), pairs->at(i, j));
   }
   std::fclose(out);
   return 1;
@@ -292,8 +290,8 @@ void MaxSubFileReader::ReadPositionRecord(const char* value, const char* line) {
   }
   positions_->Append(static_cast<std::uint32_t>(hi), static_cast<std::uint32_t>(lo),
                      matched_.data(), static_cast<std::uint32_t>(matched_.size()));
-  const std::uint32_t count = positions_->Get(static_cast<std::uint32_t>(hi),
-                                              static_cast<std::uint32_t>(lo)).count;
+  const std::uint32_t count =
+      positions_->Get(static_cast<std::uint32_t>(hi), static_cast<std::uint32_t>(lo)).count;
   if (static_cast<std::int64_t>(count) != pairs_->at(lo, hi))
     AbendMsg("Incorrect number of positions (%d != %d) in POS record - check: '%s'",
              static_cast<int>(count), pairs_->at(lo, hi), line);
@@ -310,12 +308,14 @@ void MaxSubFileReader::ReadScoreRecord(const char* value, const char* line, bool
   for (int k = 0; ok && withTransform && k < 15; ++k) ok = fields.Float(&values[k]);
   if (!ok) {
     if (withTransform)
-      AbendMsg("Incorrect transformation record, require 'TRANS: <ID1> <ID2> <MaxSub 1-2> "
-               "<MaxSub 2-1> <Pairs> <CoM 1> <CoM 2> <RotMat>' - Check: '%s'",
-               line);
-    AbendMsg("Incorrect transformation record, require 'MS : <ID1> <ID2> <MaxSub 1-2> "
-             "<MaxSub 2-1> <Pairs>' - Check: '%s'",
-             line);
+      AbendMsg(
+          "Incorrect transformation record, require 'TRANS: <ID1> <ID2> <MaxSub 1-2> "
+          "<MaxSub 2-1> <Pairs> <CoM 1> <CoM 2> <RotMat>' - Check: '%s'",
+          line);
+    AbendMsg(
+        "Incorrect transformation record, require 'MS : <ID1> <ID2> <MaxSub 1-2> "
+        "<MaxSub 2-1> <Pairs>' - Check: '%s'",
+        line);
   }
   const float* com1 = values;
   const float* com2 = values + 3;
@@ -415,6 +415,7 @@ int MaxSubFileReader::Read() {
       ReadScoreRecord(raw + 4, line, false);
   }
 
+  if (!sized_) AbendMsg("No size record in MaxSub file '%s'. Require header 'SIZE : <N>'", path_);
   if (list_->count != n_) {
     if (readChains_)
       AbendMsg("Insufficient Chain models have been read (%d != %d)",
@@ -434,8 +435,7 @@ int ReadMaxSubFile(const char* path, std::unique_ptr<ChainList>* list, ScoreMatr
                    PairMatrix* pairs, IdList* ids, TransformTable* transforms,
                    PositionTable* positions, int readChains) {
   *list = std::make_unique<ChainList>();
-  MaxSubFileReader reader(path, list->get(), scores, pairs, ids, transforms, positions,
-                          readChains);
+  MaxSubFileReader reader(path, list->get(), scores, pairs, ids, transforms, positions, readChains);
   return reader.Read();
 }
 

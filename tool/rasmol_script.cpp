@@ -110,6 +110,8 @@ void WriteChainEchoes(std::ostream& out, const Chain& experiment, const Chain& p
 
 void FinishScript(std::ofstream& out, const char* path) {
   out.close();
+  // A full disk must not pass for a complete script.
+  if (out.fail()) ErrorMsg(0, "Failed to write output file '%s'", path);
   MakeExecutable(path);
 }
 

@@ -67,12 +67,12 @@ std::uint32_t ReadSizeRecord(const char* value, const char* line, const RecordCo
   // n rows need a chain record each, or a pair record for each of their
   // n (n - 1) / 2 pairs; anything larger cannot come from a complete file
   // and would only allocate memory for nothing.
-  const bool supported =
-      !tooLarge && (n <= counts.chains || n - 1 <= 2 * counts.pairs / n);
+  const bool supported = !tooLarge && (n <= counts.chains || n - 1 <= 2 * counts.pairs / n);
   if (!supported)
-    AbendMsg("Matrix size %s is more than the file's %zu chain records and %zu pair records can "
-             "fill: %s",
-             value, counts.chains, counts.pairs, line);
+    AbendMsg(
+        "Matrix size %s is more than the file's %zu chain records and %zu pair records can "
+        "fill: %s",
+        value, counts.chains, counts.pairs, line);
   return static_cast<std::uint32_t>(n);
 }
 

@@ -25,8 +25,8 @@ TEST(JuryScores, SingleModelCountsItsDiagonalAboveThresholds) {
 
 TEST(JuryScores, StrictThresholdsAndDescendingOrder) {
   // Row 0: 25 pairs at 0.5 count, 20 pairs (= P) and a score of 0.25 (= s,
-  // exact in single precision) do not. Row 1: a NaN score and a pair count of -1 (not read) never count.
-  // Row 2: everything counts.
+  // exact in single precision) do not. Row 1: a NaN score and a pair count of -1 (not read) never
+  // count. Row 2: everything counts.
   ScoreMatrix scores;
   PairMatrix pairs;
   ASSERT_TRUE(scores.Resize(3, 0.0f));

@@ -54,15 +54,15 @@ struct ClusterRun {
   int count = -1;
 };
 
-ClusterRun Cluster(int method, double T, double Tm, double step, unsigned initialSize, unsigned minSize,
-            double maxValue = 0.0) {
+ClusterRun Cluster(int method, double T, double Tm, double step, unsigned initialSize,
+                   unsigned minSize, double maxValue = 0.0) {
   ScoreMatrix m;
   IdList ids;
   MakeFixture(&m, &ids);
   ClusterRun run;
   testing::internal::CaptureStdout();
-  ClusterScores(&m, &ids, &run.ids, T, Tm, step, initialSize, minSize, &run.count, method,
-                maxValue, nullptr);
+  ClusterScores(&m, &ids, &run.ids, T, Tm, step, initialSize, minSize, &run.count, method, maxValue,
+                nullptr);
   std::fflush(stdout);
   run.output = testing::internal::GetCapturedStdout();
   return run;
@@ -79,36 +79,62 @@ struct MethodCase {
 TEST(ThresholdClustering, AllFiveMethodsOnHandMadeMatrix) {
   const std::string rule = "INFO  : ======================================";
   const std::vector<MethodCase> cases = {
-      {1, 1.0, 3, {0, 0, 0, 1, 1},
-       {rule, "INFO  : Pairwise single linkage clustering", rule, "INFO  : Hierarchical Tree", rule,
+      {1,
+       1.0,
+       3,
+       {0, 0, 0, 1, 1},
+       {rule,
+        "INFO  : Pairwise single linkage clustering",
+        rule,
+        "INFO  : Hierarchical Tree",
+        rule,
         "INFO  : Node     Item 1   Item 2      Distance",
         "INFO  :     0 :       12       11        1.000",
         "INFO  :    -1 :       14       15        1.000",
         "INFO  :    -2 :       13        0        1.500",
-        "INFO  :    -3 :       -1       -2        5.000", rule,
-        "INFO  : 2 Clusters @ Threshold  2.000 (2)", rule, "INFO  : Item     Cluster", rule,
-        "INFO  : Centroids", rule, "INFO  : Cluster  Centroid  Size        Spread",
+        "INFO  :    -3 :       -1       -2        5.000",
+        rule,
+        "INFO  : 2 Clusters @ Threshold  2.000 (2)",
+        rule,
+        "INFO  : Item     Cluster",
+        rule,
+        "INFO  : Centroids",
+        rule,
+        "INFO  : Cluster  Centroid  Size        Spread",
         "INFO  :     1 :       12        3        0.833",
-        "INFO  :     2 :       14        2        0.500", rule}},
-      {2, 1.0, 3, {0, 0, 0, 1, 1},
+        "INFO  :     2 :       14        2        0.500",
+        rule}},
+      {2,
+       1.0,
+       3,
+       {0, 0, 0, 1, 1},
        {"INFO  : Pairwise average linkage clustering",
         "INFO  :    -2 :       13        0        1.750",
         "INFO  :    -3 :       -1       -2        6.333",
         "INFO  : 2 Clusters @ Threshold  2.000 (2)"}},
-      {3, 1.0, 3, {0, 0, 0, 1, 1},
+      {3,
+       1.0,
+       3,
+       {0, 0, 0, 1, 1},
        {"INFO  : Pairwise maximum linkage clustering",
         "INFO  :    -2 :       13        0        2.000",
         "INFO  :    -3 :       -1       -2        7.500",
         "INFO  : 2 Clusters @ Threshold  2.000 (2)"}},
-      {4, 2.0, 3, {1, 1, 1, 2, 2},
+      {4,
+       2.0,
+       3,
+       {1, 1, 1, 2, 2},
        {rule, "INFO  : Nearest Neighbour clustering", rule, "INFO  : Centroids", rule,
         "INFO  : Cluster  Centroid  Size        Spread",
         "INFO  :     1 :       11        3        1.000",
         "INFO  :     2 :       14        2        0.500", rule,
-        "INFO  : 2 Clusters @ Threshold  2.000 (Assigned 5 / 5)", rule,
-        "INFO  : Item     Cluster", rule}},
+        "INFO  : 2 Clusters @ Threshold  2.000 (Assigned 5 / 5)", rule, "INFO  : Item     Cluster",
+        rule}},
       // Capped at two models: model 13 stays out and is listed first.
-      {5, 2.0, 2, {1, 1, 0, 2, 2},
+      {5,
+       2.0,
+       2,
+       {1, 1, 0, 2, 2},
        {"INFO  :     1 :       11        2        0.500",
         "INFO  :     2 :       14        2        0.500",
         "INFO  : 2 Clusters @ Threshold  2.000 (Assigned 4 / 5)", "INFO  : Item     Cluster",
@@ -144,15 +170,13 @@ TEST(ThresholdClustering, HierarchicalScanStops) {
   // Initial size 1 is met at once; an unreachable size (a negative -is)
   // scans up to the first threshold at or above Tm.
   ClusterRun first = Cluster(1, 1.0, 3.0, 1.0, 1, 2);
-  ExpectLinesInOrder(first.output,
-                     {"INFO  : Processing threshold 1 -> 3 (interval 1)",
-                      "INFO  : Threshold =  1.000, clusters = 3, largest cluster = 2",
-                      "INFO  : 3 Clusters @ Threshold  1.000 (1)"});
+  ExpectLinesInOrder(first.output, {"INFO  : Processing threshold 1 -> 3 (interval 1)",
+                                    "INFO  : Threshold =  1.000, clusters = 3, largest cluster = 2",
+                                    "INFO  : 3 Clusters @ Threshold  1.000 (1)"});
   ClusterRun last = Cluster(1, 1.0, 3.0, 1.0, static_cast<unsigned>(-1), 2);
-  ExpectLinesInOrder(last.output,
-                     {"INFO  : Threshold =  2.000, clusters = 2, largest cluster = 3",
-                      "INFO  : Threshold =  3.000, clusters = 2, largest cluster = 3",
-                      "INFO  : 2 Clusters @ Threshold  3.000 (3)"});
+  ExpectLinesInOrder(last.output, {"INFO  : Threshold =  2.000, clusters = 2, largest cluster = 3",
+                                   "INFO  : Threshold =  3.000, clusters = 2, largest cluster = 3",
+                                   "INFO  : 2 Clusters @ Threshold  3.000 (3)"});
 }
 
 TEST(ThresholdClustering, NeighbourClusterAtUpperThresholdNeedsOnlyMinimumSize) {
@@ -226,8 +250,8 @@ TEST(ThresholdClustering, SingleModelIsOneCluster) {
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_EQ(count, 1);
   EXPECT_EQ(clusters, (std::vector<int>{0}));
-  ExpectLinesInOrder(output, {"INFO  :     3 :        1",
-                              "INFO  :     1 :        3        1        0.000"});
+  ExpectLinesInOrder(
+      output, {"INFO  :     3 :        1", "INFO  :     1 :        3        1        0.000"});
 }
 
 TEST(ThresholdClustering, RankByRowSums) {

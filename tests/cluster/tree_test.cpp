@@ -23,7 +23,8 @@ struct LinkageCase {
 };
 
 TEST(TreeClustering, ThreeElementLinkages) {
-  for (const LinkageCase& c : {LinkageCase{'s', 4.0}, LinkageCase{'m', 5.0}, LinkageCase{'a', 4.5}}) {
+  for (const LinkageCase& c :
+       {LinkageCase{'s', 4.0}, LinkageCase{'m', 5.0}, LinkageCase{'a', 4.5}}) {
     SCOPED_TRACE(c.method);
     auto m = ThreeElements();
     TreeNode tree[2];

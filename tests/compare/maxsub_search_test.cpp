@@ -256,3 +256,42 @@ TEST_F(MaxSubSearchTest, FewerThanFiveMappedResiduesDoNothing) {
   EXPECT_EQ(s.mapped, 4u);
   EXPECT_EQ(SolutionCount(), 0u);
 }
+
+TEST_F(MaxSubSearchTest, EverySearchModeFindsARigidCopy) {
+  const std::vector<Point> chain = Chain1hpvA();
+  if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  double r[9];
+  AxisRotation({0.0, 1.0, 0.0}, -0.8, r);
+  struct Mode {
+    const char* name;
+    int tmSearch, rmsdBound, halvings;
+  } modes[] = {{"MaxSub-driven", 0, 0, 2}, {"TM-driven", 1, 0, 2}, {"RMSD-bounded", 0, 1, 1}, {"seed 4 only", 0, 0, -1}};
+  for (const Mode& mode : modes) {
+    maxSubOptions.tmSearch = mode.tmSearch;
+    maxSubOptions.rmsdBoundSelection = mode.rmsdBound;
+    maxSubOptions.seedHalvings = mode.halvings;
+    PositionArray e = RecordsFromPoints(chain);
+    PositionArray p = RecordsFromPoints(Moved(chain, r, {1.0, 2.0, 3.0}));
+    const SearchResult s = RunSolutions(e, p);
+    EXPECT_NEAR(s.score, 1.0, 1e-9) << mode.name;
+    EXPECT_NEAR(s.tm, 1.0, 1e-9) << mode.name;
+    EXPECT_EQ(s.pairs, 99u) << mode.name;
+  }
+}
+
+TEST_F(MaxSubSearchTest, UnavailableOptimisationIsReportedOnce) {
+  const std::vector<Point> chain = Chain1hpvA();
+  if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  SetVerbosity(2);
+  maxSubOptions.maxOptimisations = 20;
+  ::testing::internal::CaptureStderr();
+  for (int run = 0; run < 2; ++run) {
+    PositionArray e = RecordsFromPoints(chain);
+    PositionArray p = RecordsFromPoints(Hinged(chain, 50, 30.0));
+    EXPECT_GT(RunSolutions(e, p).score, 0.0);
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string notice = "WARN  : Iterative optimisation of the mapping (-opt) is not available";
+  ASSERT_NE(err.find(notice), std::string::npos) << err;
+  EXPECT_EQ(err.find(notice, err.find(notice) + 1), std::string::npos) << err;
+}

@@ -145,6 +145,12 @@ TEST_F(PairScores, RigidCopyScoresPerfectly) {
   EXPECT_NEAR(RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, 0, 0, kUrmsdCompute), 0.0, 1e-5);
   EXPECT_NEAR(urmsd, 0.0, 1e-5);
   EXPECT_EQ(pairs, 99u);
+  // Backbone records: the pairs are counted as residues.
+  EXPECT_NEAR(RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, 0, 1, 0), 0.0, 1e-5);
+  EXPECT_EQ(pairs, 99u);
+  EXPECT_NEAR(RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, 1, 1, 0), 0.0, 1e-5);
+  EXPECT_EQ(pairs, 99u);
+  EXPECT_EQ(list.count(), 99u);
   PairwiseMaxSubResult result;
   EXPECT_NEAR(MaxSubOfChains(*a, *b, &result), 1.0, 1e-9);
   EXPECT_NEAR(result.tmScore, 1.0, 1e-9);

@@ -153,29 +153,65 @@ TEST(ChainCheck, MissingCBetaOfNonGlycine) {
     chain.chainID = 'A';
     AddResidue(chain, "GLY", 1, 0.0);
     AddResidue(chain, "ALA", 2, 3.8, true, false);
-    const CheckOutcome outcome = RunCheck(chain, options);
-    // C-beta atoms cannot be built in this library yet: the chain fails
-    // either way, and says why.
-    EXPECT_EQ(outcome.result, 0);
-    std::string expected = "ERROR : Chain 'A' missing CB @ position 2 - adding\n";
-    if (options == kReadTolerantBackbone) {
-      expected += "ERROR : Chain 'A' CB @ position 2 not added - C-beta building is not available\n";
+    AddResidue(chain, "ALA", 3, 7.6, true, false);
+    const CheckOutcome outcome = RunCheck(chain, options | kReadReportAll);
+    EXPECT_EQ(outcome.errors, "ERROR : Chain 'A' missing CB @ position 2 - adding\n"
+                              "ERROR : Chain 'A' missing CB @ position 3 - adding\n");
+    if (options == kReadStrictBackbone) {
+      EXPECT_EQ(outcome.result, 0);
+      EXPECT_EQ(chain.atomCount, 12u);
+      continue;
     }
-    EXPECT_EQ(outcome.errors, expected);
-    EXPECT_EQ(chain.atomCount, 8u);
+    // Built, right after the residue's C, and the chain passes.
+    EXPECT_EQ(outcome.result, 1);
+    ASSERT_EQ(chain.atomCount, 14u);
+    for (short residue : {2, 3}) {
+      const Atom* c = chain.firstAtom;
+      while (c->resSeq != residue || std::string(c->name) != " C  ") c = c->next;
+      ASSERT_NE(c->next, nullptr);
+      EXPECT_STREQ(c->next->name, " CB ");
+      EXPECT_EQ(c->next->resSeq, residue);
+      // Bonded to its C-alpha.
+      const Atom* ca = c->prev;
+      EXPECT_NEAR(Chain::Distance(ca, c->next), 1.53, 0.05);
+    }
   }
 }
 
-TEST(ChainCheck, RepairsThatAreNotAvailableFailTheChain) {
-  for (PdbReadOptions options : {kReadAddAmideH, kReadAddCentroids}) {
-    Chain chain;
+TEST(ChainCheck, AmideHydrogensAndSideChainCentroids) {
+  auto build = [](Chain& chain) {
     chain.chainID = 'Q';
     AddResidue(chain, "ALA", 1, 0.0);
-    const CheckOutcome outcome = RunCheck(chain, options);
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_NE(outcome.errors.find("is not available"), std::string::npos) << outcome.errors;
-    EXPECT_EQ(outcome.errors.rfind("ERROR : Chain 'Q' ", 0), 0u);
-  }
+    AddResidue(chain, "ALA", 2, 3.0);
+    AddResidue(chain, "SER", 3, 6.0);
+    Add(chain, " OG ", "SER", 3, 6.0, -2.9);  // a complete side chain: one centroid
+  };
+  auto count = [](const Chain& chain, const char* name) {
+    int n = 0;
+    for (const Atom* atom = chain.firstAtom; atom != nullptr; atom = atom->next) {
+      n += std::string(atom->name) == name;
+    }
+    return n;
+  };
+  Chain hydrogens;
+  build(hydrogens);
+  EXPECT_EQ(RunCheck(hydrogens, kReadAddAmideH).result, 1);
+  EXPECT_EQ(count(hydrogens, " H  "), 2);  // none for the first residue
+  // Added also when the chain fails.
+  Chain failing;
+  build(failing);
+  EXPECT_EQ(RunCheck(failing, kReadAddAmideH | kReadReportAll, nullptr, 10).result, 0);
+  EXPECT_EQ(count(failing, " H  "), 2);
+
+  Chain centroids;
+  build(centroids);
+  EXPECT_EQ(RunCheck(centroids, kReadAddCentroids).result, 1);
+  EXPECT_EQ(count(centroids, " XX "), 1);
+  // Only a chain that passes gets them.
+  Chain refused;
+  build(refused);
+  EXPECT_EQ(RunCheck(refused, kReadAddCentroids | kReadReportAll, nullptr, 10).result, 0);
+  EXPECT_EQ(count(refused, " XX "), 0);
 }
 
 TEST(ChainCheck, CalphaPairs) {

@@ -84,8 +84,9 @@ TEST(ReadBinaryChainFile, FullFormWithTorsionsAndSecondaryStructure) {
   testing::WritePlain(path, std::string("\xff\x9c", 2) + FullRecord(0, 5, 10.0f, 1.25f, 'H') +
                                 FullRecord(5, 6, 20.0f, -0.5f, 'E') + std::string(40, '\0'));
   Chain* chain = nullptr;
-  BinaryResidueInfo info[2];
-  ASSERT_EQ(ReadBinaryChainFile(path.c_str(), &chain, 0, 0, info), 2);
+  std::vector<BinaryResidueInfo> info(5);
+  ASSERT_EQ(ReadBinaryChainFile(path.c_str(), &chain, 0, 0, &info), 2);
+  ASSERT_EQ(info.size(), 2u);
   std::unique_ptr<Chain> owned(chain);
   EXPECT_EQ(AtomList(*chain),
             " N  GLY5; CA GLY5; C  GLY5; O  GLY5; N  ALA6; CA ALA6; C  ALA6; O  ALA6; CB ALA6;");

@@ -650,8 +650,10 @@ TEST(MutatedInput, NoCrashOnThousandsOfDamagedFiles) {
       0,
       kToolWord,
       kAllAtomsWord | kReadStrictBackbone | kReadCalphaDistanceCheck | kReadGapCheck,
-      kAllAtomsWord | kReadTolerantBackbone | kReadChainBreakCheck | kReadOneInsertionCode,
-      kReadBackboneAndCB | kReadNoHydrogens | kReadRadiusOfGyrationCheck | kReadReportAll,
+      kAllAtomsWord | kReadTolerantBackbone | kReadChainBreakCheck | kReadOneInsertionCode |
+          kReadAddAmideH,
+      kReadBackboneAndCB | kReadNoHydrogens | kReadRadiusOfGyrationCheck | kReadReportAll |
+          kReadAddCentroids,
   };
   const char noise[] = {'\0', '\n', '\r', ' ', '-', '.', '9', 'A', 'n', '\x7f', '\xff'};
   unsigned accepted = 0;

@@ -74,8 +74,8 @@ TEST(DistanceFile, WrittenTextAndReadBack) {
   IdList ids;
   ReadDistanceFile(path.c_str(), &matrix, &ids, &list);
   ASSERT_EQ(matrix.rows, 3u);
-  const float expected[3][3] = {{0.0f, 1.2346f, 1000.0f}, {1.2346f, 0.0f, 0.5f},
-                                {1000.0f, 0.5f, 0.0f}};
+  const float expected[3][3] = {
+      {0.0f, 1.2346f, 1000.0f}, {1.2346f, 0.0f, 0.5f}, {1000.0f, 0.5f, 0.0f}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(matrix.at(i, j), expected[i][j]) << i << j;
   EXPECT_EQ(ids[0], 4);
@@ -145,6 +145,7 @@ TEST(DistanceFileDeathTest, MalformedFilesEndTheRun) {
       // Neither chain records nor distance records can fill four billion rows.
       {"SIZE : 4000000000\nDIST : 1 2 3.0\n", "ABEND : Matrix size 4000000000 is more than"},
       {"SIZE : 99999999999999999999\n", "ABEND : Matrix size 99999999999999999999 is more than"},
+      {"# nothing but a comment\n", "ABEND : No size record in distance file"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.text);
@@ -154,8 +155,8 @@ TEST(DistanceFileDeathTest, MalformedFilesEndTheRun) {
     ChainList list;
     ScoreMatrix matrix;
     IdList ids;
-    EXPECT_EXIT(ReadDistanceFile(path.c_str(), &matrix, &ids, &list),
-                ::testing::ExitedWithCode(1), c.message);
+    EXPECT_EXIT(ReadDistanceFile(path.c_str(), &matrix, &ids, &list), ::testing::ExitedWithCode(1),
+                c.message);
   }
 }
 

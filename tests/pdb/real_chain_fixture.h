@@ -1,0 +1,31 @@
+// Test helper: the chain of a real structure file read with the project's
+// reader, all atoms, one chain per file.
+#ifndef PELORVAINE_TESTS_PDB_REAL_CHAIN_FIXTURE_H
+#define PELORVAINE_TESTS_PDB_REAL_CHAIN_FIXTURE_H
+
+#include <memory>
+#include <string>
+
+#include "pdb/chain.h"
+#include "pdb/containers.h"
+#include "pdb/pdb_reader.h"
+#include "tests/pdb/file_fixtures.h"
+
+namespace pelorvaine::testing {
+
+// The chain of a file below the data folder; null when the folder or the
+// file is not there (the test then skips).
+inline std::unique_ptr<Chain> ReadRealChain(const char* relative) {
+  if (DataDir().empty()) return nullptr;
+  const std::string path = DataDir() + "/" + relative;
+  PDB* pdb = nullptr;
+  if (ReadStructureFile(path.c_str(), pdb, kReadAllAtoms | kReadOneChain, nullptr, 0, 0) != 1) {
+    return nullptr;
+  }
+  std::unique_ptr<PDB> owner(pdb);
+  return std::unique_ptr<Chain>(owner->DetachChain(owner->firstChain));
+}
+
+}  // namespace pelorvaine::testing
+
+#endif

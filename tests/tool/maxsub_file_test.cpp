@@ -1,0 +1,304 @@
+// Tests of the MaxSub file: full and lite forms written from a real
+// all-against-all run and read back, and the reader's refusals.
+#include "tool/maxsub_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "compare/engine_state.h"
+#include "pdb/atom.h"
+#include "pdb/chain.h"
+#include "pdb/containers.h"
+#include "pdb/pdb_reader.h"
+#include "tests/tool/tool_run.h"
+
+namespace pelorvaine {
+namespace {
+
+using testing::TempDir;
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// What ReadMaxSubFile hands back.
+struct ReadBack {
+  std::unique_ptr<ChainList> list;
+  ScoreMatrix scores;
+  PairMatrix pairs;
+  IdList ids;
+  TransformTable transforms;
+  PositionTable positions;
+  int Read(const std::string& path) {
+    return ReadMaxSubFile(path.c_str(), &list, &scores, &pairs, &ids, &transforms, &positions, 0);
+  }
+};
+
+// The five 1tii subunits compared all against all.
+class MaxSubFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string first = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_D.pdb";
+    if (!std::ifstream(first)) GTEST_SKIP() << "shared data folder not found: " << first;
+    MaxSubOptions options;
+    options.scorePoorAlignments = 1;
+    options.minSolutionPairs = 4;
+    options.seedHalvings = 2;
+    SetMaxSubOptions(options);
+    for (const char* c : {"D", "E", "F", "G", "H"}) {
+      const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_" + c + ".pdb";
+      Chain* chain = nullptr;
+      ASSERT_EQ(ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1), 1u);
+      chain->chainNumber = 10 + list_.count;
+      list_.Append(chain);
+    }
+    unsigned n = 0;
+    AllVsAllMaxSub(list_, &scores_, &n, &ids_, &rmsd_, &pairs_, &transforms_, &positions_);
+  }
+
+  ChainList list_;
+  ScoreMatrix scores_, rmsd_;
+  PairMatrix pairs_;
+  IdList ids_;
+  TransformTable transforms_;
+  PositionTable positions_;
+};
+
+TEST_F(MaxSubFile, FullFormReadsBackTheSameTables) {
+  TempDir dir;
+  const std::string path = dir.File("all.maxsub");
+  ASSERT_EQ(WriteMaxSubFile(path.c_str(), list_, &scores_, &pairs_, &ids_, transforms_, positions_),
+            1);
+  ReadBack r;
+  EXPECT_EQ(r.Read(path), 0);
+  ASSERT_EQ(r.scores.rows, 5u);
+  ASSERT_EQ(r.list->count, 5u);
+  EXPECT_STREQ(r.list->FindByNumber(12)->fileName, list_.FindByNumber(12)->fileName);
+  for (unsigned i = 0; i < 5; ++i) {
+    EXPECT_EQ(r.ids[i], ids_[i]);
+    EXPECT_FLOAT_EQ(r.scores.at(i, i), 1.0f);
+    EXPECT_EQ(r.pairs.at(i, i), 98);  // the residue count of the self record
+    for (unsigned j = 0; j < 5; ++j) {
+      if (i == j) continue;
+      EXPECT_NEAR(r.scores.at(i, j), scores_.at(i, j), 5e-5);
+      EXPECT_EQ(r.pairs.at(i, j), pairs_.at(i, j));
+    }
+    for (unsigned j = 0; j < i; ++j) {
+      const PositionTable::Span read = r.positions.Get(i, j), kept = positions_.Get(i, j);
+      ASSERT_EQ(read.count, kept.count);
+      for (unsigned k = 0; k < read.count; ++k) {
+        EXPECT_EQ(read.pairs[k].predictionIndex, kept.pairs[k].predictionIndex);
+        EXPECT_EQ(read.pairs[k].experimentIndex, kept.pairs[k].experimentIndex);
+      }
+      // The transforms move a point the same way, to the 3 decimals written.
+      const double p[3] = {12.0, -7.5, 30.25};
+      double a[3], b[3];
+      ApplyTransform(*r.transforms.Entry(i, j), p, a);
+      ApplyTransform(*transforms_.Entry(i, j), p, b);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 0.05);
+    }
+  }
+}
+
+TEST_F(MaxSubFile, LiteFormReadsBackScoresAndPairs) {
+  TempDir dir;
+  const std::string path = dir.File("all.lite");
+  ASSERT_EQ(WriteMaxSubLiteFile(path.c_str(), list_, &scores_, &pairs_, &ids_), 1);
+  ReadBack r;
+  EXPECT_EQ(r.Read(path), 1);
+  for (unsigned i = 0; i < 5; ++i)
+    for (unsigned j = 0; j < 5; ++j) {
+      EXPECT_NEAR(r.scores.at(i, j), scores_.at(i, j), 5e-4);
+      EXPECT_EQ(r.pairs.at(i, j), i == j ? 98 : pairs_.at(i, j));
+    }
+  EXPECT_EQ(r.positions.Get(1, 0).count, 0u);
+}
+
+TEST_F(MaxSubFile, SeveralSolutionsWriteAFileTheReaderTakes) {
+  // Subunit D and a copy whose second half is turned and moved away: two
+  // solutions of about half the residues each, the second scored against
+  // the residues the first left, so the summed MaxSub score exceeds 1.
+  ChainList twoDomains;
+  for (int copy = 0; copy < 2; ++copy) {
+    const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_D.pdb";
+    Chain* chain = nullptr;
+    ASSERT_EQ(ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1), 1u);
+    chain->chainNumber = copy + 1;
+    if (copy == 1)
+      for (Atom* atom = chain->firstAtom; atom != nullptr; atom = atom->next)
+        if (atom->resSeq >= 50) {
+          const double x = atom->coord[0];
+          atom->coord[0] = -atom->coord[1] + 40.0;
+          atom->coord[1] = x;
+        }
+    twoDomains.Append(chain);
+  }
+  MaxSubOptions options = maxSubOptions;
+  options.maxSolutions = 2;
+  options.rankByTm = 0;
+  SetMaxSubOptions(options);
+  unsigned n = 0;
+  AllVsAllMaxSub(twoDomains, &scores_, &n, &ids_, &rmsd_, &pairs_, &transforms_, &positions_);
+  ASSERT_GT(pairs_.at(1, 0), static_cast<int>(positions_.Get(1, 0).count));
+  ASSERT_GT(scores_.at(1, 0), 1.0f);
+
+  TempDir dir;
+  const std::string path = dir.File("multi.maxsub");
+  ASSERT_EQ(
+      WriteMaxSubFile(path.c_str(), twoDomains, &scores_, &pairs_, &ids_, transforms_, positions_),
+      1);
+  ReadBack r;
+  r.Read(path);
+  // The record's count is the first solution's, the one its positions list.
+  EXPECT_EQ(r.pairs.at(1, 0), static_cast<int>(r.positions.Get(1, 0).count));
+  EXPECT_EQ(r.positions.Get(1, 0).count, positions_.Get(1, 0).count);
+  EXPECT_NEAR(r.scores.at(1, 0), scores_.at(1, 0), 5e-5);
+}
+
+// A file of two models with identifiers 1 and 2 around the given records.
+std::string TwoModels(const std::string& records) {
+  return "SIZE : 2\nPDB  : 1 one.pdb\nPDB  : 2 two.pdb\n"
+         "TRANS: 1 1 1.0 1.0 3 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n"
+         "TRANS: 2 2 1.0 1.0 3 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n" +
+         records;
+}
+
+TEST(MaxSubFileReader, RecordsAreStoredByTheirIdentifiers) {
+  // The pair record names the models in the order 2, 1: its first score is
+  // relative to model 2 and its transform moves model 1 onto model 2.
+  TempDir dir;
+  const std::string path = dir.File("swapped.maxsub");
+  WriteText(path, TwoModels("TRANS: 2 1 0.9 0.6 2 1 2 3 0 0 0 0 -1 0 1 0 0 0 0 1\n"
+                            "POS  : 2 1 4:7 5:8\n"));
+  ReadBack r;
+  r.Read(path);
+  EXPECT_FLOAT_EQ(r.scores.at(1, 0), 0.9f);
+  EXPECT_FLOAT_EQ(r.scores.at(0, 1), 0.6f);
+  // Positions in model 1 (row 0) are the prediction side of entry (1, 0).
+  const PositionTable::Span entry = r.positions.Get(1, 0);
+  ASSERT_EQ(entry.count, 2u);
+  EXPECT_EQ(entry.pairs[0].predictionIndex, 7);
+  EXPECT_EQ(entry.pairs[0].experimentIndex, 4);
+  // Entry (1, 0) moves model 1 (row 0) onto model 2 (row 1) as the record.
+  const double p[3] = {1.0, 0.0, 0.0};
+  double moved[3];
+  ApplyTransform(*r.transforms.Entry(1, 0), p, moved);
+  EXPECT_NEAR(moved[0], 1.0, 1e-6);
+  EXPECT_NEAR(moved[1], 3.0, 1e-6);
+  EXPECT_NEAR(moved[2], 3.0, 1e-6);
+}
+
+TEST(MaxSubFileReader, LongLinesAndScoresAboveOneAreRead) {
+  TempDir dir;
+  const std::string path = dir.File("long.maxsub");
+  // 600 positions make a POS line of about 4,000 characters; a summed score
+  // of several solutions may exceed 1.
+  std::string pos = "POS  : 1 2  ";
+  for (int k = 0; k < 600; ++k) pos += " " + std::to_string(k) + ":" + std::to_string(k);
+  ASSERT_GT(pos.size(), 4000u);
+  std::string file =
+      "SIZE : 2\nPDB  : 1 one.pdb\nPDB  : 2 two.pdb\n"
+      "TRANS: 1 1 1.0 1.0 600 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n"
+      "TRANS: 2 2 1.0 1.0 600 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n"
+      "TRANS: 1 2 1.0001 1.7 600 0 0 0 0 0 0 0.995 0 0 0 1 0 0 0 1\n" +
+      pos + "\n";
+  WriteText(path, file);
+  ReadBack r;
+  r.Read(path);
+  EXPECT_EQ(r.positions.Get(1, 0).count, 600u);
+  EXPECT_FLOAT_EQ(r.scores.at(0, 1), 1.0001f);
+  EXPECT_FLOAT_EQ(r.scores.at(1, 0), 1.7f);
+}
+
+TEST(MaxSubFileReader, LiteFileWithoutChainRecordsGetsPlaceholders) {
+  TempDir dir;
+  const std::string path = dir.File("bare.lite");
+  WriteText(path, "SIZE : 2\nMS : 5 8 0.5 0.25 30\nMS : 5 5 1.0 1.0 40\nMS : 8 8 1.0 1.0 60\n");
+  ReadBack r;
+  EXPECT_EQ(r.Read(path), 1);
+  ASSERT_EQ(r.list->count, 2u);
+  ASSERT_NE(r.list->FindByNumber(8), nullptr);
+  EXPECT_STREQ(r.list->FindByNumber(8)->fileName, "");
+  EXPECT_EQ(r.pairs.at(1, 1), 60);
+  EXPECT_FLOAT_EQ(r.scores.at(1, 0), 0.25f);
+}
+
+struct Refusal {
+  std::string text;
+  std::string message;
+};
+
+TEST(MaxSubFileReaderDeathTest, MalformedFilesEndTheRun) {
+  const Refusal cases[] = {
+      {"SIZE : 0\n", "ABEND : Cannot have zero size distance matrix: '0' SIZE : 0"},
+      {TwoModels("TRANS: 1 2 0.5 0.5 3 0 0 0 0 0 0 0.98 0 0 0 1 0 0 0 1\n"),
+       "ABEND : Invalid rotation matrix, determinant should be 1:  0.980 - Check 'TRANS: 1 2"},
+      {TwoModels("TRANS: 1 2 -0.0001 0.5 3 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n"),
+       "ABEND : MaxSub score out of range \\[0 - 1\\] - Check: 'TRANS: 1 2 -0.0001"},
+      {TwoModels("MS : 1 2 nan 0.5 3\n"), "ABEND : MaxSub score out of range"},
+      {TwoModels("MS : 1 2 0.5 0.5 -3\n"), "ABEND : MaxSub pairs below zero"},
+      {TwoModels("TRANS: 1 2 0.5 0.5\n"),
+       "ABEND : Incorrect transformation record, require "
+       "'TRANS: <ID1> <ID2>"},
+      {TwoModels("MS : 1 x 0.5 0.5 3\n"),
+       "ABEND : Incorrect transformation record, require "
+       "'MS : <ID1> <ID2>"},
+      {TwoModels("TRANS: 1 2 0.5 0.5 3 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\nPOS  : 1 2 1:1 2:2\n"),
+       "ABEND : Incorrect number of positions \\(2 != 3\\) in POS record"},
+      {TwoModels("TRANS: 1 2 0.5 0.5 1 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\nPOS  : 1 2 1-1\n"),
+       "ABEND : Invalid number pair in position record \\(1-1\\)- check: 'POS  : 1 2 1-1'"},
+      {TwoModels("TRANS: 1 2 0.5 0.5 1 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\nPOS  : 1 2 70000:1\n"),
+       "ABEND : Invalid number pair in position record \\(70000:1\\)"},
+      {TwoModels("POS  : x 2 1:1\n"), "ABEND : ID in position record is not a number"},
+      {"POS  : 1 2 1:1\n", "ABEND : Failed to determine size of matrix before position records"},
+      {"SIZE : 1\nPDB  one.pdb\n", "ABEND : Incorrect Chain record"},
+      {"", "ABEND : No size record in MaxSub file"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    const std::string path = dir.File("bad.maxsub");
+    WriteText(path, c.text);
+    ReadBack r;
+    EXPECT_EXIT(r.Read(path), ::testing::ExitedWithCode(1), c.message);
+  }
+}
+
+TEST(MaxSubFileReaderDeathTest, MissingRecordsEndTheRunWithStatusOne) {
+  const Refusal cases[] = {
+      {TwoModels(""),
+       "ERROR : Missing MaxSub record for 1 - 2\n"
+       "ERROR : Missing transform record for 1 - 2\n"
+       "ABEND : MaxSub file '.*' failed its checks \\(2 errors\\)"},
+      // Pairs 12 without positions; pairs 0 may go without.
+      {TwoModels("TRANS: 1 2 0.5 0.5 12 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n"),
+       "ERROR : Missing position record for 1 - 2\nABEND : MaxSub file"},
+      {"SIZE : 2\nPDB  : 1 a\nPDB  : 2 b\nTRANS: 1 2 0.5 0.5 0 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n"
+       "TRANS: 2 2 1.0 1.0 3 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n",
+       "ERROR : Missing transform record for 1 - 1\nABEND : MaxSub file"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    const std::string path = dir.File("incomplete.maxsub");
+    WriteText(path, c.text);
+    ReadBack r;
+    EXPECT_EXIT(r.Read(path), ::testing::ExitedWithCode(1), c.message);
+  }
+}
+
+TEST(MaxSubFileReader, PairsZeroNeedNoPositionsAndDeterminantNearOneIsAccepted) {
+  TempDir dir;
+  const std::string path = dir.File("ok.maxsub");
+  WriteText(path, TwoModels("TRANS: 1 2 0.0 0.0 0 0 0 0 0 0 0 0.995 0 0 0 1 0 0 0 1\n"));
+  ReadBack r;
+  EXPECT_EQ(r.Read(path), 0);
+  EXPECT_EQ(r.pairs.at(0, 1), 0);
+  EXPECT_FLOAT_EQ(r.scores.at(0, 1), 0.0f);
+}
+
+}  // namespace
+}  // namespace pelorvaine
