@@ -44,7 +44,9 @@ struct ReaderState {
 };
 ReaderState readerState;
 
-enum class ParseResult { kRefused, kAccepted, kBadCoordinate };
+constexpr double kLargestCoordinate = 1e8;
+
+enum class ParseResult { kRefused, kAccepted, kBadCoordinate, kHugeCoordinate };
 
 // A record as 80 columns without its line end; missing columns are blanks.
 // `full` tells whether the record, line end counted, reached column 80.
@@ -106,9 +108,11 @@ ParseResult ParseRecord(const char* record, PdbReadOptions options, FullAtom*& s
   atom.resSeq = static_cast<int16_t>(FieldInteger(image.At(23), 4));
   atom.iCode = *image.At(27);
   for (int k = 0; k < 3; ++k) atom.coord[k] = FieldReal(image.At(31 + 8 * k), 8);
-  if (!std::isfinite(atom.coord[0]) || !std::isfinite(atom.coord[1]) ||
-      !std::isfinite(atom.coord[2])) {
-    return ParseResult::kBadCoordinate;
+  for (double value : atom.coord) {
+    if (!std::isfinite(value)) return ParseResult::kBadCoordinate;
+    // Eight columns hold no larger number unless it is written with an
+    // exponent, which only a damaged line has; it would wreck every score.
+    if (std::fabs(value) >= kLargestCoordinate) return ParseResult::kHugeCoordinate;
   }
   if (!image.full) return ParseResult::kAccepted;
 
@@ -157,6 +161,10 @@ class TextReader {
         return true;
       case ParseResult::kBadCoordinate:
         ErrorMsg(0, "Non-finite coordinate in '%s' at line %lu", sourceName_, line);
+        Fail();
+        return false;
+      case ParseResult::kHugeCoordinate:
+        ErrorMsg(0, "Coordinate out of range in '%s' at line %lu", sourceName_, line);
         Fail();
         return false;
     }

@@ -226,7 +226,13 @@ void WriteSuperModel(Chain& model, const SuperpositionTransform& transform) {
   WriteChainBlock(s.stream, model);
 }
 
-void CloseSuperScript() { Super().stream.close(); }
+void CloseSuperScript() {
+  std::ofstream& out = Super().stream;
+  if (!out.is_open()) return;
+  out.close();
+  // A full disk must not pass for a complete script.
+  if (out.fail()) ErrorMsg(0, "Failed to write output file '%s'", kSuperScriptName);
+}
 
 void ResetSuperScript() {
   SuperScriptState& s = Super();

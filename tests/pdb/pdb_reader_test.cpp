@@ -439,6 +439,24 @@ TEST(ReadStructureFile, NonFiniteCoordinatesAreRefusedWithFileAndLine) {
   }
 }
 
+// A damaged field with an exponent ("1.0e50") is finite but no coordinate
+// an ATOM line can hold; it would wreck every score downstream.
+TEST(ReadStructureFile, HugeCoordinatesAreRefusedWithFileAndLine) {
+  TempDir dir;
+  for (const char* value : {"  1.0e50", " -7.E49", "   1e+08"}) {
+    const std::string text = std::string("ATOM      1  CA  ALA A   1       1.000   0.000   0.000\n") +
+                             "ATOM      2  CA  ALA A   2    " + value + "   0.000   0.000\n";
+    const std::string path = WriteStructure(dir, "huge.pdb", text);
+    ReadOutcome read = Read(path, 0);
+    EXPECT_EQ(read.result, 0u) << value;
+    EXPECT_EQ(read.errors, "ERROR : Coordinate out of range in '" + path + "' at line 2\n" +
+                               "ERROR : Invalid PDB file '" + path + "', skipped\n")
+        << value;
+  }
+  const std::string fine = "ATOM      1  CA  ALA A   1    9999.999-999.999 1.0e+07\n";
+  EXPECT_EQ(Read(WriteStructure(dir, "fine.pdb", fine), 0).result, 1u);
+}
+
 std::string RealEntryText() {
   const std::string dir = testing::DataDir();
   return dir.empty() ? std::string() : testing::ReadWholeFile(dir + "/pdb-entries/1hpv_A.pdb");

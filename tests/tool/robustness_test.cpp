@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,17 @@ TEST(Robustness, ScriptThatCannotBeWrittenIsReported) {
     EXPECT_NE(t.err.find("ERROR : Failed to write output file 'align.rsm'\n"), std::string::npos)
         << t.err;
   }
+}
+
+TEST(Robustness, SuperScriptThatCannotBeWrittenIsReported) {
+  TempDir dir;
+  WriteFile(dir.File("model.pdb"), CalphaChain(1, 12));
+  WriteFile(dir.File("models.list"), dir.File("model.pdb") + "\n" + dir.File("model.pdb") + "\n");
+  Transcript t = RunThroughShell("trap '' XFSZ; ulimit -f 1; exec >/dev/null",
+                                 {"-e", "model.pdb", "-l", "models.list", "-super", "2"}, dir.path());
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.err.find("ERROR : Failed to write output file 'super.rsm'\n"), std::string::npos)
+      << t.err;
 }
 
 TEST(Robustness, ResultsThatCannotBeWrittenEndTheRun) {
