@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "pdb/chain.h"
+#include "pdb/chain_file_layout.h"
 #include "pdb/compressed_input.h"
 #include "pdb/fixed_fields.h"
 #include "pdb/names.h"
@@ -23,31 +23,9 @@ namespace pelorvaine {
 
 namespace {
 
+namespace layout = chain_file_layout;
+
 // --- Binary chain files -------------------------------------------------------
-
-constexpr int16_t kFullFormHeader = -100;  // bytes FF 9C
-constexpr std::size_t kFullRecordSize = 80;
-constexpr std::size_t kBackboneRecordSize = 40;
-
-int16_t BigEndianInt16(const unsigned char* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
-}
-
-float BigEndianFloat(const unsigned char* p) {
-  const uint32_t bits = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-                        (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-void BigEndianPoint(const unsigned char* p, float xyz[3]) {
-  for (int k = 0; k < 3; ++k) xyz[k] = BigEndianFloat(p + 4 * k);
-}
-
-bool Finite(const float xyz[3]) {
-  return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
-}
 
 // Skips by reading, so that standard input and pipes work as files do; a
 // skip that runs into the end of the file leaves nothing to read. False on
@@ -68,9 +46,9 @@ bool SkipBytes(std::FILE* stream, std::size_t count) {
 int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char head[2],
                       unsigned first, unsigned last, std::vector<BinaryResidueInfo>* info,
                       Chain& chain) {
-  const bool full = BigEndianInt16(head) == kFullFormHeader;
-  const std::size_t size = full ? kFullRecordSize : kBackboneRecordSize;
-  unsigned char record[kFullRecordSize];
+  const bool full = layout::GetInt16(head) == layout::kFullFormHeader;
+  const std::size_t size = layout::RecordSize(full);
+  unsigned char record[layout::kFullRecordSize];
   // The backbone form has no header: the two bytes read belong to record 0.
   std::size_t pending = 0;
   if (!full) {
@@ -92,27 +70,29 @@ int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char h
     pending = 0;
     lastRead = index == last;
 
-    const int16_t type = BigEndianInt16(record);
+    const int16_t type = layout::GetInt16(record);
     char residueName[4];
     ResidueNameFromType(type, residueName);
-    const short residueNumber = full ? BigEndianInt16(record + 2) : static_cast<short>(index + 1);
-    static constexpr const char* kNames[] = {" N  ", " CA ", " C  ", " O  ", " CB "};
-    const int atoms = !full ? 3 : (type != kGlycine ? 5 : 4);
+    const short residueNumber = full ? layout::GetInt16(record + layout::kResidueNumberOffset)
+                                     : static_cast<short>(index + 1);
+    const int atoms = layout::RecordAtomCount(full, type);
     for (int k = 0; k < atoms; ++k) {
-      float xyz[3];
-      BigEndianPoint(record + 4 + 12 * k, xyz);
-      if (!Finite(xyz)) {
+      const unsigned char* at = record + layout::kAtomsOffset + layout::kAtomSize * k;
+      const float xyz[3] = {layout::GetFloat(at), layout::GetFloat(at + 4),
+                            layout::GetFloat(at + 8)};
+      if (!layout::AllFinite(xyz)) {
         ErrorMsg(0, "Non-finite coordinate in '%s' at record %u", path, index);
         return 0;
       }
-      chain.AppendAtom(new Atom(xyz, kNames[k], residueName, residueNumber, ' '));
+      chain.AppendAtom(
+          new Atom(xyz, layout::kRecordAtoms[k].pdbName, residueName, residueNumber, ' '));
     }
     if (full && info != nullptr) {
       BinaryResidueInfo entry;
-      entry.phi = BigEndianFloat(record + 64);
-      entry.psi = BigEndianFloat(record + 68);
-      entry.omega = BigEndianFloat(record + 72);
-      entry.ssCode = static_cast<char>(record[76]);
+      entry.phi = layout::GetFloat(record + layout::kPhiOffset);
+      entry.psi = layout::GetFloat(record + layout::kPsiOffset);
+      entry.omega = layout::GetFloat(record + layout::kOmegaOffset);
+      entry.ssCode = static_cast<char>(record[layout::kSsCodeOffset]);
       info->push_back(entry);
     }
   }
@@ -126,26 +106,6 @@ int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char h
 // --- Compressed chain files -----------------------------------------------------
 
 constexpr std::size_t kHeaderLineSize = 1000;  // 999 characters and a terminator
-constexpr std::size_t kAtomRecordSize = 34;
-
-// Header fields 5 to 22: the ChainStats term each holds and the bit that a
-// non-zero value sets.
-struct HeaderTerm {
-  double ChainStats::*value;
-  bool secondMask;
-  uint32_t bit;
-};
-constexpr HeaderTerm kHeaderTerms[18] = {
-    {&ChainStats::Energy, true, 0x20000}, {&ChainStats::RoG, false, 0x1},
-    {&ChainStats::RoGE, false, 0x200},    {&ChainStats::CO, false, 0x8},
-    {&ChainStats::CE, false, 0x400},      {&ChainStats::PP, false, 0x2},
-    {&ChainStats::SP, false, 0x4},        {&ChainStats::PPP, false, 0x8000},
-    {&ChainStats::SPP, false, 0x10000},   {&ChainStats::SE, false, 0x10},
-    {&ChainStats::HO, false, 0x2000000},  {&ChainStats::HOS, false, 0x8000000},
-    {&ChainStats::HOL, false, 0x10000000}, {&ChainStats::TR, false, 0x100},
-    {&ChainStats::MS, false, 0x800},      {&ChainStats::TM, false, 0x2000},
-    {&ChainStats::RMS, false, 0x4000},    {&ChainStats::SSm, false, 0x20},
-};
 
 void StripLineEnd(char* line) {
   std::size_t length = std::strlen(line);
@@ -155,18 +115,19 @@ void StripLineEnd(char* line) {
 }
 
 // Stores the header line's fields into the chain; false when it holds fewer
-// than 22 fields.
+// fields than the layout has.
 bool ParseChainHeader(const char* line, Chain& chain) {
   unsigned long number = 0;
   unsigned iterations = 0;
   unsigned refine = 0;
-  float values[19] = {};
+  float values[1 + layout::kHeaderTermCount] = {};
   const int fields = std::sscanf(
       line, "%lu:%u:%u:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f:%f", &number,
       &iterations, &refine, &values[0], &values[1], &values[2], &values[3], &values[4],
       &values[5], &values[6], &values[7], &values[8], &values[9], &values[10], &values[11],
       &values[12], &values[13], &values[14], &values[15], &values[16], &values[17], &values[18]);
-  if (fields < 22) return false;
+  static_assert(layout::kHeaderFieldCount == 22, "the format above reads 22 fields");
+  if (fields < layout::kHeaderFieldCount) return false;
   chain.chainNumber = static_cast<uint32_t>(number);
   chain.iterations = iterations;
   chain.refine = refine;
@@ -175,8 +136,8 @@ bool ParseChainHeader(const char* line, Chain& chain) {
   ChainStats& stats = *chain.stats;
   stats.firstMask = 0;
   stats.secondMask = 0;
-  for (std::size_t k = 0; k < 18; ++k) {
-    const HeaderTerm& term = kHeaderTerms[k];
+  for (int k = 0; k < layout::kHeaderTermCount; ++k) {
+    const layout::HeaderTerm& term = layout::kHeaderTerms[k];
     stats.*term.value = values[k + 1];
     if (values[k + 1] != 0.0f) (term.secondMask ? stats.secondMask : stats.firstMask) |= term.bit;
   }
@@ -210,20 +171,22 @@ enum class RecordResult { kAtom, kSkipped, kBadCoordinate };
 
 RecordResult AppendAtomRecord(const char* record, Chain& chain) {
   float xyz[3];
-  if (ScanCoordinates(record + 10, kAtomRecordSize - 10, xyz) < 3) {
+  if (ScanCoordinates(record + layout::kCoordinatesColumn,
+                      layout::kAtomRecordSize - layout::kCoordinatesColumn, xyz) < 3) {
     WarnMsg(2, "Incorrect format in compressed data stream: %.34s", record);
     return RecordResult::kSkipped;
   }
-  if (!Finite(xyz)) return RecordResult::kBadCoordinate;
+  if (!layout::AllFinite(xyz)) return RecordResult::kBadCoordinate;
   int type = FieldInteger(record, 2);
   if (type < 0 || type >= kResidueTypeCount) type = kUnknownResidueType;
   char name[5];
-  std::memcpy(name, record + 2, 4);
+  std::memcpy(name, record + layout::kAtomNameColumn, 4);
   name[4] = '\0';
   char residueName[4];
   ResidueNameFromType(static_cast<ResidueType>(type), residueName);
-  Atom* atom = new Atom(xyz, name, residueName,
-                        static_cast<short>(FieldInteger(record + 6, 4)), ' ');
+  const auto residueNumber =
+      static_cast<short>(FieldInteger(record + layout::kResidueNumberColumn, 4));
+  Atom* atom = new Atom(xyz, name, residueName, residueNumber, ' ');
   atom->residueType = static_cast<ResidueType>(type);
   chain.AppendAtom(atom);
   return RecordResult::kAtom;
@@ -247,20 +210,20 @@ bool ReadCompressedRecords(const char* path, InputFile stream, Chain& chain) {
     ErrorMsg(0, "Failed to open compressed data stream");
     return false;
   }
-  char record[kAtomRecordSize];
+  char record[layout::kAtomRecordSize];
   unsigned long index = 0;
   // The read that delivers the last record also reports the end of the
   // stream: its bytes count like any other.
   for (;;) {
-    const std::size_t got = input->Read(record, kAtomRecordSize);
-    if (got == kAtomRecordSize) {
+    const std::size_t got = input->Read(record, layout::kAtomRecordSize);
+    if (got == layout::kAtomRecordSize) {
       if (AppendAtomRecord(record, chain) == RecordResult::kBadCoordinate) {
         ErrorMsg(0, "Non-finite coordinate in '%s' at record %lu", path, index);
         return false;
       }
       ++index;
     }
-    if (got < kAtomRecordSize || input->status() != InputStatus::kOk) break;
+    if (got < layout::kAtomRecordSize || input->status() != InputStatus::kOk) break;
   }
   if (input->status() != InputStatus::kEnd) {
     WarnMsg(1, "%s", input->errorText());

@@ -5,9 +5,7 @@
 
 #include <bzlib.h>
 
-#include <cmath>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,6 +14,7 @@
 
 #include "pdb/atom.h"
 #include "pdb/chain.h"
+#include "pdb/chain_file_layout.h"
 #include "pdb/chain_stats.h"
 #include "pdb/pdb_reader.h"
 #include "pdb/pdb_writer.h"
@@ -25,6 +24,8 @@
 namespace pelorvaine {
 
 namespace {
+
+namespace layout = chain_file_layout;
 
 // --- Output files -------------------------------------------------------------
 
@@ -165,23 +166,6 @@ class CompressedOutputFile {
 
 // --- Binary chain files -------------------------------------------------------
 
-constexpr int16_t kFullFormHeader = -100;  // bytes FF 9C
-constexpr std::size_t kFullRecordSize = 80;
-constexpr std::size_t kBackboneRecordSize = 40;
-
-void PutBigEndianInt16(unsigned char* p, int value) {
-  const auto bits = static_cast<uint16_t>(static_cast<int16_t>(value));
-  p[0] = static_cast<unsigned char>(bits >> 8);
-  p[1] = static_cast<unsigned char>(bits & 0xFF);
-}
-
-void PutBigEndianFloat(unsigned char* p, double value) {
-  const float single = static_cast<float>(value);
-  uint32_t bits;
-  std::memcpy(&bits, &single, sizeof bits);
-  for (int k = 0; k < 4; ++k) p[k] = static_cast<unsigned char>(bits >> (24 - 8 * k));
-}
-
 // N, CA, C, O and the side-chain reference, in record order; the full form
 // of a glycine has no CB.
 struct RecordAtoms {
@@ -192,12 +176,12 @@ struct RecordAtoms {
 // False after reporting the first atom the record needs and the residue
 // lacks.
 bool CollectRecordAtoms(const Residue& residue, bool full, RecordAtoms* record) {
-  static constexpr const char* kNames[] = {"N", "CA", "C", "O", "CB"};
   const Atom* atoms[] = {residue.n, residue.ca, residue.c, residue.o, residue.sideChainRef};
-  record->count = !full ? 3 : (residue.residueType != kGlycine ? 5 : 4);
+  record->count = layout::RecordAtomCount(full, residue.residueType);
   for (int k = 0; k < record->count; ++k) {
     if (atoms[k] == nullptr) {
-      ErrorMsg(0, "%s missing at position %d", kNames[k], residue.firstAtom->resSeq);
+      ErrorMsg(0, "%s missing at position %d", layout::kRecordAtoms[k].label,
+               residue.firstAtom->resSeq);
       return false;
     }
     record->atoms[k] = atoms[k];
@@ -209,27 +193,28 @@ bool CollectRecordAtoms(const Residue& residue, bool full, RecordAtoms* record) 
 bool FillBinaryRecord(const Residue& residue, bool full, unsigned char* record) {
   RecordAtoms atoms;
   if (!CollectRecordAtoms(residue, full, &atoms)) return false;
-  std::memset(record, 0, full ? kFullRecordSize : kBackboneRecordSize);
-  PutBigEndianInt16(record, residue.residueType);
-  if (full) PutBigEndianInt16(record + 2, residue.firstAtom->resSeq);
+  std::memset(record, 0, layout::RecordSize(full));
+  layout::PutInt16(record, residue.residueType);
+  if (full) layout::PutInt16(record + layout::kResidueNumberOffset, residue.firstAtom->resSeq);
   for (int k = 0; k < atoms.count; ++k) {
+    unsigned char* at = record + layout::kAtomsOffset + layout::kAtomSize * k;
     for (int axis = 0; axis < 3; ++axis) {
-      PutBigEndianFloat(record + 4 + 12 * k + 4 * axis, atoms.atoms[k]->coord[axis]);
+      layout::PutFloat(at + 4 * axis, atoms.atoms[k]->coord[axis]);
     }
   }
   if (full) {
-    PutBigEndianFloat(record + 64, residue.phi);
-    PutBigEndianFloat(record + 68, residue.psi);
-    PutBigEndianFloat(record + 72, residue.omega);
-    record[76] = static_cast<unsigned char>(residue.ssCode);
+    layout::PutFloat(record + layout::kPhiOffset, residue.phi);
+    layout::PutFloat(record + layout::kPsiOffset, residue.psi);
+    layout::PutFloat(record + layout::kOmegaOffset, residue.omega);
+    record[layout::kSsCodeOffset] = static_cast<unsigned char>(residue.ssCode);
   }
   return true;
 }
 
 bool WriteBinaryRecord(std::FILE* file, const Residue& residue, bool full) {
-  unsigned char record[kFullRecordSize];
+  unsigned char record[layout::kFullRecordSize];
   if (!FillBinaryRecord(residue, full, record)) return false;
-  const std::size_t size = full ? kFullRecordSize : kBackboneRecordSize;
+  const std::size_t size = layout::RecordSize(full);
   if (std::fwrite(record, 1, size, file) == size) return true;
   ErrorMsg(0, "File write error at position %d", residue.firstAtom->resSeq);
   return false;
@@ -245,7 +230,7 @@ bool WriteBinaryRecords(Chain* chain, std::FILE* file, const Residue* first, con
     return true;
   }
   unsigned char header[2];
-  PutBigEndianInt16(header, kFullFormHeader);
+  layout::PutInt16(header, layout::kFullFormHeader);
   if (std::fwrite(header, 1, sizeof header, file) != sizeof header) {
     ErrorMsg(0, "File header write error");
     return false;
@@ -259,35 +244,36 @@ bool WriteBinaryRecords(Chain* chain, std::FILE* file, const Residue* first, con
 
 // --- Compressed chain files ---------------------------------------------------
 
-constexpr int kAtomRecordLength = 34;
-
-// The header's 22 fields: the chain's numbers, then 18 terms (0.000 for a
-// chain without scores). The buffer holds any value: "%.3f" of the largest
-// double is some 313 characters.
+// The header's fields: the chain's numbers, then the terms (0.000 for a
+// chain without scores). "%.3f" of the largest double is some 313
+// characters.
 std::string CompressedChainHeader(const Chain& chain) {
   const ChainStats none;
-  const ChainStats& s = chain.stats ? *chain.stats : none;
-  std::vector<char> text(19 * 320 + 64);
-  std::snprintf(text.data(), text.size(),
-                "%lu:%u:%u:%.3f:%.3f:%.3f:%.3f:%.3f:%.3f:%.3f:%.3f:%.3f:%.3f:%.3f:%.3f:%.3f:%.3f:"
-                "%.3f:%.3f:%.3f:%.3f:%.3f\n",
+  const ChainStats& stats = chain.stats ? *chain.stats : none;
+  char field[400];
+  std::snprintf(field, sizeof field, "%lu:%u:%u:%.3f",
                 static_cast<unsigned long>(chain.chainNumber), chain.iterations, chain.refine,
-                chain.temperature, s.Energy, s.RoG, s.RoGE, s.CO, s.CE, s.PP, s.SP, s.PPP, s.SPP,
-                s.SE, s.HO, s.HOS, s.HOL, s.TR, s.MS, s.TM, s.RMS, s.SSm);
-  return std::string(text.data());
+                chain.temperature);
+  std::string header = field;
+  for (const layout::HeaderTerm& term : layout::kHeaderTerms) {
+    std::snprintf(field, sizeof field, ":%.3f", stats.*term.value);
+    header += field;
+  }
+  header += '\n';
+  return header;
 }
 
 // The record of one atom; false when a value does not fit its columns (the
 // fixed-width reader would lose step) or a coordinate is not finite.
-bool FormatAtomRecord(const Atom& atom, char record[kAtomRecordLength + 1]) {
+bool FormatAtomRecord(const Atom& atom, char record[layout::kAtomRecordSize + 1]) {
   char text[64];
   const int length = std::snprintf(text, sizeof text, "%2d%4s%4d%8.3f%8.3f%8.3f",
                                    atom.residueType, atom.name, atom.resSeq, atom.coord[0],
                                    atom.coord[1], atom.coord[2]);
-  const bool finite =
-      std::isfinite(atom.coord[0]) && std::isfinite(atom.coord[1]) && std::isfinite(atom.coord[2]);
-  if (length != kAtomRecordLength || !finite) return false;
-  std::memcpy(record, text, kAtomRecordLength + 1);
+  if (length != static_cast<int>(layout::kAtomRecordSize) || !layout::AllFinite(atom.coord)) {
+    return false;
+  }
+  std::memcpy(record, text, layout::kAtomRecordSize + 1);
   return true;
 }
 
@@ -413,13 +399,13 @@ int WriteCompressedChainFile(Chain* chain, const char* stem) {
   const std::string header = CompressedChainHeader(*chain);
   std::fputs(header.c_str(), out.file());
   for (const Atom* atom = chain->firstAtom; atom != nullptr; atom = atom->next) {
-    char record[kAtomRecordLength + 1];
+    char record[layout::kAtomRecordSize + 1];
     if (!FormatAtomRecord(*atom, record)) {
       ErrorMsg(0, "Atom '%s' of residue %d does not fit a compressed chain record", atom->name,
                atom->resSeq);
       return 0;
     }
-    if (!out.Write(record, kAtomRecordLength)) return 0;
+    if (!out.Write(record, layout::kAtomRecordSize)) return 0;
   }
   unsigned compressedBytes = 0;
   if (!out.Finish(&compressedBytes)) return 0;

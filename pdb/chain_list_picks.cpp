@@ -8,7 +8,6 @@
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/frag_var.h"
-#include "support/utility.h"
 
 namespace pelorvaine {
 
@@ -28,17 +27,10 @@ Chain* RandomFragment(ChainList* list, int residue, const double* query,
       candidates.push_back(chain);
     }
   }
-  if (candidates.empty()) return nullptr;
-  return candidates[RandomPickIndex(UniformRandom(&list->randomState), candidates.size())];
+  return list->PickRandom(candidates.data(), candidates.size());
 }
 
 }  // namespace
-
-unsigned long RandomPickIndex(double u, unsigned long n) {
-  const unsigned long k =
-      static_cast<unsigned long>(static_cast<float>(u) * static_cast<float>(n));
-  return k < n ? k : n - 1;
-}
 
 Chain* RandomFragmentEndingAt(ChainList* list, int residue, const double* query,
                               unsigned long separation) {

@@ -9,11 +9,6 @@ namespace pelorvaine {
 class Chain;
 class ChainList;
 
-// Index trunc(u * n) of one of n candidates, formed in single precision,
-// for a uniform draw u in [0, 1]; a draw of exactly 1.0 gives the last
-// candidate. n must not be 0.
-unsigned long RandomPickIndex(double u, unsigned long n);
-
 // A chain, drawn with the list's random state, among the chains that end
 // (start) at the residue number and for which FragmentScoreInRange (query,
 // chain's fragVarData, separation) holds. Chains without fragment data are

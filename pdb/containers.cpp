@@ -12,38 +12,41 @@ namespace pelorvaine {
 
 namespace {
 
-// Unlinks a chain from a list given by its two ends.
-void UnlinkChain(Chain* chain, Chain*& first, Chain*& last) {
-  if (chain->prev != nullptr) {
-    chain->prev->next = chain->next;
+// Unlinks a node (a chain or a PDB) from a list given by its two ends.
+template <typename Node>
+void Unlink(Node* node, Node*& first, Node*& last) {
+  if (node->prev != nullptr) {
+    node->prev->next = node->next;
   } else {
-    first = chain->next;
+    first = node->next;
   }
-  if (chain->next != nullptr) {
-    chain->next->prev = chain->prev;
+  if (node->next != nullptr) {
+    node->next->prev = node->prev;
   } else {
-    last = chain->prev;
+    last = node->prev;
   }
-  chain->next = nullptr;
-  chain->prev = nullptr;
+  node->next = nullptr;
+  node->prev = nullptr;
 }
 
-void LinkChainAtTail(Chain* chain, Chain*& first, Chain*& last) {
-  chain->next = nullptr;
-  chain->prev = last;
+template <typename Node>
+void LinkAtTail(Node* node, Node*& first, Node*& last) {
+  node->next = nullptr;
+  node->prev = last;
   if (last != nullptr) {
-    last->next = chain;
+    last->next = node;
   } else {
-    first = chain;
+    first = node;
   }
-  last = chain;
+  last = node;
 }
 
-void DestroyChains(Chain*& first, Chain*& last) {
+template <typename Node>
+void DestroyAll(Node*& first, Node*& last) {
   while (first != nullptr) {
-    Chain* chain = first;
-    first = chain->next;
-    delete chain;
+    Node* node = first;
+    first = node->next;
+    delete node;
   }
   last = nullptr;
 }
@@ -70,13 +73,13 @@ void SortChainList(Chain*& first, Chain*& last, uint32_t count, bool sortAtoms,
 // --- PDB --------------------------------------------------------------------
 
 PDB::~PDB() {
-  DestroyChains(firstChain, lastChain);
+  DestroyAll(firstChain, lastChain);
   delete[] fileName;
   delete stats;
 }
 
 void PDB::AppendChain(Chain* chain) {
-  LinkChainAtTail(chain, firstChain, lastChain);
+  LinkAtTail(chain, firstChain, lastChain);
   ++chainCount;
 }
 
@@ -87,7 +90,7 @@ Chain* PDB::RemoveChain(Chain* chain) {
 }
 
 Chain* PDB::DetachChain(Chain* chain) {
-  UnlinkChain(chain, firstChain, lastChain);
+  Unlink(chain, firstChain, lastChain);
   --chainCount;
   return chain;
 }
@@ -99,39 +102,18 @@ void PDB::SortChains(bool sortAtoms) {
 // --- PdbList ----------------------------------------------------------------
 
 PdbList::~PdbList() {
-  while (first != nullptr) {
-    PDB* pdb = first;
-    first = pdb->next;
-    delete pdb;
-  }
-  last = nullptr;
+  DestroyAll(first, last);
   count = 0;
 }
 
 void PdbList::Append(PDB* pdb) {
-  pdb->next = nullptr;
-  pdb->prev = last;
-  if (last != nullptr) {
-    last->next = pdb;
-  } else {
-    first = pdb;
-  }
-  last = pdb;
+  LinkAtTail(pdb, first, last);
   ++count;
 }
 
 PDB* PdbList::Remove(PDB* pdb) {
   PDB* following = pdb->next;
-  if (pdb->prev != nullptr) {
-    pdb->prev->next = pdb->next;
-  } else {
-    first = pdb->next;
-  }
-  if (pdb->next != nullptr) {
-    pdb->next->prev = pdb->prev;
-  } else {
-    last = pdb->prev;
-  }
+  Unlink(pdb, first, last);
   delete pdb;
   --count;
   return following;
@@ -142,13 +124,13 @@ PDB* PdbList::Remove(PDB* pdb) {
 ChainList::ChainList() { SeedFromClock(&randomState); }
 
 ChainList::~ChainList() {
-  DestroyChains(firstChain, lastChain);
+  DestroyAll(firstChain, lastChain);
   count = 0;
   FreeIndices();
 }
 
 void ChainList::Append(Chain* chain) {
-  LinkChainAtTail(chain, firstChain, lastChain);
+  LinkAtTail(chain, firstChain, lastChain);
   ++count;
   ResetIndices(chain);
   chain->owner = this;
@@ -170,7 +152,7 @@ void ChainList::InsertAfter(Chain* chain, Chain* after) {
 
 Chain* ChainList::Remove(Chain* chain) {
   Chain* following = chain->next;
-  UnlinkChain(chain, firstChain, lastChain);
+  Unlink(chain, firstChain, lastChain);
   ResetIndices(chain);
   delete chain;
   --count;
@@ -248,14 +230,9 @@ Chain* ChainList::ChainEndingAt(int residue, unsigned long k) {
   return k < entry.size() ? entry[k] : nullptr;
 }
 
-// Candidate trunc(u * n), formed in single precision; u may be exactly 1.0,
-// which would point one past the last candidate.
 Chain* ChainList::PickRandom(Chain* const* candidates, unsigned long n) {
   if (n == 0) return nullptr;
-  const float u = static_cast<float>(UniformRandom(&randomState));
-  unsigned long k = static_cast<unsigned long>(u * static_cast<float>(n));
-  if (k >= n) k = n - 1;
-  return candidates[k];
+  return candidates[RandomPickIndex(UniformRandom(&randomState), n)];
 }
 
 Chain* ChainList::RandomChain() {
@@ -335,6 +312,12 @@ unsigned long ChainList::ModalLength() {
 void ChainList::SetSeed(long* seed) {
   SetRandomSeed(&randomState, seed);
   FreeIndices();
+}
+
+unsigned long RandomPickIndex(double u, unsigned long n) {
+  const unsigned long k =
+      static_cast<unsigned long>(static_cast<float>(u) * static_cast<float>(n));
+  return k < n ? k : n - 1;
 }
 
 // --- Comparators ------------------------------------------------------------

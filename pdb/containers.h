@@ -97,6 +97,8 @@ class ChainList {
   Chain* RandomChainEndingAt(int residue);
   // A chain lying within residues first..last (needs last - first >= 2).
   Chain* RandomChainWithin(int first, int last);
+  // One of n candidates, drawn with the list's random state.
+  Chain* PickRandom(Chain* const* candidates, unsigned long n);
 
   Chain* firstChain = nullptr;
   Chain* lastChain = nullptr;
@@ -118,12 +120,16 @@ class ChainList {
   int BuildIndex(ResidueIndex& index, int residue, bool atStart);
   void BuildChainArray();
   void FreeIndices();
-  Chain* PickRandom(Chain* const* candidates, unsigned long n);
 
   ResidueIndex startIndex_;
   ResidueIndex endIndex_;
   std::vector<Chain*> chainArray_;  // the chains in list order; empty = not built
 };
+
+// Index trunc(u * n) of one of n candidates, formed in single precision,
+// for a uniform draw u in [0, 1]; a draw of exactly 1.0 gives the last
+// candidate. n must not be 0.
+unsigned long RandomPickIndex(double u, unsigned long n);
 
 // Comparators for SortLinkedList: two chains and an unused context.
 int CompareChainsByStart(void* a, void* b, void* context);

@@ -16,14 +16,16 @@ constexpr const char* kTabAndBlank = "\t ";
 
 }  // namespace
 
+// The copy is made before the old array goes: text may point into it.
 void ReplaceString(char*& target, const char* text) {
-  delete[] target;
-  target = nullptr;
+  char* copy = nullptr;
   if (text != nullptr) {
     const std::size_t length = std::strlen(text);
-    target = new char[length + 1];
-    std::memcpy(target, text, length + 1);
+    copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
   }
+  delete[] target;
+  target = copy;
 }
 
 void TrimRightInPlace(char* text) {

@@ -8,8 +8,8 @@
 
 namespace pelorvaine {
 
-// Frees the old array (array delete) and stores a new copy of text, or null
-// when text is null.
+// Stores a new copy of text, or null when text is null, and frees the old
+// array (array delete); text may point into the old array.
 void ReplaceString(char*& target, const char* text);
 
 // The in-place trims treat every byte whose signed value is at most 32 as

@@ -10,6 +10,7 @@
 
 #include "pdb/atom.h"
 #include "pdb/chain.h"
+#include "tests/test_support.h"
 
 namespace pelorvaine {
 namespace testing_fixtures {
@@ -36,9 +37,7 @@ std::unique_ptr<Chain> MakeChain(const AtomSpec (&specs)[N]) {
   return chain;
 }
 
-inline std::string DataPath(const char* relative) {
-  return std::string(PELORVAINE_DATA_DIR) + "/" + relative;
-}
+using testing::DataPath;
 
 // FullAtoms of the ATOM records of a file (first alternate location only);
 // null when the file cannot be opened.

@@ -1,6 +1,6 @@
 // Tests of the random fragment picks of a ChainList: candidates by index
-// entry and score window, their reverse list order, fixed seeds, empty picks
-// that leave the random state alone, and the pick index of a draw of 1.0.
+// entry and score window, their reverse list order, fixed seeds, a draw of
+// 1.0, and empty picks that leave the random state alone.
 #include "pdb/chain_list_picks.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +16,6 @@
 
 namespace pelorvaine {
 namespace {
-
-TEST(RandomPickIndex, TruncatesAndClampsTheLastCandidate) {
-  struct Case {
-    double u;
-    unsigned long n;
-    unsigned long expected;
-  };
-  const Case cases[] = {
-      {0.0, 5, 0}, {0.5, 4, 2}, {0.999, 3, 2}, {0.3, 10, 3},
-      {1.0, 3, 2}, {1.0, 1, 0},
-      {0.99999997, 7, 6},  // rounds to 1.0 in single precision
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.u);
-    EXPECT_EQ(RandomPickIndex(c.u, c.n), c.expected);
-  }
-}
 
 // Fragment measures all zero (in the window against a zero query with
 // separation 3), or with a distance far off (outside it).
@@ -107,6 +90,15 @@ TEST_F(Picks, StartingAtWithFixedSeeds) {
     seen.insert(pick);
   }
   EXPECT_EQ(seen.size(), 3u);
+}
+
+// A seed whose first draw is exactly 1.0 with the C library's generator
+// picks the last candidate in reverse list order: the first chain.
+TEST_F(Picks, ADrawOfOneTakesTheLastCandidate) {
+  long seed = 22100322;
+  list.SetSeed(&seed);
+  if (NextDraw() != 1.0) GTEST_SKIP() << "this C library draws no 1.0 for the seed";
+  EXPECT_EQ(RandomFragmentEndingAt(&list, 20, kNear, kSeparation), chains[0]);
 }
 
 // Nothing to pick: a residue where no chain ends, one out of range, or a

@@ -11,6 +11,7 @@
 
 #include "pdb/atom.h"
 #include "pdb/chain.h"
+#include "support/utility.h"
 
 namespace pelorvaine {
 namespace {
@@ -227,6 +228,51 @@ TEST(ChainList, RandomPicks) {
   std::vector<int> seen(7, 0);
   for (int i = 0; i < 300; ++i) ++seen[list.RandomChainStartingAt(10)->chainNumber];
   for (unsigned n = 1; n <= 6; ++n) EXPECT_GT(seen[n], 0) << n;
+}
+
+TEST(RandomPickIndex, TruncatesAndClampsTheLastCandidate) {
+  struct Case {
+    double u;
+    unsigned long n;
+    unsigned long expected;
+  };
+  const Case cases[] = {
+      {0.0, 5, 0}, {0.5, 4, 2}, {0.999, 3, 2}, {0.3, 10, 3},
+      {1.0, 3, 2}, {1.0, 1, 0},
+      {0.99999997, 7, 6},  // rounds to 1.0 in single precision
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.u);
+    EXPECT_EQ(RandomPickIndex(c.u, c.n), c.expected);
+  }
+}
+
+// A seed whose first draw is exactly 1.0 with the C library's generator:
+// every pick then takes the last candidate, never one past it.
+TEST(ChainList, RandomPicksOfADrawOfOneTakeTheLastCandidate) {
+  constexpr long kSeedDrawingOne = 22100322;
+  ChainList list;
+  Chain* chains[3] = {MakeChain(10, 14, 1), MakeChain(10, 14, 2), MakeChain(10, 14, 3)};
+  for (Chain* chain : chains) list.Append(chain);
+  long probe = -kSeedDrawingOne;
+  if (UniformRandom(&probe) != 1.0) GTEST_SKIP() << "this C library draws no 1.0 for the seed";
+
+  struct Case {
+    const char* pick;
+    Chain* (*draw)(ChainList&);
+  };
+  const Case cases[] = {
+      {"RandomChain", [](ChainList& l) { return l.RandomChain(); }},
+      {"RandomChainStartingAt", [](ChainList& l) { return l.RandomChainStartingAt(10); }},
+      {"RandomChainEndingAt", [](ChainList& l) { return l.RandomChainEndingAt(14); }},
+      {"RandomChainWithin", [](ChainList& l) { return l.RandomChainWithin(9, 15); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pick);
+    long seed = kSeedDrawingOne;
+    list.SetSeed(&seed);
+    EXPECT_EQ(c.draw(list), chains[2]);
+  }
 }
 
 TEST(ComputeTorsionsOfPdb, EveryChain) {

@@ -1,59 +1,16 @@
-// Test helpers for structure-file tests: a fresh temporary directory, and
-// plain, gzip and bzip2 copies of a text made with zlib and libbz2 directly.
+// Test helpers for structure-file tests: plain, gzip and bzip2 copies of a
+// text made with zlib and libbz2 directly, beside the shared test helpers.
 #ifndef PELORVAINE_TESTS_PDB_FILE_FIXTURES_H
 #define PELORVAINE_TESTS_PDB_FILE_FIXTURES_H
 
 #include <bzlib.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "tests/test_support.h"
 
 namespace pelorvaine::testing {
-
-// A directory of its own under the system's temporary folder, removed with
-// everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelorvaine-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    if (made == nullptr) ADD_FAILURE() << "cannot create a temporary directory";
-    path_ = made != nullptr ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WritePlain(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 inline std::string GzipBytes(const std::string& text) {
   z_stream stream{};
@@ -79,12 +36,6 @@ inline std::string Bzip2Bytes(const std::string& text) {
   }
   out.resize(length);
   return out;
-}
-
-// Real structures beside the clone; empty when the folder is absent.
-inline std::string DataDir() {
-  const std::string dir = PELORVAINE_DATA_DIR;
-  return std::filesystem::is_directory(dir) ? dir : std::string();
 }
 
 }  // namespace pelorvaine::testing

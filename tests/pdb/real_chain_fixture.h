@@ -9,7 +9,7 @@
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
-#include "tests/pdb/file_fixtures.h"
+#include "tests/test_support.h"
 
 namespace pelorvaine::testing {
 
@@ -17,7 +17,7 @@ namespace pelorvaine::testing {
 // file is not there (the test then skips).
 inline std::unique_ptr<Chain> ReadRealChain(const char* relative) {
   if (DataDir().empty()) return nullptr;
-  const std::string path = DataDir() + "/" + relative;
+  const std::string path = DataPath(relative);
   PDB* pdb = nullptr;
   if (ReadStructureFile(path.c_str(), pdb, kReadAllAtoms | kReadOneChain, nullptr, 0, 0) != 1) {
     return nullptr;

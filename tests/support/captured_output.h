@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/pdb/file_fixtures.h"
+#include "tests/test_support.h"
 
 namespace pelorvaine::testing {
 

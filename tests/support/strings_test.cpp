@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/utility.h"
 #include "tests/support/captured_output.h"
 
 namespace pelorvaine {
@@ -77,6 +78,18 @@ TEST(Strings, ReplaceStringOwnsACopy) {
   EXPECT_STREQ(owned, "second");
   ReplaceString(owned, nullptr);
   EXPECT_EQ(owned, nullptr);
+}
+
+// A file name replaced by its own base name, or by itself: the new text lies
+// inside the array being replaced.
+TEST(Strings, ReplaceStringFromItsOwnText) {
+  char* owned = nullptr;
+  ReplaceString(owned, "models/run1/model_7.pdb");
+  ReplaceString(owned, BaseName(owned));
+  EXPECT_STREQ(owned, "model_7.pdb");
+  ReplaceString(owned, owned);
+  EXPECT_STREQ(owned, "model_7.pdb");
+  ReplaceString(owned, nullptr);
 }
 
 TEST(Strings, UnknownErrorText) { EXPECT_STREQ(UnknownErrorText(), "Unknown error."); }

@@ -9,50 +9,18 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace pelorvaine::testing {
+#include "tests/test_support.h"
 
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace pelorvaine::testing {
 
 struct Transcript {
   std::string out;
   std::string err;
   int status = -1;  // exit status, or -1 when the process did not exit normally
-};
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelorvaine-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data())) path_ = buffer.data();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
 };
 
 // Runs `program` with the arguments in directory `dir`, with `input` as its
@@ -93,16 +61,6 @@ inline Transcript RunProgram(const std::string& program, const std::vector<std::
 
 inline Transcript RunTool(const std::vector<std::string>& args, const std::string& dir) {
   return RunProgram(PELORVAINE_TOOL, args, dir);
-}
-
-// Path of a structure of the shared data folder, or "" when it is absent.
-inline std::string DataFile(const std::string& relative) {
-  const std::string path = std::string(PELORVAINE_DATA_DIR) + "/" + relative;
-  return std::filesystem::exists(path) ? path : std::string();
-}
-
-inline std::string SourceFile(const std::string& relative) {
-  return std::string(PELORVAINE_SOURCE_DIR) + "/" + relative;
 }
 
 }  // namespace pelorvaine::testing
