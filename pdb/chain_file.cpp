@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "pdb/chain.h"
 #include "pdb/chain_file_layout.h"
@@ -105,13 +106,16 @@ int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char h
 
 // --- Compressed chain files -----------------------------------------------------
 
-constexpr std::size_t kHeaderLineSize = 1000;  // 999 characters and a terminator
-
-void StripLineEnd(char* line) {
-  std::size_t length = std::strlen(line);
-  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
-    line[--length] = '\0';
-  }
+// Reads the header line up to its line end, however long: the writer prints
+// each term with "%f", so large values make long lines. The bzip2 stream
+// starts right after the line end. False at end of input before any byte.
+bool ReadHeaderLine(std::FILE* stream, std::string& line) {
+  line.clear();
+  int c = 0;
+  while ((c = std::getc(stream)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  if (c == EOF && line.empty()) return false;
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
 }
 
 // Stores the header line's fields into the chain; false when it holds fewer
@@ -195,14 +199,13 @@ RecordResult AppendAtomRecord(const char* record, Chain& chain) {
 // Reads the header and the records of an open compressed chain file into
 // the chain; false after a reported failure.
 bool ReadCompressedRecords(const char* path, InputFile stream, Chain& chain) {
-  char line[kHeaderLineSize];
-  if (std::fgets(line, sizeof line, stream.get()) == nullptr) {
+  std::string line;
+  if (!ReadHeaderLine(stream.get(), line)) {
     ErrorMsg(0, "Failed to read data header");
     return false;
   }
-  StripLineEnd(line);
-  if (!ParseChainHeader(line, chain)) {
-    ErrorMsg(0, "Failed to read data header '%s'", line);
+  if (!ParseChainHeader(line.c_str(), chain)) {
+    ErrorMsg(0, "Failed to read data header '%s'", line.c_str());
     return false;
   }
   std::unique_ptr<CompressedInput> input = CompressedInput::AttachBzip2(std::move(stream));

@@ -259,6 +259,22 @@ TEST(ReadCompressedChainFile, EveryAtomIncludingTheLast) {
   EXPECT_STREQ(chain->fileName, path.c_str());
 }
 
+// Terms are written with "%f", so large values make header lines longer
+// than any fixed buffer; the bzip2 stream starts right after the line end.
+TEST(ReadCompressedChainFile, HeaderLineOfAnyLength) {
+  TempDir dir;
+  const std::string path = dir.File("long.pz2");
+  std::string header = "7:3:2:0.500";
+  for (int k = 0; k < 18; ++k) header += ":" + std::string(80, '0') + "2.000";
+  testing::WritePlain(path, CompressedChain(header, kAtoms));
+  Chain* chain = nullptr;
+  ASSERT_EQ(ReadCompressedChainFile(path.c_str(), &chain), 1);
+  std::unique_ptr<Chain> owned(chain);
+  EXPECT_EQ(chain->atomCount, kAtoms.size());
+  ASSERT_TRUE(chain->stats);
+  EXPECT_DOUBLE_EQ(chain->stats->RMS, 2.0);
+}
+
 TEST(ReadCompressedChainFile, BadRecordIsSkippedAndReadingGoesOn) {
   TempDir dir;
   const std::string path = dir.File("bad.pz2");
