@@ -377,13 +377,20 @@ void EVDMaxDeviation(Seq<float>& data, float lambda, float mu, float& deviation)
   deviation = static_cast<float>(d);
 }
 
+// The censored fit sees the values from mu up and counts those below mu as
+// censored: the left part of a score distribution is seldom extreme-valued.
 void EVDFit(Seq<float>& data, float& mu, float& lambda, float& deviation) {
   EVDMaxLikelyFit(data, mu, lambda);
+  Seq<float> observed;
   unsigned int below = 0;
   for (unsigned long i = 0; i < data.size(); ++i) {
-    if (data(i) < mu) ++below;
+    if (data(i) < mu) {
+      ++below;
+    } else {
+      observed.pushBack(data(i));
+    }
   }
-  EVDCensoredFit(data, below, mu, mu, lambda);
+  EVDCensoredFit(observed, below, mu, mu, lambda);
   EVDMaxDeviation(data, lambda, mu, deviation);
 }
 
