@@ -116,6 +116,37 @@ TEST_F(StatisticsTest, ProbabilityFormNormalization) {
   EXPECT_EQ(Diagnostics(), "");
 }
 
+TEST_F(StatisticsTest, EquationsWithoutARootFailAndKeepTheCallersValues) {
+  // Equal values: f = 1 / lambda has no root, so Newton-Raphson and the
+  // bracketing both fail, and mu and lambda stay as they were.
+  const Seq<float> equal = SeqOf(std::vector<float>(10, 3.0f));
+  float mu = 7.0f;
+  float lambda = 9.0f;
+  EXPECT_EQ(EVDMaxLikelyFit(equal, mu, lambda), 0);
+  EXPECT_EQ(EVDCensoredFit(equal, 0, 0.0f, mu, lambda), 0);
+  EXPECT_EQ(mu, 7.0f);
+  EXPECT_EQ(lambda, 9.0f);
+  EXPECT_EQ(Diagnostics(),
+            "EVDMaxLikelyFit(): Newton/Raphson failed; switchover to bisection.\n"
+            "EVDMaxLikelyFit(): failed to bracket root.\n"
+            "EVDCensoredFit(): Newton/Raphson failed; switched to bisection.\n"
+            "EVDCensoredFit(): failed to bracket root.\n");
+
+  // Only negative scores: the expected exponentiated score stays below 1;
+  // both bracketing directions fail and lambda is left at 1.0.
+  diagnostics_.str("");
+  const Seq<float> half = SeqOf({0.5f, 0.5f});
+  float scale = 0.0f;
+  EXPECT_EQ(compositional_normalization(testing::MatrixOf({{-1, -2}, {-2, -1}}), half, half,
+                                        scale),
+            0);
+  EXPECT_EQ(scale, 1.0f);
+  EXPECT_EQ(Diagnostics(),
+            "compositional_normalization(): Newton/Raphson failed; switchover to bisection.\n"
+            "compositional_normalization(): failed to left bracket root.\n"
+            "compositional_normalization(): failed to right bracket root.\n");
+}
+
 TEST_F(StatisticsTest, ProbabilityFormSizeErrors) {
   struct Case {
     unsigned long x, y, px, py;
