@@ -11,8 +11,8 @@
 
 namespace pelorvaine {
 
-// Background frequencies of the 24 residue codes of the code-sequence
-// normalisation (A R N D C Q E G H I L K M F P S T W Y V B Z X and one more).
+// Residue codes of the background frequency table of the code-sequence
+// normalisation: A R N D C Q E G H I L K M F P S T W Y V B Z X and one more.
 constexpr unsigned long kBackgroundCodes = 24;
 
 float Mean(const Seq<float>& data);
