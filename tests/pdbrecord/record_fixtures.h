@@ -1,6 +1,5 @@
-// Test helpers for the PDB record objects: atoms made field by field, the
-// diagnostic stream caught in a string, and binary records kept in a file
-// and opened for reading.
+// Test helpers for the PDB record objects: atoms made field by field, binary
+// records hand-assembled, or kept in a file and opened for reading.
 #ifndef PELORVAINE_TESTS_PDBRECORD_RECORD_FIXTURES_H
 #define PELORVAINE_TESTS_PDBRECORD_RECORD_FIXTURES_H
 
@@ -14,7 +13,7 @@
 
 #include "pdbrecord/pdb_atom.h"
 #include "pdbrecord/pdb_residue.h"
-#include "support/diagnostics.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/test_support.h"
 
 namespace pelorvaine::testing {
@@ -69,15 +68,6 @@ inline std::vector<std::int32_t> Serials(const PdbResidue& residue) {
   }
   return serials;
 }
-
-// Points the diagnostic stream at a string for the test's duration.
-class DiagnosticsTest : public ::testing::Test {
- protected:
-  void SetUp() override { SetDiagnosticStream(&diagnostics_); }
-  void TearDown() override { SetDiagnosticStream(nullptr); }
-  std::string Diagnostics() const { return diagnostics_.str(); }
-  std::ostringstream diagnostics_;
-};
 
 // Bytes put in a file of their own and opened for reading.
 class BinaryFile {
