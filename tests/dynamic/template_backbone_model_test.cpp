@@ -110,6 +110,18 @@ TEST_F(TemplateBackboneModel, NoAlignmentGivesPlaceholdersOnly) {
   }
 }
 
+// An empty query gives an empty model, also from a trace matrix without
+// columns, which has no cell to walk from.
+TEST_F(TemplateBackboneModel, EmptyQueryGivesAnEmptyModel) {
+  for (unsigned long columns : {1ul, 0ul}) {
+    SmithWaterman sw;
+    sw.setMatrixSizes(4, columns);
+    PdbChain model = Template();
+    ASSERT_EQ(sw.buildBackboneModel(Template(), model), 1) << columns;
+    EXPECT_EQ(model.exists(), 0) << columns;
+  }
+}
+
 TEST_F(TemplateBackboneModel, TemplateOfTheWrongLengthIsRefused) {
   SmithWaterman sw;
   AlignByHand(sw);
