@@ -15,6 +15,7 @@
 namespace pelorvaine {
 
 class FullAlignmentResult;
+class PdbChain;
 
 // x indexes the template and y the query; both matrices have one more row
 // and column than the sequences, row 0 and column 0 being the zero border.
@@ -68,6 +69,11 @@ class AlignmentAlgorithm {
   // Lowers matrix entries of the pairs on the current path by value, so that
   // a further alignment finds another local alignment.
   int maskAlignedPairs(Matrix<float>& matrix, float value) const;
+  // Replaces queryPdbChain by one residue per query position (its number in
+  // equivalence_): the N, CA, C and O of the template residue aligned with
+  // it, or an empty placeholder. The template's residues stand in the order
+  // of the aligned template sequence; 0 when their number does not fit.
+  int buildBackboneModel(const PdbChain& templatePdbChain, PdbChain& queryPdbChain) const;
 
   // Score distribution behind z-scores and E-values.
   int addDistributionScore(const float& score);

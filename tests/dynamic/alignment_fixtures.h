@@ -15,6 +15,7 @@
 #include "support/diagnostics.h"
 #include "support/matrix.h"
 #include "support/seq.h"
+#include "tests/support/captured_diagnostics.h"
 
 namespace pelorvaine::testing {
 
@@ -76,15 +77,6 @@ inline Path WalkBack(AlignmentAlgorithm& aligner) {
   path.start = {x, y};
   return path;
 }
-
-// Points the diagnostic stream at a string for the test's duration.
-class DiagnosticsTest : public ::testing::Test {
- protected:
-  void SetUp() override { SetDiagnosticStream(&diagnostics_); }
-  void TearDown() override { SetDiagnosticStream(nullptr); }
-  std::string Diagnostics() const { return diagnostics_.str(); }
-  std::ostringstream diagnostics_;
-};
 
 }  // namespace pelorvaine::testing
 
