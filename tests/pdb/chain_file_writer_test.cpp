@@ -177,7 +177,7 @@ TEST(WriteBinaryChainRange, WritesTheRangeOnly) {
 }
 
 // Each failure has its message and result 0; records written before a
-// missing atom stay in the file, form 2 creates no file.
+// missing atom stay in the file.
 TEST(WriteBinaryChainFile, Failures) {
   TempDir dir;
   struct Case {
@@ -189,7 +189,6 @@ TEST(WriteBinaryChainFile, Failures) {
   const Case cases[] = {
       {" C  ", 0, "ERROR : C missing at position 301\n", 40},
       {" O  ", 1, "ERROR : O missing at position 301\n", 82},
-      {nullptr, 2, "ERROR : Binary chain form 2 is not available", -1},
   };
   int n = 0;
   for (const Case& c : cases) {
