@@ -85,7 +85,8 @@ struct InterpolationGrid {
     const double dPsiLow = psi - Node(j), dPsiHigh = Node(j + 1) - psi;
     return dPsiHigh * dPhiHigh * f[i * kTorsionBins + j] +
            dPsiHigh * dPhiLow * f[i1 * kTorsionBins + j] +
-           dPsiLow * dPhiHigh * f[i * kTorsionBins + j1] + dPsiLow * dPhiLow * f[i1 * kTorsionBins + j1];
+           dPsiLow * dPhiHigh * f[i * kTorsionBins + j1] +
+           dPsiLow * dPhiLow * f[i1 * kTorsionBins + j1];
   }
   std::vector<double> values;
 };

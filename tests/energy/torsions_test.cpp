@@ -11,6 +11,7 @@
 #include "energy/residue_profile.h"
 #include "energy/torsion_tables.h"
 #include "tests/pdb/atom_fixtures.h"
+#include "tests/support/reference_dihedral.h"
 #include "tests/test_support.h"
 
 namespace pelorvaine {
@@ -311,36 +312,23 @@ TEST(ProfileTorsionEnergy, WeightsTheTypesByTheProfileRow) {
 using testing_fixtures::AtomSpec;
 using testing_fixtures::MakeChain;
 
-// atan2 dihedral, written apart from the library.
-double Dihedral(const double* a, const double* b, const double* c, const double* d) {
-  double b1[3], b2[3], b3[3];
-  for (int k = 0; k < 3; ++k) {
-    b1[k] = b[k] - a[k];
-    b2[k] = c[k] - b[k];
-    b3[k] = d[k] - c[k];
-  }
-  auto cross = [](const double* u, const double* v, double* out) {
-    out[0] = u[1] * v[2] - u[2] * v[1];
-    out[1] = u[2] * v[0] - u[0] * v[2];
-    out[2] = u[0] * v[1] - u[1] * v[0];
-  };
-  auto dot = [](const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
-  double n1[3], n2[3];
-  cross(b1, b2, n1);
-  cross(b2, b3, n2);
-  return std::atan2(std::sqrt(dot(b2, b2)) * dot(b1, n2), dot(n1, n2));
-}
-
 TEST(ResidueBackboneTorsions, NeighboursByResidueNumberOnly) {
   const AtomSpec specs[] = {
-      {" N  ", "ALA", 1, ' ', 0.0, 0.0, 0.0},    {" CA ", "ALA", 1, ' ', 1.46, 0.0, 0.0},
-      {" C  ", "ALA", 1, ' ', 2.0, 1.4, 0.0},    {" N  ", "GLY", 2, ' ', 3.3, 1.5, 0.4},
-      {" CA ", "GLY", 2, ' ', 3.9, 2.8, 0.6},    {" C  ", "GLY", 2, ' ', 5.4, 2.7, 0.2},
-      {" N  ", "SER", 3, ' ', 6.0, 3.9, 0.1},    {" C  ", "SER", 3, ' ', 7.5, 4.1, 0.5},
+      {" N  ", "ALA", 1, ' ', 0.0, 0.0, 0.0},
+      {" CA ", "ALA", 1, ' ', 1.46, 0.0, 0.0},
+      {" C  ", "ALA", 1, ' ', 2.0, 1.4, 0.0},
+      {" N  ", "GLY", 2, ' ', 3.3, 1.5, 0.4},
+      {" CA ", "GLY", 2, ' ', 3.9, 2.8, 0.6},
+      {" C  ", "GLY", 2, ' ', 5.4, 2.7, 0.2},
+      {" N  ", "SER", 3, ' ', 6.0, 3.9, 0.1},
+      {" C  ", "SER", 3, ' ', 7.5, 4.1, 0.5},
       // Residues 10 and 12, far apart but for the numbers also not adjacent.
-      {" N  ", "LEU", 10, ' ', 20.0, 0.0, 0.0},  {" CA ", "LEU", 10, ' ', 21.4, 0.3, 0.0},
-      {" C  ", "LEU", 10, ' ', 22.0, 1.6, 0.5},  {" N  ", "LYS", 12, ' ', 23.2, 1.8, 0.9},
-      {" CA ", "LYS", 12, ' ', 23.9, 3.0, 1.2},  {" C  ", "LYS", 12, ' ', 25.3, 2.8, 1.0},
+      {" N  ", "LEU", 10, ' ', 20.0, 0.0, 0.0},
+      {" CA ", "LEU", 10, ' ', 21.4, 0.3, 0.0},
+      {" C  ", "LEU", 10, ' ', 22.0, 1.6, 0.5},
+      {" N  ", "LYS", 12, ' ', 23.2, 1.8, 0.9},
+      {" CA ", "LYS", 12, ' ', 23.9, 3.0, 1.2},
+      {" C  ", "LYS", 12, ' ', 25.3, 2.8, 1.0},
   };
   auto chain = MakeChain(specs);
   const double* atom[14];
@@ -350,13 +338,13 @@ TEST(ResidueBackboneTorsions, NeighboursByResidueNumberOnly) {
 
   EXPECT_EQ(ResidueBackboneTorsions(chain.get(), 1, &phi, &psi, &omega), 1);
   EXPECT_EQ(phi, 999.9);
-  EXPECT_NEAR(psi, Dihedral(atom[0], atom[1], atom[2], atom[3]), 1e-12);
-  EXPECT_NEAR(omega, Dihedral(atom[1], atom[2], atom[3], atom[4]), 1e-12);
+  EXPECT_NEAR(psi, testing::ReferenceDihedral(atom[0], atom[1], atom[2], atom[3]), 1e-12);
+  EXPECT_NEAR(omega, testing::ReferenceDihedral(atom[1], atom[2], atom[3], atom[4]), 1e-12);
 
   // Residue 3 has no CA, so residue 2 gets psi but no omega.
   EXPECT_EQ(ResidueBackboneTorsions(chain.get(), 2, &phi, &psi, &omega), 1);
-  EXPECT_NEAR(phi, Dihedral(atom[2], atom[3], atom[4], atom[5]), 1e-12);
-  EXPECT_NEAR(psi, Dihedral(atom[3], atom[4], atom[5], atom[6]), 1e-12);
+  EXPECT_NEAR(phi, testing::ReferenceDihedral(atom[2], atom[3], atom[4], atom[5]), 1e-12);
+  EXPECT_NEAR(psi, testing::ReferenceDihedral(atom[3], atom[4], atom[5], atom[6]), 1e-12);
   EXPECT_EQ(omega, 999.9);
 
   EXPECT_EQ(ResidueBackboneTorsions(chain.get(), 3, &phi, &psi, &omega), 0);

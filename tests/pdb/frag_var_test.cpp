@@ -15,6 +15,7 @@
 #include "support/logger.h"
 #include "tests/pdb/atom_fixtures.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/reference_dihedral.h"
 
 namespace pelorvaine {
 namespace {
@@ -260,8 +261,8 @@ TEST(ComputePooledFragDataStatistics, LogRatiosAgainstPooledSpread) {
     for (double v : values) squares += (v - mean) * (v - mean);
     const double pooled = std::sqrt(squares / 3.0);
     EXPECT_NEAR(list.first->logRatio[k], std::log(0.1 * (k + 1) / std::sqrt(2.0) / pooled), 1e-9);
-    EXPECT_NEAR(list.first->next->logRatio[k],
-                std::log(0.3 * (k + 1) / std::sqrt(2.0) / pooled), 1e-9);
+    EXPECT_NEAR(list.first->next->logRatio[k], std::log(0.3 * (k + 1) / std::sqrt(2.0) / pooled),
+                1e-9);
   }
   double mean = 0.0;
   for (double ratio : list.first->logRatio) mean += ratio / 6.0;
@@ -275,7 +276,8 @@ TEST(ComputePooledFragDataStatistics, LogRatiosAgainstPooledSpread) {
 void AppendBackbone(Chain* chain, short first, short last, bool withN = true) {
   for (short r = first; r <= last; ++r) {
     const double x = 3.8 * r, y = (r % 2) ? 1.0 : -1.0;
-    if (withN) chain->AppendAtom(testing_fixtures::MakeAtom(" N  ", "ALA", r, ' ', x - 1.2, y, 0.3));
+    if (withN)
+      chain->AppendAtom(testing_fixtures::MakeAtom(" N  ", "ALA", r, ' ', x - 1.2, y, 0.3));
     chain->AppendAtom(testing_fixtures::MakeAtom(" CA ", "ALA", r, ' ', x, y * 1.5, 0.0));
     chain->AppendAtom(testing_fixtures::MakeAtom(" C  ", "ALA", r, ' ', x + 1.3, y, -0.4 * r));
   }
@@ -323,21 +325,15 @@ TEST(AnalyseChainList, RecordsPerStartSortedWithStatistics) {
   }
 }
 
-// Unit vectors and an atan2 dihedral, written apart from the library.
+// Unit vectors, written apart from the library.
 struct Vec {
   double x, y, z;
 };
 Vec Sub(const double* a, const double* b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 Vec Unit(Vec a) {
   const double l = std::sqrt(Dot(a, a));
   return {a.x / l, a.y / l, a.z / l};
-}
-double Atan2Dihedral(const double* p0, const double* p1, const double* p2, const double* p3) {
-  const Vec b1 = Sub(p1, p0), b2 = Sub(p2, p1), b3 = Sub(p3, p2);
-  const Vec n1 = Cross(b1, b2), n2 = Cross(b2, b3);
-  return std::atan2(std::sqrt(Dot(b2, b2)) * Dot(b1, n2), Dot(n1, n2));
 }
 
 const Atom* Find(const Chain& chain, int resSeq, const char* name) {
@@ -364,9 +360,9 @@ TEST(FragmentGeometry, RealFragmentsAgainstADirectComputation) {
     FragmentGeometry(ns, cas, cs, ne, cae, ce, out);
     EXPECT_NEAR(out[0], Dot(Unit(Sub(cas, ns)), Unit(Sub(cae, cas))), 1e-12);
     EXPECT_NEAR(out[1], Dot(Unit(Sub(cae, cas)), Unit(Sub(ce, cae))), 1e-12);
-    EXPECT_NEAR(out[2], Atan2Dihedral(ns, cas, cae, ce), 1e-9);
-    EXPECT_NEAR(out[3], Atan2Dihedral(cs, ns, cas, cae), 1e-9);
-    EXPECT_NEAR(out[4], Atan2Dihedral(cas, cae, ce, ne), 1e-9);
+    EXPECT_NEAR(out[2], testing::ReferenceDihedral(ns, cas, cae, ce), 1e-9);
+    EXPECT_NEAR(out[3], testing::ReferenceDihedral(cs, ns, cas, cae), 1e-9);
+    EXPECT_NEAR(out[4], testing::ReferenceDihedral(cas, cae, ce, ne), 1e-9);
     EXPECT_NEAR(out[5], std::sqrt(Dot(Sub(cae, cas), Sub(cae, cas))), 1e-12);
 
     // The same measures through AnalyseChain on the fragment alone.
