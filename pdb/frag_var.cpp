@@ -161,7 +161,8 @@ int CompareByPosition(void* a, void* b, void* /*context*/) {
 }  // namespace
 
 const char* FragmentMeasureName(int k) {
-  return k >= 0 && k <= kFragmentMeasureCount ? kMeasureNames[k] : kMeasureNames[kFragmentMeasureCount];
+  return k >= 0 && k <= kFragmentMeasureCount ? kMeasureNames[k]
+                                              : kMeasureNames[kFragmentMeasureCount];
 }
 
 FragDataList::~FragDataList() {
@@ -229,8 +230,7 @@ void AnalyseChains(ChainList* chains) {
 }
 
 void FragmentGeometry(const double ns[3], const double cas[3], const double cs[3],
-                      const double ne[3], const double cae[3], const double ce[3],
-                      double out[6]) {
+                      const double ne[3], const double cae[3], const double ce[3], double out[6]) {
   double b0[3], b1[3], b2[3], b3[3], b4[3];
   Difference3(ns, cs, b0);
   Difference3(cas, ns, b1);
@@ -266,7 +266,8 @@ void FragmentDifferences(const double a[6], const double b[6], double out[6]) {
 double FragmentScore(const double a[6], const double b[6], unsigned long n) {
   double d[6];
   FragmentDifferences(a, b, d);
-  return kWeightDots * SingleLog(1.0 + d[0] + d[1]) + kWeightMiddleDihedral * SingleLog(1.0 + d[2]) +
+  return kWeightDots * SingleLog(1.0 + d[0] + d[1]) +
+         kWeightMiddleDihedral * SingleLog(1.0 + d[2]) +
          kWeightEndDihedrals * SingleLog(1.0 + d[3] + d[4]) +
          kWeightDistance * SingleLog(1.0 + d[5]) +
          kWeightSeparation * SingleLog(1.0 + static_cast<double>(n));
@@ -404,8 +405,8 @@ void AppendFragData(FragDataList* list, FragData* data) {
 }
 
 void SortFragDataList(FragDataList* list) {
-  list->first = static_cast<FragData*>(
-      SortLinkedList(list->first, 0, CompareByPosition, nullptr, nullptr));
+  list->first =
+      static_cast<FragData*>(SortLinkedList(list->first, 0, CompareByPosition, nullptr, nullptr));
   list->last = list->first;
   while (list->last != nullptr && list->last->next != nullptr) list->last = list->last->next;
 }

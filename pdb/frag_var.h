@@ -67,8 +67,7 @@ int AnalyseChainList(FragDataList* list, ChainList* chains, int useBackground);
 void AnalyseChains(ChainList* chains);
 
 void FragmentGeometry(const double ns[3], const double cas[3], const double cs[3],
-                      const double ne[3], const double cae[3], const double ce[3],
-                      double out[6]);
+                      const double ne[3], const double cae[3], const double ce[3], double out[6]);
 // |a - b| per measure; the dihedral differences wrapped once into [-pi, pi]
 // first. The signed form keeps the sign.
 void FragmentDifferences(const double a[6], const double b[6], double out[6]);
