@@ -83,6 +83,21 @@ TEST(TorsionAngles, AcceptanceDiffersByOperation) {
   EXPECT_EQ(IsRarePhi(kGly, 999.9, 'C', 0), 0);
 }
 
+// One step below pi, (a + pi) / w rounds to 36: the angle stays in the last
+// bin and the interpolation reaches the corner at pi.
+TEST(TorsionAngles, JustBelowPiStaysInTheLastBin) {
+  const double below = std::nextafter(kPi, 0.0);
+  const double psi = Degrees(-165);
+  EXPECT_EQ(TorsionProbabilitySS(kGly, below, psi, 'C', 0),
+            kJointTorsionTable[0][kGly][35][Bin10(psi)]);
+  EXPECT_EQ(PhiProbability(kGly, below, 'C', 0), kPhiTable[0][kGly][35]);
+  EXPECT_NEAR(TorsionEnergy(kGly, below, psi, 'C', 0), TorsionEnergy(kGly, -kPi, psi, 'C', 0),
+              1e-9);
+  EXPECT_NEAR(TorsionProbability(kGly, below, psi), TorsionProbability(kGly, -kPi, psi), 1e-9);
+  BuildRareBinMasks(0.0);
+  EXPECT_EQ(IsRarePhi(kGly, below, 'C', 0), kPhiTable[0][kGly][35] == 0.0 ? 1 : 0);
+}
+
 TEST(TorsionEnergy, InterpolatesBetweenBinCorners) {
   const auto& table = kTorsionEnergyTable[2][kAla];
   EXPECT_NEAR(TorsionEnergy(kAla, Node(12), Node(14), 'H', 0), table[12][14], 1e-12);
