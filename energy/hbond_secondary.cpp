@@ -137,8 +137,6 @@ void MarkBulgeGap(Chain* chain, int from, int to) {
 }
 
 void LetterSheets(Chain* chain) {
-  static const char kUpper[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  static const char kLower[] = "abcdefghijklmnopqrstuvwxyz";
   unsigned counter = 0;
   for (LadderRecord* l = chain->ladderHead; l != nullptr; l = l->next) {
     const bool parallel = l->type == static_cast<int32_t>(kBridgeParallel);
@@ -153,7 +151,7 @@ void LetterSheets(Chain* chain) {
       }
     } else {
       mark = (l->firstEnd > l->firstStart || l->nextInSheet != nullptr) ? kStrand : 0;
-      l->sheetLetter = (parallel ? kLower : kUpper)[counter % 26];
+      l->sheetLetter = static_cast<char>((parallel ? 'a' : 'A') + counter % 26);
       ++counter;
     }
     for (unsigned k = l->firstStart; k <= l->firstEnd; ++k) {
