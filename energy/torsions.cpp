@@ -68,9 +68,7 @@ bool InClosedRange(double* a) {
 
 // Node values of table slices divided by w^2, built once.
 struct InterpolationGrid {
-  template <typename Table>
-  explicit InterpolationGrid(const Table& table, int slices) : values(slices * kSliceBins) {
-    const float* flat = &table[0][0];
+  InterpolationGrid(const float* flat, int slices) : values(slices * kSliceBins) {
     for (int k = 0; k < slices * kSliceBins; ++k) {
       values[k] = static_cast<double>(flat[k]) / (kBinWidth * kBinWidth);
     }
@@ -92,12 +90,12 @@ struct InterpolationGrid {
 };
 
 const InterpolationGrid& ResidueGrid() {
-  static const InterpolationGrid grid(kResidueTorsionTable[0], kTorsionResidueClasses);
+  static const InterpolationGrid grid(&kResidueTorsionTable[0][0][0], kTorsionResidueClasses);
   return grid;
 }
 
 const InterpolationGrid& EnergyGrid() {
-  static const InterpolationGrid grid(kTorsionEnergyTable[0][0],
+  static const InterpolationGrid grid(&kTorsionEnergyTable[0][0][0][0],
                                       kTorsionSsClasses * kTorsionClasses);
   return grid;
 }

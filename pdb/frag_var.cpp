@@ -160,11 +160,6 @@ int CompareByPosition(void* a, void* b, void* /*context*/) {
 
 }  // namespace
 
-const char* FragmentMeasureName(int k) {
-  return k >= 0 && k <= kFragmentMeasureCount ? kMeasureNames[k]
-                                              : kMeasureNames[kFragmentMeasureCount];
-}
-
 FragDataList::~FragDataList() {
   for (FragData* data = first; data != nullptr;) {
     FragData* next = data->next;

@@ -18,9 +18,6 @@ class ChainList;
 // C-N-Ca-Ca and Ca-Ca-C-N (radians) and the end-to-end Ca-Ca distance.
 constexpr int kFragmentMeasureCount = 6;
 
-// Printed name of measure k (0..5); "NO_OF_STATS" for 6.
-const char* FragmentMeasureName(int k);
-
 // Spread of the measures of the fragments that start at one residue number.
 struct FragData {
   FragData() : FragData(0) {}
