@@ -138,6 +138,12 @@ TEST(BackgroundFragmentSD, LengthsOutsideTheTableUseLengthNine) {
   SetBackgroundFragmentSD(2, 6, 0.25);
   EXPECT_EQ(BackgroundFragmentSD(2, 6), 0.25);
   EXPECT_EQ(BackgroundFragmentSD(2, 7), 1.7953);
+  // Measures outside the table read nothing and change nothing.
+  EXPECT_EQ(BackgroundFragmentSD(6, 5), 0.0);
+  EXPECT_EQ(BackgroundFragmentSD(-1, 5), 0.0);
+  SetBackgroundFragmentSD(6, 5, 9.0);
+  EXPECT_EQ(BackgroundFragmentSD(6, 5), 0.0);
+  EXPECT_EQ(BackgroundFragmentSD(0, 6), 0.4433);
 }
 
 TEST(PrintFragmentBackground, HeaderThenOneBlockPerLength) {
