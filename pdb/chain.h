@@ -44,25 +44,50 @@ constexpr double kUndefinedTorsion = 999.9;
 
 // One backbone hydrogen bond N-H(donor) ... O=C(acceptor). Records are
 // allocated with new by the hydrogen-bond code and owned by the chain's list.
+// Angles are radians, 999.0 when undefined; energies kcal/mol.
 struct HBondRecord {
   HBondRecord* next = nullptr;
-  double energy = 0.0;  // lower is stronger
+  double energyPotential = 0.0;      // 8-6 potential with angular factors
+  double energyElectrostatic = 0.0;  // Kabsch-Sander electrostatic energy
+  double energyTable = 0.0;          // statistical table energy
+  double energy = 0.0;               // ordering energy, lower is stronger
+  double radialTerm = 0.0;           // 8-6 term of the N...O distance
+  double angularTerm = 0.0;          // acceptor-side factor F
+  double donorAngleTerm = 0.0;       // donor-side factor G
+  double inPlaneDeviation = 0.0;     // H off the C=O axis within the peptide plane
+  double outOfPlaneAngle = 0.0;      // H out of the peptide plane, seen from O
+  double distanceNO = 0.0;
+  double distanceHO = 0.0;
+  double angleNHO = 0.0;
+  double angleCOH = 0.0;
+  double dihedralCACOH = 0.0;
   Atom* acceptorCA = nullptr;
   Atom* acceptorC = nullptr;
   Atom* acceptor = nullptr;          // the O
   Atom* donor = nullptr;             // the N
   const double* hydrogen = nullptr;  // the donor residue's amideH
+  int32_t separation = 0;            // acceptor minus donor residue number
+  int32_t isElectrostaticBond = 0;   // energyElectrostatic < -0.5
+  int32_t isPotentialBond = 0;
   // 1 while the record is one of the two lowest-energy records of its donor
   // (acceptor) residue.
   int32_t bestForDonor = 1;
   int32_t bestForAcceptor = 1;
 };
 
-// One sheet ladder; allocated with new by the secondary-structure code and
-// owned by the chain's list.
+// One sheet ladder: two runs of bridge partners. Allocated with new by the
+// secondary-structure code and owned by the chain's list.
 struct LadderRecord {
   LadderRecord* next = nullptr;
   LadderRecord* prev = nullptr;
+  char sheetLetter = 0;  // 'A'..'Z' antiparallel, 'a'..'z' parallel
+  uint16_t firstStart = 0;  // strand of the lower residue index, first to last
+  uint16_t firstEnd = 0;
+  uint16_t secondLow = 0;  // partner strand, lowest to highest index
+  uint16_t secondHigh = 0;
+  LadderRecord* prevInSheet = nullptr;  // linked across a bulge
+  LadderRecord* nextInSheet = nullptr;
+  int32_t type = 0;  // 0x1000 parallel, 0x2000 antiparallel
 };
 
 // Stores the five atom links; next null and energy 0.0.

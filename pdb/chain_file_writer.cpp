@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "energy/secondary_structure.h"
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/chain_file_layout.h"
@@ -377,15 +378,15 @@ int WriteBinaryChainFile(Chain* chain, const char* stem, int form) {
 
 int WriteBinaryChainRange(Chain* chain, const char* stem, Residue* first, Residue* stop,
                           int form) {
-  if (form == 2) {
-    // Checked before the file is created, so that no empty file is left.
-    ErrorMsg(0, "Binary chain form 2 is not available: it needs secondary-structure assignment");
-    return 0;
-  }
   const std::string path = std::string(stem) + ".bin";
   OutputFile file = OpenOutputFile(path);
   if (!file) return 0;
   chain->AssignResidues(true, true);
+  if (form == 2) {
+    // Torsions and three-state letters for every record.
+    chain->ComputeTorsions();
+    AssignSecondaryStructure(chain, kSsHBondFull | kSsDetectBreaks | kSsThreeState, 0);
+  }
   if (!WriteBinaryRecords(chain, file.get(), first, stop, form)) return 0;
   if (!CloseOutputFile(file, path)) return 0;
   InfoMsg(1, "Compressed chain %ld to '%s'", static_cast<long>(chain->chainNumber), path.c_str());

@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
-# RasMol loads the written scripts in one end-to-end test.
-bash scripts/deps.sh --optional rasmol
+# RasMol loads the written scripts in one end-to-end test; mkdssp checks
+# the secondary structure in another.
+bash scripts/deps.sh --optional rasmol dssp
 build=${1:-build}
 shift || true
 jobs=$(nproc 2>/dev/null || echo 2)

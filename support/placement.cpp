@@ -41,12 +41,6 @@ void SetIdentity(double m[9]) {
   for (int k = 0; k < 9; ++k) m[k] = (k % 4 == 0) ? 1.0 : 0.0;
 }
 
-double AngleBetween(const double a[3], const double b[3]) {
-  const double aa = Dot3(a, a), bb = Dot3(b, b);
-  if (aa == 0.0 || bb == 0.0) return kUndefinedAngle;
-  return std::acos(std::clamp(Dot3(a, b) / std::sqrt(aa * bb), -1.0, 1.0));
-}
-
 // The two turns that bring frame b onto frame a: alpha about axis1 lines up
 // the first bonds, beta about axis2 (along that bond) the third points.
 struct FrameTurns {
@@ -97,6 +91,12 @@ FrameTurns FrameTurnAngles(double a[9], double b[9], double ca[3], double cb[3])
 }
 
 }  // namespace
+
+double AngleBetween(const double a[3], const double b[3]) {
+  const double aa = Dot3(a, a), bb = Dot3(b, b);
+  if (aa == 0.0 || bb == 0.0) return kUndefinedAngle;
+  return std::acos(std::clamp(Dot3(a, b) / std::sqrt(aa * bb), -1.0, 1.0));
+}
 
 int LinePlaneIntersection(const double p[3], const double dir[3], const double q[3],
                           const double normal[3], double x[3], double* t) {

@@ -16,6 +16,10 @@ constexpr double kUndefinedAngle = 999.0;
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 
+// Angle between two vectors (acos of the clamped normalised dot product);
+// 999.0 when either has zero length.
+double AngleBetween(const double a[3], const double b[3]);
+
 // Line p + t dir against the plane through q with the given normal. Returns
 // 0 (outputs untouched) when dir.normal is exactly 0, else 1 with x and t.
 int LinePlaneIntersection(const double p[3], const double dir[3], const double q[3],

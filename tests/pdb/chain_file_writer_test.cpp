@@ -157,6 +157,28 @@ TEST(WriteBinaryChainFile, RealChainWrittenAndReadBack) {
   }
 }
 
+// Form 2 computes the torsions and three-state letters itself; the letters
+// come back from the file.
+TEST(WriteBinaryChainFile, Form2CarriesThreeStateLetters) {
+  std::unique_ptr<Chain> chain = ReadRealChain(kRealChain);
+  if (!chain) GTEST_SKIP() << "no " << kRealChain << " in the data folder";
+  TempDir dir;
+  const std::string stem = dir.File("form2");
+  ASSERT_EQ(WriteBinaryChainFile(chain.get(), stem.c_str(), 2), 1);
+  Chain* raw = nullptr;
+  std::vector<BinaryResidueInfo> info;
+  ASSERT_EQ(ReadBinaryChainFile((stem + ".bin").c_str(), &raw, 0, 0, &info), 99);
+  std::unique_ptr<Chain> back(raw);
+  std::string letters;
+  for (const BinaryResidueInfo& entry : info) letters += entry.ssCode;
+  EXPECT_EQ(letters, chain->ssString);
+  EXPECT_EQ(letters.find_first_not_of("HEC"), std::string::npos);
+  EXPECT_NE(letters.find('E'), std::string::npos);
+  EXPECT_NE(letters.find('H'), std::string::npos);
+  EXPECT_EQ(info[1].phi, static_cast<float>(chain->residues[1].phi));
+  EXPECT_NE(info[1].phi, static_cast<float>(kUndefinedTorsion));
+}
+
 // The full form of the residues from first up to, not including, stop.
 TEST(WriteBinaryChainRange, WritesTheRangeOnly) {
   TempDir dir;
@@ -177,7 +199,7 @@ TEST(WriteBinaryChainRange, WritesTheRangeOnly) {
 }
 
 // Each failure has its message and result 0; records written before a
-// missing atom stay in the file, form 2 creates no file.
+// missing atom stay in the file.
 TEST(WriteBinaryChainFile, Failures) {
   TempDir dir;
   struct Case {
@@ -189,7 +211,6 @@ TEST(WriteBinaryChainFile, Failures) {
   const Case cases[] = {
       {" C  ", 0, "ERROR : C missing at position 301\n", 40},
       {" O  ", 1, "ERROR : O missing at position 301\n", 82},
-      {nullptr, 2, "ERROR : Binary chain form 2 is not available", -1},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -486,7 +486,10 @@ TEST(HBonds, ChainListRegistersBothSidesAndClears) {
       EXPECT_EQ(r.ladders[k], nullptr);
     }
   }
-  chain->AppendHBond(new HBondRecord{nullptr, -1.0, nullptr, nullptr, r1->o, r3->n, nullptr, 1, 1});
+  auto* record = new HBondRecord;
+  InitHBondRecord(record, nullptr, nullptr, r1->o, nullptr, r3->n);
+  record->energy = -1.0;
+  chain->AppendHBond(record);
   // The chain's destructor frees what is left.
 }
 

@@ -1,0 +1,140 @@
+// Tests of the chain-level torsion energies on a real chain, against sums
+// worked out here from the atoms with the torsion potential's own lookup.
+#include "energy/chain_torsion_energy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "energy/residue_profile.h"
+#include "energy/torsions.h"
+#include "pdb/chain.h"
+#include "pdb/containers.h"
+#include "tests/pdb/real_chain_fixture.h"
+#include "tests/support/reference_dihedral.h"
+
+namespace pelorvaine {
+namespace {
+
+// Energy of inner residue i from its atoms; type -1 takes the residue's own.
+double InnerEnergy(Chain* chain, unsigned i, int type = -1) {
+  const Residue* before = chain->GetResidue(i - 1);
+  const Residue* r = chain->GetResidue(i);
+  const Residue* after = chain->GetResidue(i + 1);
+  double phi, psi;
+  testing::ReferenceTorsions(before, r, after, &phi, &psi);
+  return TorsionEnergy(type < 0 ? r->residueType : type, phi, psi, r->ssCode,
+                       after->residueType == 12 ? 1 : 0);
+}
+
+double InnerSum(Chain* chain, int type = -1) {
+  const unsigned n = chain->ResidueCount(false);
+  double sum = 0.0;
+  for (unsigned i = 1; i + 1 < n; ++i) sum += InnerEnergy(chain, i, type);
+  return sum;
+}
+
+std::unique_ptr<Chain> RealChain() { return testing::ReadRealChain("pdb-entries/1hpv_A.pdb"); }
+
+TEST(ChainTorsionEnergy, SumOverTheResidues) {
+  auto chain = RealChain();
+  if (!chain) GTEST_SKIP() << "shared data folder absent";
+  const double total = ChainTorsionEnergy(chain.get(), 0);
+  const double expected = InnerSum(chain.get());
+  EXPECT_LT(expected, 0.0);
+  EXPECT_NEAR(total, expected, 1e-9);
+  ASSERT_NE(chain->stats, nullptr);
+  EXPECT_EQ(chain->stats->TE, total);
+  EXPECT_EQ(chain->stats->firstMask, 0u);
+
+  // Recomputed from the atoms, the same on a chain without gaps, with the
+  // shares in the residues and none for the two ends.
+  const double byResidue = ChainTorsionEnergyByResidue(chain.get(), 0);
+  EXPECT_NEAR(byResidue, expected, 1e-9);
+  const unsigned n = chain->ResidueCount(false);
+  double shares = 0.0;
+  for (unsigned i = 0; i < n; ++i) shares += chain->GetResidue(i)->torsionEnergy;
+  EXPECT_NEAR(shares, byResidue, 1e-9);
+  EXPECT_EQ(chain->GetResidue(0)->torsionEnergy, 0.0);
+  EXPECT_EQ(chain->GetResidue(n - 1)->torsionEnergy, 0.0);
+}
+
+// A profile of glycine everywhere weighs every residue as glycine, except
+// those that a proline follows.
+TEST(ChainTorsionEnergy, ProfileWeighting) {
+  auto chain = RealChain();
+  if (!chain) GTEST_SKIP() << "shared data folder absent";
+  const unsigned n = chain->ResidueCount(false);
+  testing::TempDir dir;
+  std::string text = "SIZE : " + std::to_string(n) + "\n";
+  for (unsigned p = 1; p <= n; ++p) {
+    text += "PROB : " + std::to_string(p) + " G 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+  }
+  testing::WritePlain(dir.File("profile"), text);
+  ASSERT_EQ(ReadResidueProbabilityFile(dir.File("profile").c_str(), 0.0, 0), 1);
+  const double total = ChainTorsionEnergy(chain.get(), 1);
+  EXPECT_NEAR(total, InnerSum(chain.get(), 0), 1e-9);
+  EXPECT_GT(std::fabs(total - InnerSum(chain.get())), 1e-3);
+}
+
+// Residue numbers 50 and up moved by one: the residues on either side of the
+// gap lose their energy here, although their peptide bond is intact.
+TEST(ChainTorsionEnergyByResidue, GapInTheNumbering) {
+  auto chain = RealChain();
+  if (!chain) GTEST_SKIP() << "shared data folder absent";
+  chain->AssignResidues(true, true);
+  unsigned at = 0;
+  while (chain->GetResidue(at)->firstAtom->resSeq != 50) ++at;
+  ChainTorsionEnergy(chain.get(), 0);
+  const double full = InnerSum(chain.get());
+  const double lost = InnerEnergy(chain.get(), at - 1) + InnerEnergy(chain.get(), at);
+  for (Atom* atom = chain->firstAtom; atom != nullptr; atom = atom->next) {
+    if (atom->resSeq >= 50) ++atom->resSeq;
+  }
+  const double total = ChainTorsionEnergyByResidue(chain.get(), 0);
+  EXPECT_NEAR(total, full - lost, 1e-9);
+  EXPECT_EQ(chain->GetResidue(at - 1)->torsionEnergy, 0.0);
+  EXPECT_EQ(chain->GetResidue(at)->torsionEnergy, 0.0);
+  EXPECT_NE(chain->GetResidue(at + 1)->torsionEnergy, 0.0);
+}
+
+// A residue type without torsion statistics adds nothing.
+TEST(ChainTorsionEnergy, TypesWithoutStatisticsAddNothing) {
+  auto source = RealChain();
+  if (!source) GTEST_SKIP() << "shared data folder absent";
+  Chain renamed;
+  renamed.chainID = source->chainID;
+  for (const Atom* a = source->firstAtom; a != nullptr; a = a->next) {
+    const bool unknown = a->resSeq == 30 || a->resSeq == 31;
+    renamed.AppendAtom(
+        new Atom(a->coord, a->name, unknown ? "UNK" : a->resName, a->resSeq, a->iCode));
+  }
+  ChainTorsionEnergy(source.get(), 0);
+  source->AssignResidues(true, true);
+  unsigned at = 0;
+  while (source->GetResidue(at)->firstAtom->resSeq != 30) ++at;
+  ASSERT_NE(source->GetResidue(at + 2)->residueType, 12);
+  const double expected =
+      InnerSum(source.get()) - InnerEnergy(source.get(), at) - InnerEnergy(source.get(), at + 1);
+  EXPECT_NEAR(ChainTorsionEnergy(&renamed, 0), expected, 1e-9);
+  EXPECT_NEAR(ChainTorsionEnergyByResidue(&renamed, 0), expected, 1e-9);
+  EXPECT_EQ(renamed.GetResidue(at)->torsionEnergy, 0.0);
+}
+
+TEST(PdbTorsionEnergy, SumOfTheChains) {
+  auto first = RealChain();
+  auto second = testing::ReadRealChain("pdb-entries/1hpv_B.pdb");
+  if (!first || !second) GTEST_SKIP() << "shared data folder absent";
+  const double a = ChainTorsionEnergyByResidue(first.get(), 0);
+  const double b = ChainTorsionEnergyByResidue(second.get(), 0);
+  PDB pdb;
+  pdb.AppendChain(first.release());
+  pdb.AppendChain(second.release());
+  EXPECT_NEAR(PdbTorsionEnergy(&pdb, 0), a + b, 1e-12);
+  ASSERT_NE(pdb.stats, nullptr);
+  EXPECT_NEAR(pdb.stats->TE, a + b, 1e-12);
+}
+
+}  // namespace
+}  // namespace pelorvaine
