@@ -14,6 +14,7 @@
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
+#include "tests/compare/record_fixtures.h"
 #include "tests/compare/reference_fit.h"
 
 namespace pelorvaine {
@@ -27,12 +28,7 @@ class AllVsAll : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(Data("pdb-entries/1tii_D.pdb")))
       GTEST_SKIP() << "shared data folder not found at " << PELORVAINE_DATA_DIR;
-    // The settings the driver installs when no option is given.
-    MaxSubOptions options;
-    options.scorePoorAlignments = 1;
-    options.minSolutionPairs = 4;
-    options.seedHalvings = 2;
-    SetMaxSubOptions(options);
+    testing_support::InstallDriverMaxSubDefaults();
     dir_ = fs::temp_directory_path() / ("pelorvaine-aaa-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }

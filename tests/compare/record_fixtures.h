@@ -11,6 +11,15 @@
 namespace pelorvaine {
 namespace testing_support {
 
+// Installs the engine settings the driver uses when no option is given.
+inline void InstallDriverMaxSubDefaults() {
+  MaxSubOptions options;
+  options.scorePoorAlignments = 1;
+  options.minSolutionPairs = 4;
+  options.seedHalvings = 2;
+  SetMaxSubOptions(options);
+}
+
 // ((resSeq * 256) + iCode) * 256 + atomIndex.
 inline std::int32_t KeyOf(int resSeq, char iCode, int atomIndex) {
   return ((resSeq * 256) + static_cast<signed char>(iCode)) * 256 + atomIndex;

@@ -13,6 +13,7 @@
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
+#include "tests/compare/record_fixtures.h"
 #include "tests/tool/tool_run.h"
 
 namespace pelorvaine {
@@ -43,11 +44,7 @@ class MaxSubFile : public ::testing::Test {
   void SetUp() override {
     const std::string first = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_D.pdb";
     if (!std::ifstream(first)) GTEST_SKIP() << "shared data folder not found: " << first;
-    MaxSubOptions options;
-    options.scorePoorAlignments = 1;
-    options.minSolutionPairs = 4;
-    options.seedHalvings = 2;
-    SetMaxSubOptions(options);
+    testing_support::InstallDriverMaxSubDefaults();
     for (const char* c : {"D", "E", "F", "G", "H"}) {
       const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_" + c + ".pdb";
       Chain* chain = nullptr;
