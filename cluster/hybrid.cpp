@@ -224,7 +224,11 @@ std::unique_ptr<Chain> HybridBuild::Hybrid(std::uint32_t base) {
         found = true;
       }
     }
-    if (!found) InfoMsg(2, "Pos %4d : No model found", static_cast<int>(r));
+    // Neither the base nor any neighbour offers this position.
+    if (!found) {
+      InfoMsg(2, "Pos %4d : No model found", static_cast<int>(r));
+      continue;
+    }
     std::uint32_t chosen = candidates.empty() ? base : candidates[0];
     if (candidates.size() >= 2) chosen = BreakTie(base, candidates, r);
     CopyResidue(*hybrid, base, chosen, r, best);

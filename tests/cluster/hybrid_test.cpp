@@ -196,6 +196,78 @@ TEST_F(Hybrids, PositionsBeyondAChainAreRefused) {
   EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
+// Small hand-made model sets: every model a chain of residues 1 .. 3 whose
+// atoms sit at x = 10 * (model index) so that each copied residue shows where
+// it came from.
+class HybridRules : public ::testing::Test {
+ protected:
+  void Make(unsigned n, bool middleWithoutCalpha, float score) {
+    ASSERT_TRUE(ids_.Resize(n, 0));
+    ASSERT_TRUE(scores_.Resize(n, score));
+    ASSERT_TRUE(pairs_.Resize(n, 10));
+    ASSERT_TRUE(transforms_.Resize(n));
+    ASSERT_TRUE(positions_.Resize(n));
+    for (unsigned k = 0; k < n; ++k) {
+      auto* chain = new Chain();
+      for (short r = 1; r <= 3; ++r) {
+        const double x = 10.0 * k;
+        chain->AppendAtom(new Atom(x, r, 0.0, " N  ", "ALA", r, ' '));
+        if (!(middleWithoutCalpha && r == 2)) chain->AppendAtom(new Atom(x, r, 1.0, " CA ", "ALA", r, ' '));
+      }
+      chain->chainNumber = 100 + k;
+      models_.Append(chain);
+      ids_[k] = static_cast<std::int32_t>(100 + k);
+      scores_.at(k, k) = 1.0f;
+    }
+  }
+  // The x coordinates of the hybrid of model 100 + base, by residue.
+  std::map<int, double> SourceOf(const ChainList& hybrids, unsigned base) {
+    std::map<int, double> x;
+    for (const Chain* h = hybrids.firstChain; h != nullptr; h = h->next)
+      if (h->chainNumber == 100 + base)
+        for (const Atom* a = h->firstAtom; a != nullptr; a = a->next) x[a->resSeq] = a->coord[0];
+    return x;
+  }
+  std::unique_ptr<ChainList> Build(const std::vector<JuryRecord>& jury) {
+    return BuildHybridModels(models_, scores_, pairs_, ids_, transforms_, positions_, jury, 0.5, 0);
+  }
+
+  ChainList models_;
+  ScoreMatrix scores_;
+  PairMatrix pairs_;
+  IdList ids_;
+  TransformTable transforms_;
+  PositionTable positions_;
+};
+
+TEST_F(HybridRules, WithoutNeighboursAModelKeepsItsResiduesWithCalpha) {
+  Make(2, true, 0.1f);
+  std::unique_ptr<ChainList> hybrids = Build({});
+  ASSERT_TRUE(hybrids);
+  EXPECT_EQ(hybrids->count, 2u);
+  const std::map<int, double> x = SourceOf(*hybrids, 1);
+  EXPECT_EQ(x.size(), 2u);  // residues 1 and 3; 2 has no C-alpha
+  EXPECT_EQ(x.count(2), 0u);
+  EXPECT_EQ(x.at(1), 10.0);
+  // A diagonal below the threshold lists no position: no hybrid at all.
+  scores_.at(0, 0) = scores_.at(1, 1) = 0.1f;
+  EXPECT_FALSE(Build({}));
+}
+
+TEST_F(HybridRules, TiesGoToTheHighestJuryScoreThenTheFirstThenTheBase) {
+  Make(3, false, 0.9f);
+  struct Case {
+    std::vector<JuryRecord> jury;
+    double expectedX;
+  };
+  for (const Case& c : {Case{{{5, 1}, {5, 2}}, 10.0}, Case{{{5, 1}, {7, 2}}, 20.0},
+                        Case{{{0, 1}, {0, 2}}, 0.0}, Case{{}, 0.0}}) {
+    std::unique_ptr<ChainList> hybrids = Build(c.jury);
+    ASSERT_TRUE(hybrids);
+    for (const auto& [resSeq, x] : SourceOf(*hybrids, 0)) EXPECT_EQ(x, c.expectedX) << resSeq;
+  }
+}
+
 TEST(HybridHelpers, CalphaTestAndScoreOrder) {
   EXPECT_EQ(HasCalphaAtPosition(nullptr, 0), 0);
   Chain empty;
