@@ -53,6 +53,8 @@ std::int32_t SchrageStep(std::int32_t s, std::int32_t multiplier, std::int32_t q
 
 }  // namespace
 
+// The constants themselves are compile-time values; what this call sets is
+// the flag that the library has been initialised.
 void initGeneratorConstants() {
   for (std::int32_t g = 1; g <= kGeneratorCount; ++g) state.antitheticFlag[g] = 0;
   state.initialised = 1;
