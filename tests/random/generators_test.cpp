@@ -62,10 +62,15 @@ TEST(Generators, StreamsStartTwoToTheFiftyApart) {
   EXPECT_EQ(a, 1270879355);
   EXPECT_EQ(b, 1392541422);
   // Generator 2's start is 2^50 steps on: 2082007225 = 40014^(2^50) mod m1.
-  std::int64_t jump = 40014;
-  for (int k = 0; k < 50; ++k) jump = jump * jump % 2147483563;
-  EXPECT_EQ(jump, 2082007225);
-  EXPECT_EQ(jump * 1234567890 % 2147483563, 1270879355);
+  std::int64_t jump1 = 40014, jump2 = 40692;
+  for (int k = 0; k < 50; ++k) {
+    jump1 = jump1 * jump1 % 2147483563;
+    jump2 = jump2 * jump2 % 2147483399;
+  }
+  EXPECT_EQ(jump1, 2082007225);
+  EXPECT_EQ(jump2, 784306273);
+  EXPECT_EQ(jump1 * 1234567890 % 2147483563, 1270879355);
+  EXPECT_EQ(jump2 * 123456789 % 2147483399, 1392541422);
 }
 
 TEST(Generators, SeedingKeepsTheCurrentGenerator) {
@@ -96,13 +101,21 @@ TEST(Generators, BlocksAndAdvances) {
   INITGN(-1);  // the advanced state is now the start
   EXPECT_EQ(nextRawInteger(), second);
 
-  // The next block starts 2^30 steps past the block start.
+  // The next block starts 2^30 steps past the block start: multiplier^(2^30)
+  // by thirty squarings.
+  std::int64_t jump1 = 40014, jump2 = 40692;
+  for (int k = 0; k < 30; ++k) {
+    jump1 = jump1 * jump1 % 2147483563;
+    jump2 = jump2 * jump2 % 2147483399;
+  }
+  EXPECT_EQ(jump1, 1033780774);
+  EXPECT_EQ(jump2, 1494757890);
   setAllSeeds(1234567890, 123456789);
   INITGN(1);
   std::int32_t a = 0, b = 0;
   GETSD(&a, &b);
-  EXPECT_EQ(a, 1033780774LL * 1234567890 % 2147483563);
-  EXPECT_EQ(b, 1494757890LL * 123456789 % 2147483399);
+  EXPECT_EQ(a, jump1 * 1234567890 % 2147483563);
+  EXPECT_EQ(b, jump2 * 123456789 % 2147483399);
 }
 
 TEST(Generators, ModularProduct) {
