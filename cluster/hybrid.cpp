@@ -46,7 +46,7 @@ class HybridBuild {
   bool Neighbours(std::uint32_t i, std::uint32_t j) const {
     return scores_.at(i, j) > s_ && static_cast<std::int64_t>(pairs_.at(i, j)) > P_;
   }
-  std::vector<HybridPosition> Positions(std::uint32_t base) const;
+  std::vector<unsigned> Positions(std::uint32_t base) const;
   unsigned Support(std::uint32_t k, unsigned r);
   const PairFlags& Flags(std::uint32_t a, std::uint32_t b);
   std::uint32_t BreakTie(std::uint32_t base, const std::vector<std::uint32_t>& candidates,
@@ -83,7 +83,9 @@ void HybridBuild::Prepare(ChainList& models, std::uint32_t i) {
   if (calphaResidue_[i].size() != calpha.size()) calphaResidue_[i].clear();
 }
 
-std::vector<HybridPosition> HybridBuild::Positions(std::uint32_t base) const {
+// The distinct residue positions of the base's neighbours (itself included
+// when its diagonal passes), ascending.
+std::vector<unsigned> HybridBuild::Positions(std::uint32_t base) const {
   std::vector<std::uint8_t> seen;
   std::vector<HybridPosition> list;
   for (std::uint32_t j = 0; j < n_; ++j) {
@@ -97,14 +99,14 @@ std::vector<HybridPosition> HybridBuild::Positions(std::uint32_t base) const {
       list.push_back({nullptr, p});
     }
   }
-  for (std::size_t k = 0; k + 1 < list.size(); ++k) list[k].next = &list[k + 1];
-  std::vector<HybridPosition> sorted;
+  std::vector<unsigned> sorted;
   if (list.empty()) return sorted;
+  for (std::size_t k = 0; k + 1 < list.size(); ++k) list[k].next = &list[k + 1];
   sorted.reserve(list.size());
   for (auto* p = static_cast<HybridPosition*>(
            SortLinkedList(&list[0], 0, positionsByValueAscending, nullptr, nullptr));
        p != nullptr; p = p->next)
-    sorted.push_back({nullptr, p->position});
+    sorted.push_back(p->position);
   return sorted;
 }
 
@@ -206,8 +208,7 @@ std::unique_ptr<Chain> HybridBuild::Hybrid(std::uint32_t base) {
   auto hybrid = std::make_unique<Chain>();
   hybrid->chainID = ' ';
   std::vector<std::uint32_t> candidates;
-  for (const HybridPosition& position : Positions(base)) {
-    const unsigned r = position.position;
+  for (const unsigned r : Positions(base)) {
     bool found = HasCalphaAtPosition(chains_[base], r) != 0;
     unsigned best = 0;
     candidates.clear();

@@ -62,16 +62,17 @@ RowArray<int> CentreMasks(int k, int ndata, int transpose) {
 // Centre c at position p from the present values of c's members, reduced by
 // `reduce` (mean or median) over a scratch copy.
 template <typename Reduce>
-void ClusterCentres(int k, int nrows, int ncols, const double* const* data,
-                    const int* const* mask, const int* ids, double** centres, int** centreMask,
-                    int transpose, Reduce reduce) {
+void ClusterCentres(int k, int nrows, int ncols, const double* const* data, const int* const* mask,
+                    const int* ids, double** centres, int** centreMask, int transpose,
+                    Reduce reduce) {
   const Shape shape(nrows, ncols, transpose);
   std::vector<double> scratch(shape.n);
   for (int c = 0; c < k; ++c) {
     for (int p = 0; p < shape.ndata; ++p) {
       int count = 0;
       for (int i = 0; i < shape.n; ++i)
-        if (ids[i] == c && MaskAt(mask, i, p, transpose)) scratch[count++] = At(data, i, p, transpose);
+        if (ids[i] == c && MaskAt(mask, i, p, transpose))
+          scratch[count++] = At(data, i, p, transpose);
       double& value = transpose ? centres[p][c] : centres[c][p];
       int& present = transpose ? centreMask[p][c] : centreMask[c][p];
       present = count > 0;
@@ -185,7 +186,8 @@ double CentreLinkage(const Shape& shape, const double* const* data, const int* c
       if (count == 0)
         value = 0.0;
       else
-        value = median ? MedianOfValues(count, scratch.data()) : MeanOfValues(count, scratch.data());
+        value =
+            median ? MedianOfValues(count, scratch.data()) : MeanOfValues(count, scratch.data());
     }
   }
   return metric(shape.ndata, centre.rows(), centre.rows(), present.rows(), present.rows(), weight,
@@ -245,7 +247,6 @@ Cell ClosestCell(int element, int ndata, const double* const* data, const int* c
   }
   return best;
 }
-
 
 // Householder reduction of a to bidiagonal form: the diagonal goes to w, the
 // superdiagonal to e (e[0] = 0); a keeps the left and right reflectors.
@@ -528,8 +529,8 @@ void PartitionByCentres(int k, int nrows, int ncols, const double* const* data,
   *found = 1;
   *error = 0.0;
   RowArray<int> centreMask = CentreMasks(k, shape.ndata, transpose);
-  PartitionOnce(k, nrows, ncols, data, mask, weight, transpose, npass == 0 ? 1 : 0,
-                centreFunction, metric, ids, centres, centreMask.rows());
+  PartitionOnce(k, nrows, ncols, data, mask, weight, transpose, npass == 0 ? 1 : 0, centreFunction,
+                metric, ids, centres, centreMask.rows());
   *error = CentreError(shape.n, shape.ndata, data, mask, weight, transpose, metric, ids, centres,
                        centreMask.rows());
   if (npass < 2) return;
@@ -541,8 +542,8 @@ void PartitionByCentres(int k, int nrows, int ncols, const double* const* data,
   for (int pass = 1; pass < npass; ++pass) {
     PartitionOnce(k, nrows, ncols, data, mask, weight, transpose, 0, centreFunction, metric,
                   runIds.data(), runCentres.rows(), runMask.rows());
-    const double runError = CentreError(shape.n, shape.ndata, data, mask, weight, transpose,
-                                        metric, runIds.data(), runCentres.rows(), runMask.rows());
+    const double runError = CentreError(shape.n, shape.ndata, data, mask, weight, transpose, metric,
+                                        runIds.data(), runCentres.rows(), runMask.rows());
     if (SamePartition(shape.n, k, runIds.data(), ids)) {
       ++*found;
     } else if (runError < *error) {
@@ -583,8 +584,8 @@ void PartitionByMedoids(int k, int n, const double* const* distances, int npass,
 
 double DistanceBetweenClusters(int nrows, int ncols, const double* const* data,
                                const int* const* mask, const double* weight, int size1, int size2,
-                               const int* members1, const int* members2, char distance,
-                               char method, int transpose) {
+                               const int* members1, const int* members2, char distance, char method,
+                               int transpose) {
   const Shape shape(nrows, ncols, transpose);
   if (size1 < 1 || size2 < 1) return 0.0;
   auto outside = [&shape](int e) { return e < 0 || e >= shape.n; };
@@ -594,8 +595,7 @@ double DistanceBetweenClusters(int nrows, int ncols, const double* const* data,
   Metric metric;
   MetricForLetter(distance, &metric);
   auto pair = [&](int i, int j) {
-    return metric(shape.ndata, data, data, mask, mask, weight, members1[i], members2[j],
-                  transpose);
+    return metric(shape.ndata, data, data, mask, mask, weight, members1[i], members2[j], transpose);
   };
   switch (method) {
     case 'a':
@@ -656,7 +656,8 @@ void SelfOrganisingMap(int nrows, int ncols, const double* const* data, const in
   std::vector<double> length(n, 0.0);
   for (int i = 0; i < n; ++i) {
     for (int p = 0; p < ndata; ++p)
-      if (MaskAt(mask, i, p, transpose)) length[i] += At(data, i, p, transpose) * At(data, i, p, transpose);
+      if (MaskAt(mask, i, p, transpose))
+        length[i] += At(data, i, p, transpose) * At(data, i, p, transpose);
     length[i] = length[i] == 0.0 ? 1.0 : std::sqrt(length[i]);
   }
   Metric metric;
@@ -684,7 +685,8 @@ void SelfOrganisingMap(int nrows, int ncols, const double* const* data, const in
   }
   if (cellOfElement == nullptr) return;
   for (int i = 0; i < n; ++i) {
-    const Cell c = ClosestCell(i, ndata, data, mask, weight, transpose, nx, ny, cells, metric, view);
+    const Cell c =
+        ClosestCell(i, ndata, data, mask, weight, transpose, nx, ny, cells, metric, view);
     cellOfElement[i][0] = c.x;
     cellOfElement[i][1] = c.y;
   }

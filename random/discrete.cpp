@@ -14,8 +14,8 @@ namespace pelorvaine {
 
 namespace {
 
-constexpr float kFactorial[10] = {1.0f, 1.0f, 2.0f, 6.0f, 24.0f, 120.0f, 720.0f, 5040.0f,
-                                  40320.0f, 362880.0f};
+constexpr float kFactorial[10] = {1.0f,   1.0f,   2.0f,    6.0f,     24.0f,
+                                  120.0f, 720.0f, 5040.0f, 40320.0f, 362880.0f};
 // a0 .. a7 of PD.
 constexpr float kPoissonA[8] = {-0.5f,       0.3333333f, -0.2500068f, 0.2000118f,
                                 -0.1661269f, 0.1421878f, -0.1384794f, 0.1250060f};
@@ -180,7 +180,8 @@ void BinomialSetUp(std::int32_t n) {
   b.m = static_cast<std::int32_t>(b.ffm);
   b.fm = static_cast<float>(b.m);
   b.xnpq = b.xnp * b.q;
-  b.p1 = static_cast<float>(static_cast<std::int32_t>(2.195f * std::sqrt(b.xnpq) - 4.6f * b.q)) + 0.5f;
+  b.p1 =
+      static_cast<float>(static_cast<std::int32_t>(2.195f * std::sqrt(b.xnpq) - 4.6f * b.q)) + 0.5f;
   b.xm = b.fm + 0.5f;
   b.xl = b.xm - b.p1;
   b.xr = b.xm + b.p1;

@@ -19,8 +19,8 @@
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
-#include "tests/support/captured_output.h"
 #include "tests/compare/record_fixtures.h"
+#include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
 namespace pelorvaine {
@@ -47,9 +47,10 @@ class Hybrids : public ::testing::Test {
         if (!line.empty()) out << testing::DataPath("nmr-1ni7/" + line) << "\n";
     }
     unsigned counter = 0;
-    ASSERT_EQ(ReadChainListFile(list.c_str(), models_, counter,
-                                kReadAllAtoms | kReadDuplicateCheck | kReadReportAll, nullptr, 0, 1),
-              20u);
+    ASSERT_EQ(
+        ReadChainListFile(list.c_str(), models_, counter,
+                          kReadAllAtoms | kReadDuplicateCheck | kReadReportAll, nullptr, 0, 1),
+        20u);
     unsigned n = 0;
     AllVsAllMaxSub(models_, &scores_, &n, &ids_, &rmsd_, &pairs_, &transforms_, &positions_);
     ASSERT_EQ(n, 20u);
@@ -212,7 +213,8 @@ class HybridRules : public ::testing::Test {
       for (short r = 1; r <= 3; ++r) {
         const double x = 10.0 * k;
         chain->AppendAtom(new Atom(x, r, 0.0, " N  ", "ALA", r, ' '));
-        if (!(middleWithoutCalpha && r == 2)) chain->AppendAtom(new Atom(x, r, 1.0, " CA ", "ALA", r, ' '));
+        if (!(middleWithoutCalpha && r == 2))
+          chain->AppendAtom(new Atom(x, r, 1.0, " CA ", "ALA", r, ' '));
       }
       chain->chainNumber = 100 + k;
       models_.Append(chain);

@@ -159,8 +159,6 @@ struct StopCase {
   std::string text;
 };
 
-void InitialiseFirst() { initGeneratorConstants(); }
-
 TEST(RandomStops, EveryStopEndsWithStatusOneAndItsText) {
   const float overOne[] = {1.2f};
   const float overSum[] = {0.6f, 0.5f};
@@ -170,23 +168,44 @@ TEST(RandomStops, EveryStopEndsWithStatusOneAndItsText) {
   const std::vector<StopCase> cases = {
       {"stopWithMessage", [] { stopWithMessage("Some failure"); }, "Some failure\n"},
       {"stopWithMessage without text", [] { stopWithMessage(nullptr); }, ""},
-      {"GSCGN 0", [] { std::int32_t g = 0; GSCGN(1, &g); }, " Generator number out of range in GSCGN"},
-      {"GSCGN 33", [] { std::int32_t g = 33; GSCGN(1, &g); }, " Generator number out of range in GSCGN"},
-      {"GETSD", [] { std::int32_t a, b; GETSD(&a, &b); },
+      {"GSCGN 0",
+       [] {
+         std::int32_t g = 0;
+         GSCGN(1, &g);
+       },
+       " Generator number out of range in GSCGN"},
+      {"GSCGN 33",
+       [] {
+         std::int32_t g = 33;
+         GSCGN(1, &g);
+       },
+       " Generator number out of range in GSCGN"},
+      {"GETSD",
+       [] {
+         std::int32_t a, b;
+         GETSD(&a, &b);
+       },
        " GETSD called before random number generator  initialized -- abort!\n"},
       {"INITGN", [] { INITGN(-1); },
        " INITGN called before random number generator  initialized -- abort!\n"},
-      {"INITGN 2", [] { InitialiseFirst(); INITGN(2); }, "isdtyp not in range in INITGN\n"},
+      {"INITGN 2",
+       [] {
+         initGeneratorConstants();
+         INITGN(2);
+       },
+       "isdtyp not in range in INITGN\n"},
       {"SETSD", [] { SETSD(1, 1); },
        " SETSD called before random number generator  initialized -- abort!\n"},
       {"ADVNST", [] { ADVNST(3); }, " ADVNST called before random generator initialized - ABORT"},
       {"SETANT", [] { SETANT(1); },
        " SETANT called before random number generator  initialized -- abort!\n"},
       {"mltmod", [] { mltmod(5, 7, 5); },
-       " a, m, s out of order in mltmod - ABORT! a =            5 s =            7 m =            5\n"
+       " a, m, s out of order in mltmod - ABORT! a =            5 s =            7 m =            "
+       "5\n"
        " mltmod requires: 0 < a < m; 0 < s < m"},
       {"zero seed", [] { setAllSeeds(0, 1); },
-       " a, m, s out of order in mltmod - ABORT! a =   2082007225 s =            0 m =   2147483563\n"
+       " a, m, s out of order in mltmod - ABORT! a =   2082007225 s =            0 m =   "
+       "2147483563\n"
        " mltmod requires: 0 < a < m; 0 < s < m"},
       {"GENUNF", [] { GENUNF(2.0f, 1.0f); },
        "LOW > HIGH in GENUNF: LOW     2.000000E+00 HIGH:     1.000000E+00\nAbort"},
@@ -203,7 +222,11 @@ TEST(RandomStops, EveryStopEndsWithStatusOneAndItsText) {
        "    1.000000E+00\n"},
       {"GENBET first call", [] { GENBET(-1.0f, -1.0f); },
        " AA or BB <= 0 in GENBET - Abort! AA:    -1.000000E+00 BB    -1.000000E+00\n"},
-      {"GENBET zero", [] { GENBET(2.0f, 3.0f); GENBET(0.0f, 1.0f); },
+      {"GENBET zero",
+       [] {
+         GENBET(2.0f, 3.0f);
+         GENBET(0.0f, 1.0f);
+       },
        " AA or BB <= 0 in GENBET - Abort! AA:     0.000000E+00 BB     1.000000E+00\n"},
       {"standardGamma", [] { standardGamma(-1.0f); }, "Shape parameter < 0 in standardGamma\n"},
       {"ignuin order", [] { ignuin(6, 5); }, " low > high in ignuin - ABORT"},
@@ -219,16 +242,24 @@ TEST(RandomStops, EveryStopEndsWithStatusOneAndItsText) {
       {"GENMUL above 1", [&] { GENMUL(5, overOne, 2, counts); }, "Some P(i) > 1 in GENMUL\n"},
       {"GENMUL sum", [&] { GENMUL(5, overSum, 3, counts); }, "Sum of P(i) > 1 in GENMUL\n"},
       {"GENMUL sum of 1", [&] { GENMUL(5, exactSum, 3, counts); }, "Sum of P(i) > 1 in GENMUL\n"},
-      {"SETGMN p", [] { float m[1] = {0}, c[1] = {1}, p[2]; SETGMN(m, c, 0, p); },
+      {"SETGMN p",
+       [] {
+         float m[1] = {0}, c[1] = {1}, p[2];
+         SETGMN(m, c, 0, p);
+       },
        "P nonpositive in SETGMNValue of P:            0\n"},
-      {"SETGMN covm", [] {
+      {"SETGMN covm",
+       [] {
          float mean[2] = {0, 0}, covm[4] = {1, 2, 2, 1}, params[6];
          SETGMN(mean, covm, 2, params);
-       }, " COVM not positive definite in SETGMN"},
-      {"SETGMN zero variance", [] {
+       },
+       " COVM not positive definite in SETGMN"},
+      {"SETGMN zero variance",
+       [] {
          float mean[1] = {0}, covm[1] = {0}, params[3];
          SETGMN(mean, covm, 1, params);
-       }, " COVM not positive definite in SETGMN"},
+       },
+       " COVM not positive definite in SETGMN"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
