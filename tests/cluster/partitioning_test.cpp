@@ -145,6 +145,29 @@ TEST(Partitioning, FixedSeedsReproduceTheAssignment) {
                                         first.begin() + 40);
 }
 
+TEST(PartitionOnceRule, NeverMovesTheLastMemberOutOfACluster) {
+  // On a line: A = 0 and B = 2 start in cluster 0 (centre 1), C = -0.5 and
+  // D = 2.5 alone in clusters 1 and 2. A moves to C first; B, now the last
+  // member of cluster 0, would be closer to D's centre but stays.
+  double values[4][1] = {{0.0}, {2.0}, {-0.5}, {2.5}};
+  int present[4][1] = {{1}, {1}, {1}, {1}};
+  const double* rows[4];
+  const int* masks[4];
+  for (int i = 0; i < 4; ++i) rows[i] = values[i], masks[i] = present[i];
+  const double weight[1] = {1.0};
+  Metric metric;
+  MetricForLetter('e', &metric);
+  int ids[4] = {0, 0, 1, 2};
+  double centreValues[3][1];
+  int centreMaskValues[3][1];
+  double* centres[3] = {centreValues[0], centreValues[1], centreValues[2]};
+  int* centreMask[3] = {centreMaskValues[0], centreMaskValues[1], centreMaskValues[2]};
+  PartitionOnce(3, 4, 1, rows, masks, weight, 0, 1, ClusterMeans, metric, ids, centres,
+                centreMask);
+  const int expected[4] = {1, 0, 1, 2};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ids[i], expected[i]) << i;
+}
+
 // Distances of five elements: {0, 1, 2} close together, {3, 4} apart.
 std::unique_ptr<DistanceMatrix> FiveElements() {
   auto d = std::make_unique<DistanceMatrix>(5);
