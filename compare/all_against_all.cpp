@@ -5,6 +5,7 @@
 
 #include "compare/maxsub_search.h"
 #include "compare/pair_scores.h"
+#include "compare/relative_rmsd.h"
 #include "compare/residue_mapping.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
@@ -179,7 +180,7 @@ void AllVsAllRmsd(ChainList& list, ScoreMatrix* rmsd, IdList* ids, PairMatrix* p
   EngineWorkArea& work = WorkArea();
 
   ForEachPair(n, "RMSDs", [&](std::uint32_t i, std::uint32_t j) {
-    if (engineLevel > 2)
+    if (EngineLevel() > 2)
       EnginePrint("%s vs. %s\n", FileNameOf(models.chains[i]), FileNameOf(models.chains[j]));
     PositionArray& a = models.records[i];
     PositionArray& b = models.records[j];
@@ -189,11 +190,11 @@ void AllVsAllRmsd(ChainList& list, ScoreMatrix* rmsd, IdList* ids, PairMatrix* p
     if (m > 2) {
       PositionRecord* experiment = work.experimentSubset.get();
       PositionRecord* prediction = work.predictionSubset.get();
-      CompactMappedRecords(a.data(), a.count, experiment, m, 0);
-      CompactMappedRecords(b.data(), b.count, prediction, m, 0);
-      r = FitSubset(experiment, prediction, m, 0);
-      if (r < 0.0 && engineLevel > 2) EnginePrint("RMSD failed, unable to converge\n");
-      if (urmsdWord & 1) u = UnitVectorRmsd(experiment, prediction, m);
+      CompactMappedRecords(a.data(), a.count, experiment, m, false);
+      CompactMappedRecords(b.data(), b.count, prediction, m, false);
+      r = FitSubset(experiment, prediction, m, false);
+      if (r < 0.0 && EngineLevel() > 2) EnginePrint("RMSD failed, unable to converge\n");
+      if ((urmsdWord & kUrmsdCompute) != 0) u = UnitVectorRmsd(experiment, prediction, m);
       count = static_cast<std::int32_t>(backbone ? CountCalphaRecords(prediction, m) : m);
     }
     rmsd->at(i, j) = rmsd->at(j, i) = static_cast<float>(r);
@@ -208,33 +209,10 @@ void AllVsAllGdt(ChainList& list, ScoreMatrix* gdt, IdList* ids) {
   for (std::uint32_t k = 0; k < n; ++k) gdt->at(k, k) = 100.0f;
 
   ForEachPair(n, "GDTs", [&](std::uint32_t i, std::uint32_t j) {
-    if (engineLevel > 2)
+    if (EngineLevel() > 2)
       EnginePrint("Ref %s vs. Model %s\n", FileNameOf(models.chains[i]),
                   FileNameOf(models.chains[j]));
-    PositionArray& a = models.records[i];
-    PositionArray& b = models.records[j];
-    unsigned mapped = 0, totalPairs = 0;
-    double gRmsd = 0.0, r = 0.0, tm = 0.0, index = 0.0;
-    MaxSubSolutions(a.data(), a.count, b.data(), b.count, &mapped, &gRmsd, &r, &totalPairs, &tm,
-                    &index);
-    double value = 0.0;
-    if (totalPairs != 0) {
-      PositionRecord* p = b.data();
-      for (unsigned k = 0; k < b.count; ++k) p[k].subsetFlag = p[k].selectedFlag;
-      if (FitSubset(a.data(), p, b.count, 1) >= 0.0) {
-        double cut = maxSubOptions.gdtBase / 4.0, sum = 0.0;
-        for (int step = 0; step < 4; ++step, cut *= 2.0) {
-          unsigned within = 0;
-          for (unsigned k = 0; k < b.count; ++k)
-            if (p[k].partner != -1 && p[k].distance2 < cut * cut) ++within;
-          const double percentage = within * 100.0 / a.count;
-          if (engineLevel > 2)
-            EnginePrint("Percentage aligned at distance %.3f = %.2f\n", cut, percentage);
-          sum += percentage;
-        }
-        value = sum / 4.0;
-      }
-    }
+    const double value = GdtOfRecords(models.records[i], models.records[j]);
     gdt->at(i, j) = gdt->at(j, i) = static_cast<float>(value);
   });
 }
@@ -260,28 +238,30 @@ void AllVsAllMaxSub(ChainList& list, ScoreMatrix* scores, unsigned* n, IdList* i
       if (models.records[k].count > kMaxPositionIndex + 1)
         AbendMsg("Model %s has %u residues, more than the %u a position record can hold",
                  FileNameOf(models.chains[k]), models.records[k].count, kMaxPositionIndex + 1);
-    maxSubOptions.keepPairLists = 1;
   }
+  const MaxSubOptions& options = EngineOptions();
+  MaxSubRequest request = RequestFromOptions(options);
+  if (positions != nullptr) request.keepPairLists = true;
   // A TM-score normalised by a fixed length (-N) means the same in both
   // directions; any other score is normalised by the experiment's length.
-  const bool rescale = !(maxSubOptions.rankByTm && maxSubOptions.tmLength != 0);
+  const bool rescale = !(options.rankByTm && options.tmLength != 0);
+  SolutionTable& solutions = Engine().solutions;
   std::vector<PositionPair> matched;
 
   ForEachPair(count, "MAXSUBs", [&](std::uint32_t i, std::uint32_t j) {
-    if (engineLevel > 2)
+    if (EngineLevel() > 2)
       EnginePrint("%s vs. %s\n", FileNameOf(models.chains[i]), FileNameOf(models.chains[j]));
     PositionArray& a = models.records[i];
     PositionArray& b = models.records[j];
-    unsigned mapped = 0, totalPairs = 0;
-    double gRmsd = 0.0, r = 0.0, tm = 0.0, index = 0.0;
-    const double sum = MaxSubSolutions(a.data(), a.count, b.data(), b.count, &mapped, &gRmsd, &r,
-                                       &totalPairs, &tm, &index);
-    const double score = maxSubOptions.rankByTm ? tm : sum;
+    const MaxSubResult result = SearchSolutions(request, a.data(), a.count, b.data(), b.count);
+    const unsigned totalPairs = result.totalPairs;
+    const double score = options.rankByTm ? result.tm : result.score;
     scores->at(i, j) = static_cast<float>(score);
-    rmsd->at(i, j) = static_cast<float>(maxSubOptions.maxSolutions > 1 ? 0.0 : r);
+    rmsd->at(i, j) = static_cast<float>(options.maxSolutions > 1 ? 0.0 : result.rmsd);
     pairs->at(i, j) = static_cast<std::int32_t>(totalPairs);
     if (totalPairs != 0 && positions != nullptr) {
-      const MaxSubSolution* first = GetSolution(1);
+      // The solutions stay in the engine's table so that no pair allocates.
+      const MaxSubSolution* first = solutions.Get(1);
       matched.clear();
       if (first != nullptr && first->pairs != nullptr)
         for (const SolutionPair& p : first->pairs->pairs)
@@ -293,11 +273,11 @@ void AllVsAllMaxSub(ChainList& list, ScoreMatrix* scores, unsigned* n, IdList* i
     pairs->at(j, i) = pairs->at(i, j);
     scores->at(j, i) = static_cast<float>(
         rescale ? ScaleByLengthRatio(scores->at(i, j), a.count, b.count) : scores->at(i, j));
-    if (maxSubOptions.maxSolutions > 1 && engineLevel > 2)
+    if (options.maxSolutions > 1 && EngineLevel() > 2)
       EnginePrint("Total: Pairs=%4d. MAXSUB=%5.3f. MSI=%5.3f\n\n", pairs->at(i, j),
-                  scores->at(i, j), index);
+                  scores->at(i, j), result.index);
     if (totalPairs != 0) {
-      if (transforms != nullptr) CopyCurrentSuperposition(transforms->Entry(i, j));
+      if (transforms != nullptr) *transforms->Entry(i, j) = result.transform;
       PrintCurrentSuperposition(2);
     }
   });

@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 
 namespace pelorvaine {
 

@@ -3,7 +3,7 @@
 #ifndef PELORVAINE_COMPARE_RESIDUE_MAPPING_H
 #define PELORVAINE_COMPARE_RESIDUE_MAPPING_H
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 
 namespace pelorvaine {
 
@@ -19,8 +19,8 @@ PositionArray ExtractPositions(Chain& chain, int backbone);
 void StoreResidueNameCodes(Chain& chain, PositionArray& records, int backbone);
 
 // Reference setters: free the slot, fill it (residue-name codes included)
-// and return Chain::ResidueCount(false). SetExperiment also stores cutOff in
-// distanceCutOff and maxSolutions in maxSolutions of maxSubOptions.
+// and return Chain::ResidueCount(false). SetExperiment also keeps cutOff and
+// maxSolutions for the comparisons against the experiment slot.
 unsigned SetExperiment(Chain& chain, double cutOff, unsigned maxSolutions);
 unsigned SetRmsdReference(Chain& chain, int backbone);
 unsigned SetRmsdTermReference(Chain& chain);

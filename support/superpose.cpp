@@ -18,8 +18,9 @@ struct SuperposeBuffers {
   std::unique_ptr<double[]> second;
 };
 
+// One set per thread, so that fits on different threads never share them.
 SuperposeBuffers& Buffers() {
-  static SuperposeBuffers buffers;
+  thread_local SuperposeBuffers buffers;
   return buffers;
 }
 

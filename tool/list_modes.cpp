@@ -13,7 +13,8 @@
 #include "cluster/threshold_clustering.h"
 #include "compare/all_against_all.h"
 #include "compare/contacts.h"
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
+#include "compare/relative_rmsd.h"
 #include "compare/pair_scores.h"
 #include "compare/residue_mapping.h"
 #include "pdb/chain.h"
@@ -265,7 +266,7 @@ void GdtAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) 
 }
 
 void MaxSubAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
-  SetExperiment(*reference, maxSubOptions.distanceCutOff, maxSubOptions.maxSolutions);
+  SetExperiment(*reference, EngineOptions().distanceCutOff, EngineOptions().maxSolutions);
   ResultRows r =
       ScoreAgainstList(tool, list, reference, true, [&](ListResultRow& row, Chain& model) {
         double rmsd = 0.0, tm = 0.0, msi = 0.0;

@@ -3,6 +3,8 @@
 #ifndef PELORVAINE_TOOL_TOOL_OPTIONS_H
 #define PELORVAINE_TOOL_TOOL_OPTIONS_H
 
+#include "pdb/pdb_reader.h"
+
 namespace pelorvaine {
 
 // The score kind of the list and pairwise modes. RMSD wins over GDT, GDT over
@@ -49,7 +51,7 @@ struct ToolOptions {
   // Reading and fitting.
   bool allAtoms = false;           // -all
   bool backbone = false;           // -bb: RMSD fit on backbone atoms
-  unsigned readOptions = 0x32;     // base PdbReadOptions word; modes widen it
+  unsigned readOptions = kReadModelCalpha;  // base read word; modes widen it
   unsigned urmsdWord = 1;          // bit 1: compute URMSD (-nourmsd clears); bit 2: -urmsd
 
   // Native contacts; the same values are in the engine's options block.

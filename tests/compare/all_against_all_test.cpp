@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
@@ -65,7 +65,7 @@ class AllVsAll : public ::testing::Test {
 
   void Add(ChainList* list, const std::string& path) {
     Chain* chain = nullptr;
-    ASSERT_EQ(ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1), 1u) << path;
+    ASSERT_EQ(ReadChainFile(path.c_str(), chain, kReadModelCalpha, nullptr, 0, 1), 1u) << path;
     chain->chainNumber = list->count + 1;
     list->Append(chain);
   }
@@ -143,7 +143,7 @@ TEST_F(AllVsAll, ScoresInEachRowAreNormalisedByThatRowsModel) {
   EXPECT_NEAR(scores.at(0, 1), 0.5, 1e-4);
 
   // The MaxSub kind: row 1 (the excerpt as experiment) gives 1.0, row 0 half.
-  MaxSubOptions options = maxSubOptions;
+  MaxSubOptions options = EngineOptions();
   options.rankByTm = 0;
   SetMaxSubOptions(options);
   AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
@@ -228,7 +228,7 @@ TEST_F(AllVsAll, TablesHoldSuperpositionsAndPositions) {
 }
 
 TEST_F(AllVsAll, SeveralSolutionsLeaveNoRmsd) {
-  MaxSubOptions options = maxSubOptions;
+  MaxSubOptions options = EngineOptions();
   options.maxSolutions = 2;
   SetMaxSubOptions(options);
   ChainList list;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
@@ -51,7 +51,7 @@ class MaxSubFile : public ::testing::Test {
     for (const char* c : {"D", "E", "F", "G", "H"}) {
       const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_" + c + ".pdb";
       Chain* chain = nullptr;
-      ASSERT_EQ(ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1), 1u);
+      ASSERT_EQ(ReadChainFile(path.c_str(), chain, kReadModelCalpha, nullptr, 0, 1), 1u);
       chain->chainNumber = 10 + list_.count;
       list_.Append(chain);
     }
@@ -125,7 +125,7 @@ TEST_F(MaxSubFile, SeveralSolutionsWriteAFileTheReaderTakes) {
   for (int copy = 0; copy < 2; ++copy) {
     const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_D.pdb";
     Chain* chain = nullptr;
-    ASSERT_EQ(ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1), 1u);
+    ASSERT_EQ(ReadChainFile(path.c_str(), chain, kReadModelCalpha, nullptr, 0, 1), 1u);
     chain->chainNumber = copy + 1;
     if (copy == 1)
       for (Atom* atom = chain->firstAtom; atom != nullptr; atom = atom->next)
@@ -136,7 +136,7 @@ TEST_F(MaxSubFile, SeveralSolutionsWriteAFileTheReaderTakes) {
         }
     twoDomains.Append(chain);
   }
-  MaxSubOptions options = maxSubOptions;
+  MaxSubOptions options = EngineOptions();
   options.maxSolutions = 2;
   options.rankByTm = 0;
   SetMaxSubOptions(options);
