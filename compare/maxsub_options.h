@@ -7,6 +7,8 @@
 
 namespace pelorvaine {
 
+struct SolutionPairList;
+
 // The driver fills a local copy and installs it once with SetMaxSubOptions;
 // the library only reads the installed block.
 struct MaxSubOptions {
@@ -48,6 +50,9 @@ struct MaxSubRequest {
   bool scorePoorAlignments = false;
   // Hand the accepted solutions to the caller in the result.
   bool keepSolutions = false;
+  // When set (with keepPairLists), receives the first solution's pairs; a
+  // caller that passes the same list every time allocates nothing per call.
+  SolutionPairList* firstPairs = nullptr;
 };
 
 // The request that follows the installed options unchanged.

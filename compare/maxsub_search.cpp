@@ -326,6 +326,11 @@ MaxSubResult SearchSolutions(const MaxSubRequest& request, PositionRecord* exper
     out.rmsd = first->rmsd;
     *index /= accepted;
   }
+  if (request.firstPairs != nullptr) {
+    request.firstPairs->clear();
+    const MaxSubSolution* first = engine.solutions.Get(1);
+    if (first != nullptr && first->pairs) request.firstPairs->pairs = first->pairs->pairs;
+  }
   if (request.keepSolutions) out.solutions = engine.solutions.Take();
   return out;
 }

@@ -384,19 +384,17 @@ void GdtAllAgainstAll(const ToolOptions& tool, ChainList& list) {
 }
 
 void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
-  ScoreMatrix scores, rmsd;
-  PairMatrix pairs;
-  IdList ids;
   // Superpositions and matched positions cost memory quadratic in the
   // models; only the full MaxSub file needs them.
   const bool full = tool.resultsFile != nullptr;
-  TransformTable transforms;
-  PositionTable positions;
-  unsigned n = 0;
   StartStopwatch();
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, full ? &transforms : nullptr,
-                 full ? &positions : nullptr);
+  ComparisonTables tables = AllVsAllMaxSub(list, full);
   ReportCpuTime();
+  const ScoreMatrix& scores = tables.scores;
+  const ScoreMatrix& rmsd = tables.rmsd;
+  const PairMatrix& pairs = tables.pairs;
+  const IdList& ids = tables.ids;
+  const std::uint32_t n = tables.size();
   const PairLineNames names{ids, list, DecimalDigits(n), LongestFileName(list)};
   double sum = 0.0;
   int count = 0;
@@ -412,10 +410,10 @@ void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   }
   if (tool.printAverages && count > 0)
     InfoMsg(0, "All-vs-All average = %.3f (count = %d)", sum / count, count);
-  if (full) WriteMaxSubFile(tool.resultsFile, list, &scores, &pairs, &ids, transforms, positions);
-  if (tool.liteResultsFile) WriteMaxSubLiteFile(tool.liteResultsFile, list, &scores, &pairs, &ids);
+  if (full) WriteMaxSubFile(tool.resultsFile, list, tables);
+  if (tool.liteResultsFile) WriteMaxSubLiteFile(tool.liteResultsFile, list, tables);
   PrintJuryTable(tool, scores, pairs, ids, list);
-  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &scores, ids, 1.0, &list);
+  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &tables.scores, ids, 1.0, &list);
 }
 
 int CompareKeys(const void* a, const void* b) {
@@ -445,14 +443,10 @@ int RunDistanceFileMode(const ToolOptions& tool) {
 
 int RunMaxSubFileMode(const ToolOptions& tool) {
   std::unique_ptr<ChainList> list;
-  ScoreMatrix scores;
-  PairMatrix pairs;
-  IdList ids;
-  TransformTable transforms;
-  PositionTable positions;
-  ReadMaxSubFile(tool.maxSubFile, &list, &scores, &pairs, &ids, &transforms, &positions, 0);
-  PrintJuryTable(tool, scores, pairs, ids, *list);
-  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &scores, ids, 1.0, list.get());
+  ComparisonTables tables;
+  ReadMaxSubFile(tool.maxSubFile, &list, &tables, false);
+  PrintJuryTable(tool, tables.scores, tables.pairs, tables.ids, *list);
+  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &tables.scores, tables.ids, 1.0, list.get());
   return 0;
 }
 

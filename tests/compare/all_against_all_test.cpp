@@ -94,13 +94,14 @@ TEST_F(AllVsAll, IdenticalModels) {
   EXPECT_FLOAT_EQ(gdt.at(1, 0), 100.0f);
   EXPECT_FLOAT_EQ(gdt.at(0, 1), 100.0f);
 
-  unsigned n = 0;
-  AllVsAllMaxSub(list, &scores, &n, &ids, &maxSubRmsd, &maxSubPairs, nullptr, nullptr);
-  EXPECT_EQ(n, 2u);
-  EXPECT_NEAR(scores.at(1, 0), 1.0, 1e-4);
-  EXPECT_NEAR(scores.at(0, 1), 1.0, 1e-4);
-  EXPECT_EQ(maxSubPairs.at(1, 0), 98);
-  EXPECT_EQ(maxSubPairs.at(0, 1), 98);
+  const ComparisonTables t = AllVsAllMaxSub(list, false);
+  EXPECT_EQ(t.size(), 2u);
+  EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 1.0, 1e-4);
+  EXPECT_EQ(t.pairs.at(1, 0), 98);
+  EXPECT_EQ(t.pairs.at(0, 1), 98);
+  EXPECT_EQ(t.transforms.size(), 0u);
+  EXPECT_EQ(t.positions.size(), 0u);
 }
 
 TEST_F(AllVsAll, RmsdMatchesIndependentFit) {
@@ -132,62 +133,54 @@ TEST_F(AllVsAll, ScoresInEachRowAreNormalisedByThatRowsModel) {
   Add(&list, Data("pdb-entries/1tii_D.pdb"));
   Add(&list, Excerpt(Data("pdb-entries/1tii_D.pdb"), 1, 49, 0, "half.pdb"));
   ASSERT_EQ(list.lastChain->ResidueCount(false), 49u);
-  ScoreMatrix scores, rmsd;
-  PairMatrix pairs;
-  IdList ids;
-  unsigned n = 0;
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
   // TM-scores: 49 pairs at distance 0 over the excerpt's 49 residues, then
   // carried to the full model's 98.
-  EXPECT_NEAR(scores.at(1, 0), 1.0, 1e-4);
-  EXPECT_NEAR(scores.at(0, 1), 0.5, 1e-4);
+  ComparisonTables t = AllVsAllMaxSub(list, false);
+  EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 0.5, 1e-4);
 
   // The MaxSub kind: row 1 (the excerpt as experiment) gives 1.0, row 0 half.
   MaxSubOptions options = EngineOptions();
-  options.rankByTm = 0;
+  options.rankByTm = false;
   SetMaxSubOptions(options);
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
-  EXPECT_NEAR(scores.at(1, 0), 1.0, 1e-4);
-  EXPECT_NEAR(scores.at(0, 1), 0.5, 1e-4);
+  t = AllVsAllMaxSub(list, false);
+  EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 0.5, 1e-4);
 
   // A TM-score normalised by a fixed length is the same in both directions.
-  options.rankByTm = 1;
+  options.rankByTm = true;
   options.tmLength = 60;
   SetMaxSubOptions(options);
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
-  EXPECT_NEAR(scores.at(1, 0), 49.0 / 60.0, 1e-4);
-  EXPECT_EQ(scores.at(0, 1), scores.at(1, 0));
+  t = AllVsAllMaxSub(list, false);
+  EXPECT_NEAR(t.scores.at(1, 0), 49.0 / 60.0, 1e-4);
+  EXPECT_EQ(t.scores.at(0, 1), t.scores.at(1, 0));
 }
 
 TEST_F(AllVsAll, PairWithoutSharedResiduesFails) {
   ChainList list;
   Add(&list, Data("pdb-entries/1tii_D.pdb"));
   Add(&list, Excerpt(Data("pdb-entries/1tii_E.pdb"), -9999, 9999, 1000, "shifted.pdb"));
-  ScoreMatrix rmsd, urmsd, scores, maxSubRmsd;
-  PairMatrix pairs, maxSubPairs;
+  ScoreMatrix rmsd, urmsd;
+  PairMatrix pairs;
   IdList ids;
   AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, 0, 1);
   EXPECT_EQ(rmsd.at(1, 0), -1.0f);
   EXPECT_EQ(rmsd.at(0, 1), -1.0f);
   EXPECT_EQ(urmsd.at(1, 0), 0.0f);
   EXPECT_EQ(pairs.at(1, 0), 0);
-  unsigned n = 0;
-  AllVsAllMaxSub(list, &scores, &n, &ids, &maxSubRmsd, &maxSubPairs, nullptr, nullptr);
-  EXPECT_EQ(scores.at(1, 0), 0.0f);
-  EXPECT_EQ(maxSubPairs.at(1, 0), 0);
+  const ComparisonTables t = AllVsAllMaxSub(list, false);
+  EXPECT_EQ(t.scores.at(1, 0), 0.0f);
+  EXPECT_EQ(t.pairs.at(1, 0), 0);
 }
 
 TEST_F(AllVsAll, TablesHoldSuperpositionsAndPositions) {
   ChainList list;
   for (const char* m : {"nmr-1ni7/model_01.pdb", "nmr-1ni7/model_05.pdb", "nmr-1ni7/model_09.pdb"})
     Add(&list, Data(m));
-  ScoreMatrix scores, rmsd;
-  PairMatrix pairs;
-  IdList ids;
-  TransformTable transforms;
-  PositionTable positions;
-  unsigned n = 0;
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, &transforms, &positions);
+  const ComparisonTables t = AllVsAllMaxSub(list, true);
+  const PairMatrix& pairs = t.pairs;
+  const TransformTable& transforms = t.transforms;
+  const PositionTable& positions = t.positions;
   ASSERT_EQ(transforms.size(), 3u);
   ASSERT_EQ(positions.size(), 3u);
   const auto model0 = testing_support::ReadCalphaPoints(Data("nmr-1ni7/model_01.pdb"));
@@ -234,14 +227,10 @@ TEST_F(AllVsAll, SeveralSolutionsLeaveNoRmsd) {
   ChainList list;
   Add(&list, Data("pdb-entries/1tii_D.pdb"));
   Add(&list, Data("pdb-entries/1tii_F.pdb"));
-  ScoreMatrix scores, rmsd;
-  PairMatrix pairs;
-  IdList ids;
-  unsigned n = 0;
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
-  EXPECT_EQ(rmsd.at(1, 0), 0.0f);
-  EXPECT_EQ(rmsd.at(0, 1), 0.0f);
-  EXPECT_GT(pairs.at(1, 0), 0);
+  const ComparisonTables t = AllVsAllMaxSub(list, false);
+  EXPECT_EQ(t.rmsd.at(1, 0), 0.0f);
+  EXPECT_EQ(t.rmsd.at(0, 1), 0.0f);
+  EXPECT_GT(t.pairs.at(1, 0), 0);
 }
 
 TEST(PositionTable, EntriesGrowWhereverTheyAre) {
