@@ -21,7 +21,7 @@ struct ModelRecords {
   std::vector<PositionArray> records;
 };
 
-ModelRecords ExtractAll(ChainList& list, int backbone, ScoreMatrix* first, IdList* ids) {
+ModelRecords ExtractAll(ChainList& list, bool backbone, ScoreMatrix* first, IdList* ids) {
   ModelRecords models;
   for (Chain* c = list.firstChain; c != nullptr; c = c->next) models.chains.push_back(c);
   const std::uint32_t n = static_cast<std::uint32_t>(models.chains.size());
@@ -64,7 +64,7 @@ void ForEachPair(std::uint32_t n, const char* what, Pair&& pair) {
 }  // namespace
 
 void AllVsAllRmsd(ChainList& list, ScoreMatrix* rmsd, IdList* ids, PairMatrix* pairs,
-                  ScoreMatrix* urmsd, int backbone, unsigned urmsdWord) {
+                  ScoreMatrix* urmsd, bool backbone, unsigned urmsdWord) {
   ModelRecords models = ExtractAll(list, backbone, rmsd, ids);
   const std::uint32_t n = rmsd->rows;
   ResizeOrAbend(urmsd, n, 0.0f);

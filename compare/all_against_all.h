@@ -12,7 +12,7 @@ class ChainList;
 // The three runs compare every pair of models of the list once (model j
 // superposed on model i for i > j), extracting each model's records once.
 void AllVsAllRmsd(ChainList& list, ScoreMatrix* rmsd, IdList* ids, PairMatrix* pairs,
-                  ScoreMatrix* urmsd, int backbone, unsigned urmsdWord);
+                  ScoreMatrix* urmsd, bool backbone, unsigned urmsdWord);
 void AllVsAllGdt(ChainList& list, ScoreMatrix* gdt, IdList* ids);
 // The superpositions and matched positions are kept only with
 // keepSuperpositions: only a full MaxSub file needs them, and they cost

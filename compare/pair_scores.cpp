@@ -29,7 +29,7 @@ class EngineLevelGuard {
   int saved_;
 };
 
-PositionArray ExtractWithNameCodes(Chain& chain, int backbone) {
+PositionArray ExtractWithNameCodes(Chain& chain, bool backbone) {
   PositionArray records = ExtractPositions(chain, backbone);
   StoreResidueNameCodes(chain, records, backbone);
   return records;
@@ -57,7 +57,7 @@ Pairing MapAndCompact(PositionArray& experiment, PositionArray& prediction) {
 
 // Position by position when both arrays have the same size and the chains
 // start and end at the same residue numbers; by mapping otherwise.
-Pairing PairChains(Chain& a, PositionArray& ra, Chain& b, PositionArray& rb, int backbone) {
+Pairing PairChains(Chain& a, PositionArray& ra, Chain& b, PositionArray& rb, bool backbone) {
   const bool direct = ra.count == rb.count && a.firstAtom != nullptr && b.firstAtom != nullptr &&
                       a.firstAtom->resSeq == b.firstAtom->resSeq && a.lastAtom->resSeq == b.lastAtom->resSeq;
   if (!direct) {
@@ -184,10 +184,10 @@ double UnitVectorRmsd(const PositionRecord* experiment, const PositionRecord* pr
   to_unit_vectors(ex, ey, ez);
   to_unit_vectors(px, py, pz);
   double c1[3], c2[3];
-  return SuperposeRmsd(static_cast<int>(m - 1), ex, ey, ez, px, py, pz, 1, State().urmsdRotation, c1, c2);
+  return SuperposeRmsd(static_cast<int>(m - 1), ex, ey, ez, px, py, pz, true, State().urmsdRotation, c1, c2);
 }
 
-double RmsdVsReference(Chain& chain, unsigned* pairs, double* urmsd, int backbone, unsigned urmsdWord,
+double RmsdVsReference(Chain& chain, unsigned* pairs, double* urmsd, bool backbone, unsigned urmsdWord,
                        SuperpositionTransform* transform) {
   *urmsd = 0.0;
   ReferenceSlot& slot = RmsdReferenceSlot();
@@ -201,13 +201,13 @@ double RmsdVsReference(Chain& chain, unsigned* pairs, double* urmsd, int backbon
   const double rmsd = FitSubset(p.experiment, p.prediction, p.count, false);
   if (rmsd < 0.0) return rmsd;
   if ((urmsdWord & kUrmsdCompute) != 0) *urmsd = UnitVectorRmsd(p.experiment, p.prediction, p.count);
-  if (backbone != 0) *pairs = CountCalphaRecords(p.prediction, p.count);
+  if (backbone) *pairs = CountCalphaRecords(p.prediction, p.count);
   if (transform != nullptr) CopyCurrentSuperposition(transform);
   return rmsd;
 }
 
 double RmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs, SuperpositionTransform* transform,
-                    SolutionPairList* pairList, double* urmsd, int listPairs, int backbone, unsigned urmsdWord) {
+                    SolutionPairList* pairList, double* urmsd, bool listPairs, bool backbone, unsigned urmsdWord) {
   *urmsd = 0.0;
   PositionArray a = ExtractPositions(experiment, backbone);
   PositionArray b = ExtractPositions(prediction, backbone);
@@ -220,12 +220,12 @@ double RmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs, Super
   const double rmsd = FitSubset(p.experiment, p.prediction, p.count, true);
   if (rmsd < 0.0) {
     EngineLevelPrint(2, "RMSD failed, unable to converge\n");
-  } else if (listPairs != 0) {
+  } else if (listPairs) {
     const std::vector<int> aOrdinal = CalphaOrdinals(a);
     const std::vector<int> bOrdinal = CalphaOrdinals(b);
     for (unsigned k = 0; k < p.count; ++k) {
       const PositionRecord& q = p.prediction[k];
-      if (backbone != 0 && q.atomIndex != 1) continue;
+      if (backbone && q.atomIndex != 1) continue;
       const PositionRecord& e = p.experiment[q.partner];
       SolutionPair pair;
       pair.predictionIndex = bOrdinal[q.sourceIndex];
@@ -237,9 +237,9 @@ double RmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs, Super
   }
   if ((urmsdWord & kUrmsdCompute) != 0) *urmsd = UnitVectorRmsd(p.experiment, p.prediction, p.count);
   if (rmsd < 0.0) return rmsd;
-  if (listPairs != 0) {
+  if (listPairs) {
     *pairs = pairList->count();
-  } else if (backbone != 0) {
+  } else if (backbone) {
     *pairs = CountCalphaRecords(p.prediction, p.count);
   }
   if ((urmsdWord & kUrmsdRotationAfter) != 0 && *urmsd != 0.0) {
@@ -359,7 +359,7 @@ double InPlaceRmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs
   return std::sqrt(sum / static_cast<double>(p.count));
 }
 
-double RmsdOfChainsSimple(Chain& experiment, Chain& prediction, unsigned* pairs, int backbone) {
+double RmsdOfChainsSimple(Chain& experiment, Chain& prediction, unsigned* pairs, bool backbone) {
   SuperpositionTransform transform;
   SolutionPairList list;
   double urmsd = 0.0;

@@ -44,14 +44,14 @@ const double* UrmsdRotation();
 
 // RMSD of the chain against the RMSD reference slot; negative when it
 // fails (no reference, 2 or fewer pairs, or a failed fit).
-double RmsdVsReference(Chain& chain, unsigned* pairs, double* urmsd, int backbone, unsigned urmsdWord,
+double RmsdVsReference(Chain& chain, unsigned* pairs, double* urmsd, bool backbone, unsigned urmsdWord,
                        SuperpositionTransform* transform);
 
 // RMSD of prediction against experiment; -1.0 (or the failed fit's negative
 // value) on failure, the transform then not written. With listPairs the
 // compared residue pairs are appended to pairList.
 double RmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs, SuperpositionTransform* transform,
-                    SolutionPairList* pairList, double* urmsd, int listPairs, int backbone, unsigned urmsdWord);
+                    SolutionPairList* pairList, double* urmsd, bool listPairs, bool backbone, unsigned urmsdWord);
 
 // GDT in percent: the mean, over cut-offs gdtBase / 4, / 2, x 1 and x 2, of
 // the share of experiment residues within the cut-off after the MaxSub fit.
@@ -77,7 +77,7 @@ double MaxSubEnergyVsTerm(Chain& chain, bool useTm);
 // RMSD of the paired C-alphas as they stand, without superposition.
 double InPlaceRmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs);
 // RmsdOfChains without transform, pair list or URMSD.
-double RmsdOfChainsSimple(Chain& experiment, Chain& prediction, unsigned* pairs, int backbone);
+double RmsdOfChainsSimple(Chain& experiment, Chain& prediction, unsigned* pairs, bool backbone);
 
 }  // namespace pelorvaine
 

@@ -12,8 +12,8 @@ namespace pelorvaine {
 
 namespace {
 
-bool Selected(const Atom* atom, int backbone) {
-  if (backbone == 0) return HasAllFlags(atom->flags, kMaskCA);
+bool Selected(const Atom* atom, bool backbone) {
+  if (!backbone) return HasAllFlags(atom->flags, kMaskCA);
   return (atom->flags & kFlagBackboneGroup) != 0 && (atom->flags & kFlagHydrogen) == 0;
 }
 
@@ -53,7 +53,7 @@ void RequireSequenceDependentMapping() {
   }
 }
 
-unsigned FillSlot(ReferenceSlot& slot, Chain& chain, int backbone) {
+unsigned FillSlot(ReferenceSlot& slot, Chain& chain, bool backbone) {
   slot = ReferenceSlot();
   PositionArray records = ExtractPositions(chain, backbone);
   StoreResidueNameCodes(chain, records, backbone);
@@ -86,7 +86,7 @@ unsigned MapBySequence(PositionRecord* prediction, unsigned nP, PositionRecord* 
 
 }  // namespace
 
-PositionArray ExtractPositions(Chain& chain, int backbone) {
+PositionArray ExtractPositions(Chain& chain, bool backbone) {
   // Assigns the residue records and the atoms' residue links.
   const char* sequence = chain.Sequence();
   RequireSequenceDependentMapping();
@@ -126,7 +126,7 @@ PositionArray ExtractPositions(Chain& chain, int backbone) {
   return out;
 }
 
-void StoreResidueNameCodes(Chain& chain, PositionArray& records, int backbone) {
+void StoreResidueNameCodes(Chain& chain, PositionArray& records, bool backbone) {
   unsigned k = 0;
   for (const Atom* a = chain.firstAtom; a != nullptr && k < records.count; a = a->next) {
     if (Selected(a, backbone)) records.records[k++].residueNameCode = ResidueNameCode(a->resName);
@@ -141,7 +141,7 @@ unsigned SetExperiment(Chain& chain, double cutOff, unsigned maxSolutions) {
   return n;
 }
 
-unsigned SetRmsdReference(Chain& chain, int backbone) { return FillSlot(RmsdReferenceSlot(), chain, backbone); }
+unsigned SetRmsdReference(Chain& chain, bool backbone) { return FillSlot(RmsdReferenceSlot(), chain, backbone); }
 
 unsigned SetRmsdTermReference(Chain& chain) { return FillSlot(RmsdTermSlot(), chain, 0); }
 

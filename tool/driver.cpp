@@ -61,7 +61,7 @@ void LookUpOptions(int argc, char** argv, ToolOptions& tool, MaxSubOptions& engi
   tool.minClusterSize = IntOption("-ms", 5, argc, argv);
   tool.outputAtoms = IntOption("-O", 0, argc, argv);
   tool.outputAtomsGiven = HasOption("-O", argc, argv) != 0;
-  tool.clusterMethod = IntOption("-C", 5, argc, argv);
+  tool.clusterMethod = ClusterMethodFromNumber(IntOption("-C", 5, argc, argv));
   tool.juryPairThreshold = IntOption("-P", 20, argc, argv);
   engine.contactMinSeparation = static_cast<std::int32_t>(IntOption("-gap", engine.contactMinSeparation, argc, argv));
   requests.usage = HasOption("-h", argc, argv) != 0;

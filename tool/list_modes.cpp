@@ -65,7 +65,7 @@ void ClusterWithOptions(const ToolOptions& tool, ScoreMatrix* scores, const IdLi
   ClusterScores(scores, &ids, &clusterIds, tool.initialThreshold, tool.maxThreshold,
                 tool.thresholdStep, static_cast<unsigned>(tool.initialClusterSize),
                 static_cast<unsigned>(tool.minClusterSize), &clusterCount,
-                static_cast<int>(tool.clusterMethod), maxValue, models);
+                tool.clusterMethod, maxValue, models);
 }
 
 void PrintJuryTable(const ToolOptions& tool, const ScoreMatrix& scores, const PairMatrix& pairs,
@@ -94,8 +94,8 @@ struct ListRead {
 ListRead ReadModelList(const ToolOptions& tool) {
   SetEngineLevel(verbosityLevel);
   ListRead read{tool.readOptions, std::make_unique<ChainList>()};
-  if (tool.contactScores) read.word |= 0x4;
-  if (tool.kind == ScoreKind::kRmsd && tool.backbone) read.word |= 0x4;
+  if (tool.contactScores) read.word |= kReadBackboneAndCB;
+  if (tool.kind == ScoreKind::kRmsd && tool.backbone) read.word |= kReadBackboneAndCB;
   if (tool.kind == ScoreKind::kMaxSub && tool.allAtoms) read.word |= 0x8;
   unsigned counter = 0;
   if (ReadChainListFile(tool.listFile, *read.list, counter, read.word, nullptr, 0, 1) == 0) {
@@ -193,7 +193,7 @@ Chain* ReadReference(const ToolOptions& tool, unsigned word) {
 }
 
 void RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
-  const int backbone = tool.backbone ? 1 : 0;
+  const bool backbone = tool.backbone;
   SetRmsdReference(*reference, backbone);
   const double referenceRg = reference->RadiusOfGyration(false);
   std::unique_ptr<ChainDist> referenceDist;
@@ -313,7 +313,7 @@ void RmsdAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   PairMatrix pairs;
   IdList ids;
   StartStopwatch();
-  AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, tool.backbone ? 1 : 0, tool.urmsdWord);
+  AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, tool.backbone, tool.urmsdWord);
   ReportCpuTime();
   const std::uint32_t n = rmsd.rows;
   std::vector<double> radius;
@@ -353,7 +353,7 @@ void RmsdAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   if (const char* path = tool.resultsFile ? tool.resultsFile : tool.liteResultsFile)
     WriteDistanceFile(path, list, &rmsd, &ids);
   if (tool.urmsdResultsFile) WriteDistanceFile(tool.urmsdResultsFile, list, &urmsd, &ids);
-  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &rmsd, ids, 0.0, &list);
+  if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &rmsd, ids, 0.0, &list);
 }
 
 void GdtAllAgainstAll(const ToolOptions& tool, ChainList& list) {
@@ -380,7 +380,7 @@ void GdtAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   if (tool.printAverages && count > 0)
     InfoMsg(0, "All-vs-All average = %7.3f (count = %d)", sum / count, count);
   if (tool.resultsFile) WriteDistanceFile(tool.resultsFile, list, &gdt, &ids);
-  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &gdt, ids, 100.0, &list);
+  if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &gdt, ids, 100.0, &list);
 }
 
 void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
@@ -413,7 +413,7 @@ void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   if (full) WriteMaxSubFile(tool.resultsFile, list, tables);
   if (tool.liteResultsFile) WriteMaxSubLiteFile(tool.liteResultsFile, list, tables);
   PrintJuryTable(tool, scores, pairs, ids, list);
-  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &tables.scores, ids, 1.0, &list);
+  if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &tables.scores, ids, 1.0, &list);
 }
 
 int CompareKeys(const void* a, const void* b) {
@@ -446,7 +446,7 @@ int RunMaxSubFileMode(const ToolOptions& tool) {
   ComparisonTables tables;
   ReadMaxSubFile(tool.maxSubFile, &list, &tables, false);
   PrintJuryTable(tool, tables.scores, tables.pairs, tables.ids, *list);
-  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &tables.scores, tables.ids, 1.0, list.get());
+  if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &tables.scores, tables.ids, 1.0, list.get());
   return 0;
 }
 

@@ -31,8 +31,8 @@ void RunRmsdKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) 
   SolutionPairList pairList;
   unsigned pairs = 0;
   double urmsd = 0.0;
-  const double rmsd = RmsdOfChains(experiment, prediction, &pairs, &transform, &pairList, &urmsd, 1,
-                                   tool.backbone ? 1 : 0, tool.urmsdWord);
+  const double rmsd = RmsdOfChains(experiment, prediction, &pairs, &transform, &pairList, &urmsd, true,
+                                   tool.backbone, tool.urmsdWord);
   const double rgExperiment = experiment.RadiusOfGyration(false);
   const double rgPrediction = prediction.RadiusOfGyration(false);
   double zScore = 0.0;

@@ -3,6 +3,7 @@
 #ifndef PELORVAINE_TOOL_TOOL_OPTIONS_H
 #define PELORVAINE_TOOL_TOOL_OPTIONS_H
 
+#include "cluster/threshold_clustering.h"
 #include "pdb/pdb_reader.h"
 
 namespace pelorvaine {
@@ -34,7 +35,7 @@ struct ToolOptions {
   double thresholdStep = -1.0;     // -a
   long initialClusterSize = 50;    // -is
   long minClusterSize = 5;         // -ms
-  long clusterMethod = 5;          // -C: 0 none, 1-3 linkage, 4-5 neighbour pairs
+  ClusterMethod clusterMethod = ClusterMethod::kNeighbourPairsCapped;  // -C
 
   // 3D-Jury.
   double juryScoreThreshold = 0.2;  // -s

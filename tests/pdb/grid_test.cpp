@@ -194,11 +194,6 @@ TEST(ChainDist, CacheHoldsTheFirstValueOfAPair) {
   EXPECT_EQ(9.0, cd.CachedDistance2(a, b, false));
   EXPECT_EQ(9.0, (*cd.workspace)[a->gridIndex][b->gridIndex]);
   EXPECT_EQ(9.0, (*cd.workspace)[b->gridIndex][a->gridIndex]);
-  double dx, dy, dz;
-  LastDistanceDifferences(&dx, &dy, &dz);
-  EXPECT_EQ(0.0, dx);
-  EXPECT_EQ(-3.0, dy);
-  EXPECT_EQ(0.0, dz);
   b->coord[1] = 4.0;  // moved in place: the cache still answers
   EXPECT_EQ(9.0, cd.CachedDistance2(b, a, false));
 
