@@ -20,7 +20,7 @@ namespace pelorvaine {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Point;
+using pelorvaine::testing::Point;
 
 class AllVsAll : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ class AllVsAll : public ::testing::Test {
   }
 
   static std::string Data(const std::string& relative) {
-    return std::string(PELORVAINE_DATA_DIR) + "/" + relative;
+    return pelorvaine::testing::DataPath(relative);
   }
 
   // A copy of a PDB file's ATOM lines of residues first .. last, renumbered
@@ -115,11 +115,11 @@ TEST_F(AllVsAll, RmsdMatchesIndependentFit) {
   AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, 0, 0);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < i; ++j) {
-      const auto a = testing_support::ReadCalphaPoints(Data(models[i]));
-      const auto b = testing_support::ReadCalphaPoints(Data(models[j]));
+      const auto a = pelorvaine::testing::ReadCalphaPoints(Data(models[i]));
+      const auto b = pelorvaine::testing::ReadCalphaPoints(Data(models[j]));
       ASSERT_EQ(a.size(), 149u);
       // Single-precision storage: agreement to 1e-4 angstrom.
-      EXPECT_NEAR(rmsd.at(i, j), testing_support::ReferenceFit(a, b, true), 1e-4);
+      EXPECT_NEAR(rmsd.at(i, j), pelorvaine::testing::ReferenceFit(a, b, true), 1e-4);
       EXPECT_EQ(rmsd.at(j, i), rmsd.at(i, j));
       EXPECT_EQ(pairs.at(i, j), 149);
       EXPECT_EQ(urmsd.at(i, j), 0.0f);  // not asked for
@@ -183,8 +183,8 @@ TEST_F(AllVsAll, TablesHoldSuperpositionsAndPositions) {
   const PositionTable& positions = t.positions;
   ASSERT_EQ(transforms.size(), 3u);
   ASSERT_EQ(positions.size(), 3u);
-  const auto model0 = testing_support::ReadCalphaPoints(Data("nmr-1ni7/model_01.pdb"));
-  const auto model2 = testing_support::ReadCalphaPoints(Data("nmr-1ni7/model_09.pdb"));
+  const auto model0 = pelorvaine::testing::ReadCalphaPoints(Data("nmr-1ni7/model_01.pdb"));
+  const auto model2 = pelorvaine::testing::ReadCalphaPoints(Data("nmr-1ni7/model_09.pdb"));
   for (unsigned i = 1; i < 3; ++i) {
     for (unsigned j = 0; j < i; ++j) {
       const PositionTable::Span entry = positions.Get(i, j);

@@ -9,7 +9,7 @@
 #include "tests/compare/reference_fit.h"
 
 namespace pelorvaine {
-namespace testing_support {
+namespace testing {
 
 // Installs the calling thread's options as changed by change(options).
 template <typename Change>
@@ -52,7 +52,7 @@ inline std::vector<Point> PointsOf(const PositionArray& a) {
   return out;
 }
 
-}  // namespace testing_support
+}  // namespace testing
 }  // namespace pelorvaine
 
 #endif

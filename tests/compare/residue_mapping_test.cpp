@@ -11,7 +11,7 @@
 #include "tests/compare/record_fixtures.h"
 
 using namespace pelorvaine;
-using namespace pelorvaine::testing_support;
+using namespace pelorvaine::testing;
 
 namespace {
 
