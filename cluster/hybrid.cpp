@@ -26,11 +26,9 @@ struct PairFlags {
 // Everything one build reads and the work data it keeps.
 class HybridBuild {
  public:
-  HybridBuild(ChainList& models, const ScoreMatrix& scores, const PairMatrix& pairs,
-              const IdList& ids, const TransformTable& transforms, const PositionTable& positions,
+  HybridBuild(ChainList& models, const ComparisonTables& tables,
               const std::vector<JuryRecord>& jury, double s, unsigned P)
-      : scores_(scores), pairs_(pairs), ids_(ids), transforms_(transforms),
-        positions_(positions), s_(s), P_(P), n_(ids.count) {
+      : tables_(tables), ids_(tables.ids), s_(s), P_(P), n_(tables.ids.count) {
     chains_.resize(n_, nullptr);
     calphaResidue_.resize(n_);
     for (std::uint32_t i = 0; i < n_; ++i) Prepare(models, i);
@@ -44,7 +42,7 @@ class HybridBuild {
  private:
   void Prepare(ChainList& models, std::uint32_t i);
   bool Neighbours(std::uint32_t i, std::uint32_t j) const {
-    return scores_.at(i, j) > s_ && static_cast<std::int64_t>(pairs_.at(i, j)) > P_;
+    return tables_.scores.at(i, j) > s_ && static_cast<std::int64_t>(tables_.pairs.at(i, j)) > P_;
   }
   std::vector<unsigned> Positions(std::uint32_t base) const;
   unsigned Support(std::uint32_t k, unsigned r);
@@ -54,11 +52,8 @@ class HybridBuild {
   void CopyResidue(Chain& hybrid, std::uint32_t base, std::uint32_t chosen, unsigned r,
                    unsigned best);
 
-  const ScoreMatrix& scores_;
-  const PairMatrix& pairs_;
+  const ComparisonTables& tables_;
   const IdList& ids_;
-  const TransformTable& transforms_;
-  const PositionTable& positions_;
   double s_;
   std::int64_t P_;
   std::uint32_t n_;
@@ -118,7 +113,7 @@ const PairFlags& HybridBuild::Flags(std::uint32_t a, std::uint32_t b) {
   if (chains_[a] == nullptr || chains_[b] == nullptr) return f;
   const std::vector<unsigned>& toA = calphaResidue_[a];
   const std::vector<unsigned>& toB = calphaResidue_[b];
-  const PositionTable::Span span = positions_.Get(a, b);
+  const PositionTable::Span span = tables_.positions.Get(a, b);
   // Stored positions index both chains: a table from another set of models
   // (or a damaged file) must not reach past them.
   for (const PositionPair& p : span) {
@@ -178,7 +173,7 @@ void HybridBuild::CopyResidue(Chain& hybrid, std::uint32_t base, std::uint32_t c
               static_cast<long>(ids_[chosen]));
       return;
     }
-    if (PairTransform(transforms_, base, chosen, rotation, first, second) == 0) {
+    if (PairTransform(tables_.transforms, base, chosen, rotation, first, second) == 0) {
       WarnMsg(0, "Pos %4d : Failed to find rotation matrix for best model (%ld)",
               static_cast<int>(r), static_cast<long>(ids_[chosen]));
       return;
@@ -237,7 +232,7 @@ std::unique_ptr<Chain> HybridBuild::Hybrid(std::uint32_t base) {
   if (hybrid->firstAtom == nullptr) return nullptr;
   double sum = 0.0;
   for (std::uint32_t k = 0; k < n_; ++k)
-    if (k != base) sum += scores_.at(base, k);
+    if (k != base) sum += tables_.scores.at(base, k);
   if (!hybrid->stats) hybrid->stats = std::make_unique<ChainStats>();
   hybrid->stats->Energy = sum;
   hybrid->chainNumber = static_cast<std::uint32_t>(ids_[base]);
@@ -269,16 +264,13 @@ int hybridsByScoreDescending(void* a, void* b, void*) {
   return 0;
 }
 
-std::unique_ptr<ChainList> BuildHybridModels(ChainList& models, const ScoreMatrix& scores,
-                                             const PairMatrix& pairs, const IdList& ids,
-                                             const TransformTable& transforms,
-                                             const PositionTable& positions,
+std::unique_ptr<ChainList> BuildHybridModels(ChainList& models, const ComparisonTables& tables,
                                              const std::vector<JuryRecord>& jury, double s,
                                              unsigned P) {
-  HybridBuild build(models, scores, pairs, ids, transforms, positions, jury, s, P);
+  HybridBuild build(models, tables, jury, s, P);
   auto hybrids = std::make_unique<ChainList>();
-  for (std::uint32_t i = 0; i < ids.count; ++i) {
-    if (models.FindByNumber(static_cast<unsigned long>(ids[i])) == nullptr) continue;
+  for (std::uint32_t i = 0; i < tables.ids.count; ++i) {
+    if (models.FindByNumber(static_cast<unsigned long>(tables.ids[i])) == nullptr) continue;
     if (std::unique_ptr<Chain> hybrid = build.Hybrid(i)) hybrids->Append(hybrid.release());
   }
   if (hybrids->count == 0) return nullptr;
@@ -286,15 +278,13 @@ std::unique_ptr<ChainList> BuildHybridModels(ChainList& models, const ScoreMatri
   return hybrids;
 }
 
-int WriteHybridModels(ChainList& models, const ScoreMatrix& scores, const PairMatrix& pairs,
-                      const IdList& ids, const TransformTable& transforms,
-                      const PositionTable& positions, const std::vector<JuryRecord>& jury,
-                      double s, unsigned P, const char* directory,
-                      std::unique_ptr<ChainList>* hybridsOut) {
+int WriteHybridModels(ChainList& models, const ComparisonTables& tables,
+                      const std::vector<JuryRecord>& jury, double s, unsigned P,
+                      const char* directory, std::unique_ptr<ChainList>* hybridsOut) {
   InfoMsg(0, "======================================");
   InfoMsg(0, "3Dshotgun");
   InfoMsg(0, "======================================");
-  *hybridsOut = BuildHybridModels(models, scores, pairs, ids, transforms, positions, jury, s, P);
+  *hybridsOut = BuildHybridModels(models, tables, jury, s, P);
   InfoMsg(0, "%-7s  %-7s  %-7s      %s", "Rank", "Hybrid", "Score", "File");
   if (!*hybridsOut) return 1;
   int written = 1, rank = 1;

@@ -1,4 +1,5 @@
-// Hybrid (consensus) models from an all-against-all MaxSub run: for every
+// Hybrid (consensus) models from an all-against-all MaxSub run (or a full
+// MaxSub file, which holds the same tables): for every
 // base model one chain, residue position by residue position, taken from the
 // neighbour most other neighbours support there and superposed on the base.
 #ifndef PELORVAINE_CLUSTER_HYBRID_H
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "cluster/jury.h"
-#include "compare/all_against_all.h"
+#include "compare/comparison_tables.h"
 
 namespace pelorvaine {
 
@@ -21,10 +22,7 @@ class ChainList;
 // positions are C-alpha ordinals of each model, as the run stores them; a
 // pair of models whose positions do not fit their chains is skipped with a
 // WARN. The models' residue records are rebuilt (atoms sorted).
-std::unique_ptr<ChainList> BuildHybridModels(ChainList& models, const ScoreMatrix& scores,
-                                             const PairMatrix& pairs, const IdList& ids,
-                                             const TransformTable& transforms,
-                                             const PositionTable& positions,
+std::unique_ptr<ChainList> BuildHybridModels(ChainList& models, const ComparisonTables& tables,
                                              const std::vector<JuryRecord>& jury, double s,
                                              unsigned P);
 
@@ -32,11 +30,9 @@ std::unique_ptr<ChainList> BuildHybridModels(ChainList& models, const ScoreMatri
 // as "<directory>/model.<number>.pdb". 1 when every file was written (and
 // when there is none), 0 after an ERROR for each file that was not. The
 // hybrids go to *hybridsOut.
-int WriteHybridModels(ChainList& models, const ScoreMatrix& scores, const PairMatrix& pairs,
-                      const IdList& ids, const TransformTable& transforms,
-                      const PositionTable& positions, const std::vector<JuryRecord>& jury,
-                      double s, unsigned P, const char* directory,
-                      std::unique_ptr<ChainList>* hybridsOut);
+int WriteHybridModels(ChainList& models, const ComparisonTables& tables,
+                      const std::vector<JuryRecord>& jury, double s, unsigned P,
+                      const char* directory, std::unique_ptr<ChainList>* hybridsOut);
 
 // 1 when an atom of the chain is a C-alpha of the residue at this position.
 int HasCalphaAtPosition(const Chain* chain, unsigned position);

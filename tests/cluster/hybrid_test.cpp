@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "compare/engine_state.h"
+#include "compare/all_against_all.h"
+#include "compare/engine_context.h"
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
-#include "tests/compare/record_fixtures.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -37,7 +37,7 @@ class Hybrids : public ::testing::Test {
   void SetUp() override {
     if (testing::DataFile("nmr-1ni7.list").empty())
       GTEST_SKIP() << "shared data folder not found at " << PELORVAINE_DATA_DIR;
-    testing_support::InstallDriverMaxSubDefaults();
+    SetMaxSubOptions(DefaultRunOptions());
     // A list of absolute paths in the run's own directory.
     const std::string list = dir_.File("nmr.list");
     {
@@ -51,28 +51,23 @@ class Hybrids : public ::testing::Test {
         ReadChainListFile(list.c_str(), models_, counter,
                           kReadAllAtoms | kReadDuplicateCheck | kReadReportAll, nullptr, 0, 1),
         20u);
-    unsigned n = 0;
-    AllVsAllMaxSub(models_, &scores_, &n, &ids_, &rmsd_, &pairs_, &transforms_, &positions_);
-    ASSERT_EQ(n, 20u);
-    jury_ = JuryScores(scores_, pairs_, kScore, kPairs);
+    tables_ = AllVsAllMaxSub(models_, true);
+    ASSERT_EQ(tables_.size(), 20u);
+    jury_ = JuryScores(tables_.scores, tables_.pairs, kScore, kPairs);
   }
 
   bool Neighbours(unsigned i, unsigned j) const {
-    return scores_.at(i, j) > kScore && pairs_.at(i, j) > static_cast<int>(kPairs);
+    return tables_.scores.at(i, j) > kScore && tables_.pairs.at(i, j) > static_cast<int>(kPairs);
   }
   unsigned RowOf(std::uint32_t chainNumber) const {
-    for (unsigned i = 0; i < ids_.count; ++i)
-      if (static_cast<std::uint32_t>(ids_[i]) == chainNumber) return i;
-    return ids_.count;
+    for (unsigned i = 0; i < tables_.ids.count; ++i)
+      if (static_cast<std::uint32_t>(tables_.ids[i]) == chainNumber) return i;
+    return tables_.ids.count;
   }
 
   TempDir dir_;
   ChainList models_;
-  ScoreMatrix scores_, rmsd_;
-  PairMatrix pairs_;
-  IdList ids_;
-  TransformTable transforms_;
-  PositionTable positions_;
+  ComparisonTables tables_;
   std::vector<JuryRecord> jury_;
 };
 
@@ -97,8 +92,7 @@ std::map<AtomKey, std::vector<double>> MovedAtoms(const Chain& model, const Tran
 }
 
 TEST_F(Hybrids, EveryResidueComesSuperposedFromANeighbour) {
-  std::unique_ptr<ChainList> hybrids = BuildHybridModels(
-      models_, scores_, pairs_, ids_, transforms_, positions_, jury_, kScore, kPairs);
+  std::unique_ptr<ChainList> hybrids = BuildHybridModels(models_, tables_, jury_, kScore, kPairs);
   ASSERT_TRUE(hybrids);
   EXPECT_EQ(hybrids->count, 20u);
   double previous = 1e9;
@@ -109,7 +103,7 @@ TEST_F(Hybrids, EveryResidueComesSuperposedFromANeighbour) {
     // Score: the base row's similarities to every other model.
     double sum = 0.0;
     for (unsigned k = 0; k < 20; ++k)
-      if (k != base) sum += scores_.at(base, k);
+      if (k != base) sum += tables_.scores.at(base, k);
     ASSERT_TRUE(h->stats);
     EXPECT_NEAR(h->stats->Energy, sum, 1e-9);
     EXPECT_LE(h->stats->Energy, previous + 1e-5);
@@ -121,7 +115,7 @@ TEST_F(Hybrids, EveryResidueComesSuperposedFromANeighbour) {
     std::vector<std::map<AtomKey, std::vector<double>>> moved(20);
     for (unsigned k = 0; k < 20; ++k)
       if (k == base || Neighbours(base, k))
-        moved[k] = MovedAtoms(*models_.FindByNumber(ids_[k]), transforms_, base, k);
+        moved[k] = MovedAtoms(*models_.FindByNumber(tables_.ids[k]), tables_.transforms, base, k);
     std::map<int, std::vector<const Atom*>> residues;
     for (const Atom* a = h->firstAtom; a != nullptr; a = a->next) residues[a->resSeq].push_back(a);
     for (const auto& [resSeq, atoms] : residues) {
@@ -148,8 +142,8 @@ TEST_F(Hybrids, EveryResidueComesSuperposedFromANeighbour) {
 TEST_F(Hybrids, WrittenAsModelFilesWithTheirListing) {
   std::unique_ptr<ChainList> hybrids;
   CapturedOutput out(stdout);
-  const int written = WriteHybridModels(models_, scores_, pairs_, ids_, transforms_, positions_,
-                                        jury_, kScore, kPairs, dir_.path().c_str(), &hybrids);
+  const int written =
+      WriteHybridModels(models_, tables_, jury_, kScore, kPairs, dir_.path().c_str(), &hybrids);
   const std::string text = out.Release();
   EXPECT_EQ(written, 1);
   ASSERT_TRUE(hybrids);
@@ -173,8 +167,8 @@ TEST_F(Hybrids, WrittenAsModelFilesWithTheirListing) {
   std::unique_ptr<ChainList> again;
   CapturedOutput err(stderr);
   CapturedOutput quiet(stdout);
-  EXPECT_EQ(WriteHybridModels(models_, scores_, pairs_, ids_, transforms_, positions_, jury_,
-                              kScore, kPairs, dir_.File("missing/dir").c_str(), &again),
+  EXPECT_EQ(WriteHybridModels(models_, tables_, jury_, kScore, kPairs,
+                              dir_.File("missing/dir").c_str(), &again),
             0);
   EXPECT_NE(err.Release().find("ERROR : Cannot write hybrid model file"), std::string::npos);
 }
@@ -182,10 +176,9 @@ TEST_F(Hybrids, WrittenAsModelFilesWithTheirListing) {
 TEST_F(Hybrids, PositionsBeyondAChainAreRefused) {
   // Model 1 against model 0 gains a matched position far past both chains.
   const PositionPair beyond{60000, 60000};
-  ASSERT_TRUE(positions_.Append(1, 0, &beyond, 1));
+  ASSERT_TRUE(tables_.positions.Append(1, 0, &beyond, 1));
   CapturedOutput err(stderr);
-  std::unique_ptr<ChainList> hybrids = BuildHybridModels(
-      models_, scores_, pairs_, ids_, transforms_, positions_, jury_, kScore, kPairs);
+  std::unique_ptr<ChainList> hybrids = BuildHybridModels(models_, tables_, jury_, kScore, kPairs);
   const std::string text = err.Release();
   ASSERT_TRUE(hybrids);
   EXPECT_EQ(hybrids->count, 20u);
@@ -193,7 +186,7 @@ TEST_F(Hybrids, PositionsBeyondAChainAreRefused) {
   std::snprintf(expected, sizeof expected,
                 "WARN  : Matched positions of models %d and %d do not fit their chains; pair "
                 "skipped\n",
-                ids_[1], ids_[0]);
+                tables_.ids[1], tables_.ids[0]);
   EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
@@ -203,11 +196,11 @@ TEST_F(Hybrids, PositionsBeyondAChainAreRefused) {
 class HybridRules : public ::testing::Test {
  protected:
   void Make(unsigned n, bool middleWithoutCalpha, float score) {
-    ASSERT_TRUE(ids_.Resize(n, 0));
-    ASSERT_TRUE(scores_.Resize(n, score));
-    ASSERT_TRUE(pairs_.Resize(n, 10));
-    ASSERT_TRUE(transforms_.Resize(n));
-    ASSERT_TRUE(positions_.Resize(n));
+    ASSERT_TRUE(tables_.ids.Resize(n, 0));
+    ASSERT_TRUE(tables_.scores.Resize(n, score));
+    ASSERT_TRUE(tables_.pairs.Resize(n, 10));
+    ASSERT_TRUE(tables_.transforms.Resize(n));
+    ASSERT_TRUE(tables_.positions.Resize(n));
     for (unsigned k = 0; k < n; ++k) {
       auto* chain = new Chain();
       for (short r = 1; r <= 3; ++r) {
@@ -218,8 +211,8 @@ class HybridRules : public ::testing::Test {
       }
       chain->chainNumber = 100 + k;
       models_.Append(chain);
-      ids_[k] = static_cast<std::int32_t>(100 + k);
-      scores_.at(k, k) = 1.0f;
+      tables_.ids[k] = static_cast<std::int32_t>(100 + k);
+      tables_.scores.at(k, k) = 1.0f;
     }
   }
   // The x coordinates of the hybrid of model 100 + base, by residue.
@@ -231,15 +224,11 @@ class HybridRules : public ::testing::Test {
     return x;
   }
   std::unique_ptr<ChainList> Build(const std::vector<JuryRecord>& jury) {
-    return BuildHybridModels(models_, scores_, pairs_, ids_, transforms_, positions_, jury, 0.5, 0);
+    return BuildHybridModels(models_, tables_, jury, 0.5, 0);
   }
 
   ChainList models_;
-  ScoreMatrix scores_;
-  PairMatrix pairs_;
-  IdList ids_;
-  TransformTable transforms_;
-  PositionTable positions_;
+  ComparisonTables tables_;
 };
 
 TEST_F(HybridRules, WithoutNeighboursAModelKeepsItsResiduesWithCalpha) {
@@ -252,7 +241,7 @@ TEST_F(HybridRules, WithoutNeighboursAModelKeepsItsResiduesWithCalpha) {
   EXPECT_EQ(x.count(2), 0u);
   EXPECT_EQ(x.at(1), 10.0);
   // A diagonal below the threshold lists no position: no hybrid at all.
-  scores_.at(0, 0) = scores_.at(1, 1) = 0.1f;
+  tables_.scores.at(0, 0) = tables_.scores.at(1, 1) = 0.1f;
   EXPECT_FALSE(Build({}));
 }
 

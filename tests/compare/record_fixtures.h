@@ -5,18 +5,17 @@
 
 #include <vector>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 #include "tests/compare/reference_fit.h"
 
 namespace pelorvaine {
-namespace testing_support {
+namespace testing {
 
-// Installs the engine settings the driver uses when no option is given.
-inline void InstallDriverMaxSubDefaults() {
-  MaxSubOptions options;
-  options.scorePoorAlignments = 1;
-  options.minSolutionPairs = 4;
-  options.seedHalvings = 2;
+// Installs the calling thread's options as changed by change(options).
+template <typename Change>
+void ChangeOptions(Change&& change) {
+  MaxSubOptions options = EngineOptions();
+  change(options);
   SetMaxSubOptions(options);
 }
 
@@ -53,7 +52,7 @@ inline std::vector<Point> PointsOf(const PositionArray& a) {
   return out;
 }
 
-}  // namespace testing_support
+}  // namespace testing
 }  // namespace pelorvaine
 
 #endif
