@@ -1,6 +1,7 @@
 // Neighbour counts and buried flags of the solvation term.
 #include "energy/solvation.h"
 
+#include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
 
 namespace pelorvaine {

@@ -185,8 +185,7 @@ class Chain {
   // lastOfRun, the last) atom of its run; null when none.
   Atom* FindAtom(int resSeq, bool lastOfRun) const;
   static double Distance(const Atom* a, const Atom* b);
-  // Squared distance; the three coordinate differences stay in process-wide
-  // variables (defined with the spatial grids).
+  // Squared distance (defined with the spatial grids).
   double Distance2(const Atom* a, const Atom* b) const;
   unsigned CountCalpha() const;
   int MaxResSeq() const;  // -10000 for an empty chain

@@ -67,7 +67,7 @@ TEST(SolvationCounts, BuriedFromTenOuterNeighbours) {
 TEST(SolvationCounts, RealChainMatchesBruteForce) {
   const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1hpv_A.pdb";
   Chain* read = nullptr;
-  if (!ReadChainFile(path.c_str(), read, 0x3A, nullptr, 0, 1)) {
+  if (!ReadChainFile(path.c_str(), read, kReadModelAllAtoms, nullptr, 0, 1)) {
     GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
   }
   std::unique_ptr<Chain> chain(read);
