@@ -106,7 +106,9 @@ bool WriteMatrix(std::FILE* file, const std::string& name, const Matrix<float>& 
 
 double SimilarityDistanceLimit(unsigned n) { return 1.5 * std::pow(static_cast<double>(n), 0.3) + 3.5; }
 
-bool SimilarityDumpWanted() { return EngineOptions().dumpSimilarityMatrix != 0 && !kernels::Search().similarityDumpFailed; }
+bool SimilarityDumpWanted() {
+  return EngineOptions().dumpSimilarityMatrix && !kernels::Search().similarityDumpFailed;
+}
 
 void DumpSimilarityMatrix(const Matrix<float>& similarity, unsigned first, unsigned second,
                           bool residues) {
@@ -173,9 +175,9 @@ unsigned RemapBySuperposition(PositionRecord* copy, unsigned predictionCount,
   }
   EngineLevelPrint(5, "Opt  %u: Average similarity score = %.3f\n", pass, sum);
   if (SimilarityDumpWanted()) DumpSimilarityMatrix(similarity, iteration, pass, true);
+  const auto pairUp = [&](unsigned x, unsigned y) { Pair(copy[x], x, experiment[y], y); };
   const unsigned pairs = AlignAndWalk(similarity, static_cast<float>(EngineOptions().gapOpen),
-                                      static_cast<float>(EngineOptions().gapExtension),
-                                      [&](unsigned x, unsigned y) { Pair(copy[x], x, experiment[y], y); });
+                                      static_cast<float>(EngineOptions().gapExtension), pairUp);
   if (pairs > 0 && EngineLevel() > 5) {
     EnginePrint("Opt  %u: Mapped %u residues\n", pass, pairs);
     PrintAlignment(experiment, experimentCount, copy, predictionCount);
