@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "energy/cell_pairs.h"
 #include "energy/data_files.h"
 #include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
@@ -49,13 +50,6 @@ void CountCentroidPair(ChainDist& cd, Atom* a, Atom* b, double outer2) {
   }
 }
 
-template <typename Count>
-void CountBetweenCells(Atom* cellA, Atom* cellB, Count count) {
-  for (Atom* a = cellA; a; a = NextAtomInCell(a)) {
-    for (Atom* b = cellB; b; b = NextAtomInCell(b)) count(a, b);
-  }
-}
-
 // The first atom of the residue's range that carries flag, or null.
 Atom* FirstFlaggedAtom(const Residue* residue, AtomFlags flag) {
   if (!residue->firstAtom) return nullptr;
@@ -98,12 +92,12 @@ void PrepareChain(Chain* chain) {
 
 void CountCellPairNeighbours(ChainDist& cd, Atom* cellA, Atom* cellB) {
   const SquaredRadii r = CurrentSquaredRadii();
-  CountBetweenCells(cellA, cellB, [&](Atom* a, Atom* b) { CountPair(cd, a, b, r); });
+  ForEachAtomPairBetween(cellA, cellB, [&](Atom* a, Atom* b) { CountPair(cd, a, b, r); });
 }
 
 void CountCellPairCentroidNeighbours(ChainDist& cd, Atom* cellA, Atom* cellB) {
   const double outer2 = CurrentSquaredRadii().outer2;
-  CountBetweenCells(cellA, cellB, [&](Atom* a, Atom* b) { CountCentroidPair(cd, a, b, outer2); });
+  ForEachAtomPairBetween(cellA, cellB, [&](Atom* a, Atom* b) { CountCentroidPair(cd, a, b, outer2); });
 }
 
 double ChainSolvationEnergy(ChainDist& cd, bool withProfile, bool withHydrophobic) {
