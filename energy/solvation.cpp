@@ -89,7 +89,8 @@ void CountCellPairNeighbours(ChainDist& cd, Atom* cellA, Atom* cellB) {
 
 void CountCellPairCentroidNeighbours(ChainDist& cd, Atom* cellA, Atom* cellB) {
   const double outer2 = CurrentSquaredRadii().outer2;
-  ForEachAtomPairBetween(cellA, cellB, [&](Atom* a, Atom* b) { CountCentroidPair(cd, a, b, outer2); });
+  ForEachAtomPairBetween(cellA, cellB,
+                         [&](Atom* a, Atom* b) { CountCentroidPair(cd, a, b, outer2); });
 }
 
 double ChainSolvationEnergy(ChainDist& cd, bool withProfile, bool withHydrophobic) {
