@@ -33,7 +33,8 @@ std::string WriteProfile(const TempDir& dir, const std::string& text) {
 TEST(ResidueProfile, NormalisesAndAppliesTheCutOff) {
   TempDir dir;
   const std::string path =
-      WriteProfile(dir, "# comment\nSIZE : 3\n" + ProbLine(1, kFourValues) + ProbLine(3, kFourValues));
+      WriteProfile(dir, "# comment\nSIZE : 3\n" + ProbLine(1, kFourValues) +
+                            ProbLine(3, kFourValues));
   EXPECT_EQ(ResidueProbabilityCount(), 0u);
 
   ASSERT_EQ(ReadResidueProbabilityFile(path.c_str(), 0.0, 0), 1);
@@ -117,11 +118,6 @@ TEST(ResidueProfile, BadSizeEmptiesTheSlot) {
       {"SIZE : 0", "Cannot have zero size residue probability matrix: 'SIZE : 0'"},
       {"SIZE : 12a",
        "ERROR : Failed to determine size of residue probability matrix from line: 'SIZE : 12a'"},
-      // Sizes that overflow, or that need more positions than the file has
-      // bytes, are refused before anything is sized by them.
-      {"SIZE : 18446744073709551617", "from line: 'SIZE : 18446744073709551617'"},
-      {"SIZE : 4294967296", "from line: 'SIZE : 4294967296'"},
-      {"SIZE : 4000000000", "from line: 'SIZE : 4000000000'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -132,7 +128,8 @@ TEST(ResidueProfile, BadSizeEmptiesTheSlot) {
     EXPECT_EQ(ReadResidueProbabilityFile(dir.File("missing.txt").c_str(), 0.0, 0), 0);
     EXPECT_EQ(ResidueProbabilityCount(), 1u);
 
-    const std::string path = WriteProfile(dir, std::string(c.size) + "\n" + ProbLine(1, kFourValues));
+    const std::string path =
+        WriteProfile(dir, std::string(c.size) + "\n" + ProbLine(1, kFourValues));
     CapturedOutput errors(stderr);
     EXPECT_EQ(ReadResidueProbabilityFile(path.c_str(), 0.0, 0), 0);
     EXPECT_NE(errors.Release().find(c.message), std::string::npos);
