@@ -35,7 +35,7 @@ namespace {
 const char kRule[] = "======================================";
 // Side-chain reference atoms (C-beta, C-alpha of glycine) stand for their
 // residues in the contact lists.
-constexpr unsigned kContactAtoms = 0x4000000;
+constexpr AtomFlags kContactAtoms = kFlagSideChainRef;
 
 const char* NameOf(const Chain* chain) {
   return chain != nullptr && chain->fileName != nullptr ? chain->fileName : "";
@@ -97,7 +97,7 @@ ListRead ReadModelList(const ToolOptions& tool) {
   ListRead read{tool.readOptions, std::make_unique<ChainList>()};
   if (tool.contactScores) read.word |= kReadBackboneAndCB;
   if (tool.kind == ScoreKind::kRmsd && tool.backbone) read.word |= kReadBackboneAndCB;
-  if (tool.kind == ScoreKind::kMaxSub && tool.allAtoms) read.word |= 0x8;
+  if (tool.kind == ScoreKind::kMaxSub && tool.allAtoms) read.word |= kReadAllAtoms;
   unsigned counter = 0;
   if (ReadChainListFile(tool.listFile, *read.list, counter, read.word, nullptr, 0, 1) == 0) {
     if (tool.kind == ScoreKind::kRmsd) AbendMsg("Failed to read PDB list file '%s'", tool.listFile);
