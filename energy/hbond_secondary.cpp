@@ -151,6 +151,9 @@ void LetterSheets(Chain* chain) {
       }
     } else {
       mark = (l->firstEnd > l->firstStart || l->nextInSheet != nullptr) ? kStrand : 0;
+      // Computed, not looked up: GCC 12 with -fsanitize=undefined miscompiles a
+      // subscript of a conditional between two arrays (one arm reads an index
+      // that it never computes).
       l->sheetLetter = static_cast<char>((parallel ? 'a' : 'A') + counter % 26);
       ++counter;
     }
