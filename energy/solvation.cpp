@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "energy/cell_pairs.h"
 #include "energy/data_files.h"
 #include "pdb/chain.h"
 
@@ -45,13 +46,6 @@ void CountCentroidPair(ChainDist& cd, Atom* a, Atom* b, double outer2) {
   if (cd.CachedDistance2(a, b, false) < outer2) {
     ++a->residue->centroidCount;
     ++b->residue->centroidCount;
-  }
-}
-
-template <typename Count>
-void CountBetweenCells(Atom* cellA, Atom* cellB, Count count) {
-  for (Atom* a = cellA; a; a = NextAtomInCell(a)) {
-    for (Atom* b = cellB; b; b = NextAtomInCell(b)) count(a, b);
   }
 }
 
@@ -97,12 +91,12 @@ void PrepareChain(Chain* chain) {
 
 void CountCellPairNeighbours(ChainDist& cd, Atom* cellA, Atom* cellB) {
   const SquaredRadii r = CurrentSquaredRadii();
-  CountBetweenCells(cellA, cellB, [&](Atom* a, Atom* b) { CountPair(cd, a, b, r); });
+  ForEachAtomPairBetween(cellA, cellB, [&](Atom* a, Atom* b) { CountPair(cd, a, b, r); });
 }
 
 void CountCellPairCentroidNeighbours(ChainDist& cd, Atom* cellA, Atom* cellB) {
   const double outer2 = CurrentSquaredRadii().outer2;
-  CountBetweenCells(cellA, cellB, [&](Atom* a, Atom* b) { CountCentroidPair(cd, a, b, outer2); });
+  ForEachAtomPairBetween(cellA, cellB, [&](Atom* a, Atom* b) { CountCentroidPair(cd, a, b, outer2); });
 }
 
 double ChainSolvationEnergy(ChainDist& cd, bool withProfile, bool withHydrophobic) {
