@@ -6,6 +6,7 @@
 
 #include "energy/cell_pairs.h"
 #include "energy/data_files.h"
+#include "energy/residue_atoms.h"
 #include "pdb/chain.h"
 
 namespace pelorvaine {
@@ -46,15 +47,6 @@ void CountCentroidPair(ChainDist& cd, Atom* a, Atom* b, double outer2) {
   if (cd.CachedDistance2(a, b, false) < outer2) {
     ++a->residue->centroidCount;
     ++b->residue->centroidCount;
-  }
-}
-
-// The first atom of the residue's range that carries flag, or null.
-Atom* FirstFlaggedAtom(const Residue* residue, AtomFlags flag) {
-  if (!residue->firstAtom) return nullptr;
-  for (Atom* a = residue->firstAtom;; a = a->next) {
-    if (a->flags & flag) return a;
-    if (a == residue->lastAtom || !a->next) return nullptr;
   }
 }
 
@@ -125,7 +117,7 @@ double ChainSolvationEnergy(ChainDist& cd, bool withProfile, bool withHydrophobi
   if (withProfile) totals.SPP = spp;
   if (withHydrophobic) {
     totals.HYD = kHydrophobicScale * HydrophobicPairSum(*chain, [](const Residue* r) {
-                   return FirstFlaggedAtom(r, kFlagSideChainRef);
+                   return FindResidueAtom(r, kFlagSideChainRef);
                  });
   }
   chain->cacheFlags |= kCacheSolvation;
@@ -163,7 +155,7 @@ double ChainCentroidSolvationEnergy(ChainDist& cd, bool withHydrophobic) {
   totals.SPF = total;
   if (withHydrophobic) {
     totals.HYD = kHydrophobicScale * HydrophobicPairSum(*chain, [](const Residue* r) {
-                   return FirstFlaggedAtom(r, kFlagCentroid);
+                   return FindResidueAtom(r, kFlagCentroid);
                  });
   }
   chain->cacheFlags |= kCacheSolvation;
