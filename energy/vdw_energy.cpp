@@ -2,6 +2,7 @@
 #include "energy/vdw_energy.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "energy/cell_pairs.h"
 #include "energy/data_files.h"
