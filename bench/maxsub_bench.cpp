@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 #include "compare/maxsub_search.h"
 #include "compare/residue_mapping.h"
 #include "pdb/chain.h"
@@ -36,11 +36,9 @@ std::vector<std::string> ModelPaths(unsigned count) {
 
 // The options the driver installs for an all-against-all MaxSub run.
 void InstallRunOptions() {
-  MaxSubOptions options;
-  options.seedHalvings = 2;
-  options.scorePoorAlignments = 1;
-  options.minSolutionPairs = 4;
-  options.keepPairLists = 1;
+  MaxSubOptions options = DefaultRunOptions();
+  // As with -R, which keeps every solution's pairs.
+  options.keepPairLists = true;
   SetMaxSubOptions(options);
   SetEngineLevel(1);
 }
@@ -53,7 +51,7 @@ struct Models {
 bool ReadModels(Models& m, unsigned count = kModels) {
   for (const std::string& path : ModelPaths(count)) {
     Chain* chain = nullptr;
-    if (ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1) == 0 || chain == nullptr) return false;
+    if (ReadChainFile(path.c_str(), chain, kReadModelCalpha, nullptr, 0, 1) == 0 || chain == nullptr) return false;
     m.chains.emplace_back(chain);
     PositionArray r = ExtractPositions(*chain, 0);
     StoreResidueNameCodes(*chain, r, 0);

@@ -126,25 +126,31 @@ int candidatesByDistanceAscending(void* a, void* b, void*) {
   return d < -1e-8 ? -1 : (d > 1e-8 ? 1 : 0);
 }
 
+ClusterMethod ClusterMethodFromNumber(long number) {
+  if (number < 0 || number > 5) return ClusterMethod::kSingleLinkage;
+  return static_cast<ClusterMethod>(number);
+}
+
 void ClusterScores(ScoreMatrix* scores, const IdList* ids, std::vector<int>* clusterIds, double T,
                    double Tm, double step, unsigned initialSize, unsigned minSize,
-                   int* clusterCount, int method, double maxValue, const ChainList* models) {
+                   int* clusterCount, ClusterMethod method, double maxValue, const ChainList* models) {
   if (maxValue != 0.0) {
     const std::size_t count = static_cast<std::size_t>(scores->rows) * scores->cols;
     for (std::size_t k = 0; k < count; ++k)
       scores->data[k] = static_cast<float>(maxValue - scores->data[k]);
   }
   if (T > Tm) Tm = T;
-  if (method == 4 || method == 5)
+  if (method == ClusterMethod::kNeighbourPairs || method == ClusterMethod::kNeighbourPairsCapped)
     NearestNeighbourClustering(scores, ids, clusterIds, T, Tm, step, initialSize, minSize,
-                               clusterCount, method == 5 ? 1 : 0, models);
+                               clusterCount, method == ClusterMethod::kNeighbourPairsCapped ? 1 : 0,
+                               models);
   else
     HierarchicalClustering(scores, ids, clusterIds, method, T, Tm, step, initialSize, clusterCount,
                            models);
 }
 
 void HierarchicalClustering(const ScoreMatrix* scores, const IdList* ids,
-                            std::vector<int>* clusterIds, int method, double T, double Tm,
+                            std::vector<int>* clusterIds, ClusterMethod method, double T, double Tm,
                             double step, unsigned initialSize, int* clusterCount,
                             const ChainList* models) {
   RequireThresholdStep(T, Tm, step);
@@ -152,10 +158,10 @@ void HierarchicalClustering(const ScoreMatrix* scores, const IdList* ids,
   const ModelNames names(models);
   char letter = 's';
   const char* linkageName = "single";
-  if (method == 2) {
+  if (method == ClusterMethod::kAverageLinkage) {
     letter = 'a';
     linkageName = "average";
-  } else if (method == 3) {
+  } else if (method == ClusterMethod::kMaximumLinkage) {
     letter = 'm';
     linkageName = "maximum";
   }

@@ -12,19 +12,31 @@ namespace pelorvaine {
 
 class ChainList;
 
+// The clustering methods of -C.
+enum class ClusterMethod : int {
+  kNone = 0,
+  kSingleLinkage = 1,
+  kAverageLinkage = 2,
+  kMaximumLinkage = 3,
+  kNeighbourPairs = 4,        // nearest-neighbour clusters of at least the minimum size
+  kNeighbourPairsCapped = 5,  // the same with clusters capped at the initial size
+};
+
+// The method of a -C value: 0 to 5 as numbered, any other value single
+// linkage.
+ClusterMethod ClusterMethodFromNumber(long number);
+
 // Turns similarity scores into distances (every entry becomes maxValue -
 // value unless maxValue is 0.0; the caller's matrix keeps the distances),
-// then clusters: method 1 single, 2 average, 3 maximum linkage (any other
-// value but 4 and 5 also single), 4 nearest-neighbour clusters of at least
-// the minimum size, 5 the same with clusters capped at the initial size.
+// then clusters by the method (kNone clusters by single linkage).
 // models, when not null, gives the file names printed beside the models.
 void ClusterScores(ScoreMatrix* scores, const IdList* ids, std::vector<int>* clusterIds, double T,
                    double Tm, double step, unsigned initialSize, unsigned minSize,
-                   int* clusterCount, int method, double maxValue, const ChainList* models);
+                   int* clusterCount, ClusterMethod method, double maxValue, const ChainList* models);
 
 // Cluster ids 0 .. count - 1.
 void HierarchicalClustering(const ScoreMatrix* scores, const IdList* ids,
-                            std::vector<int>* clusterIds, int method, double T, double Tm,
+                            std::vector<int>* clusterIds, ClusterMethod method, double T, double Tm,
                             double step, unsigned initialSize, int* clusterCount,
                             const ChainList* models);
 

@@ -8,6 +8,7 @@
 
 #include "energy/chain_breaks.h"
 #include "energy/solvation.h"
+#include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/grid.h"

@@ -15,20 +15,13 @@ namespace pelorvaine {
 
 namespace {
 
-struct PairScoreState {
-  double urmsdRotation[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
-};
+PairScoreState& State() { return Engine().pairScores(); }
 
-PairScoreState& State() {
-  static PairScoreState state;
-  return state;
-}
-
-// Sets engineLevel for the lifetime of the guard.
+// Sets the engine level for the lifetime of the guard.
 class EngineLevelGuard {
  public:
-  explicit EngineLevelGuard(int level) : saved_(engineLevel) { engineLevel = level; }
-  ~EngineLevelGuard() { engineLevel = saved_; }
+  explicit EngineLevelGuard(int level) : saved_(EngineLevel()) { SetEngineLevel(level); }
+  ~EngineLevelGuard() { SetEngineLevel(saved_); }
   EngineLevelGuard(const EngineLevelGuard&) = delete;
   EngineLevelGuard& operator=(const EngineLevelGuard&) = delete;
 
@@ -36,7 +29,7 @@ class EngineLevelGuard {
   int saved_;
 };
 
-PositionArray ExtractWithNameCodes(Chain& chain, int backbone) {
+PositionArray ExtractWithNameCodes(Chain& chain, bool backbone) {
   PositionArray records = ExtractPositions(chain, backbone);
   StoreResidueNameCodes(chain, records, backbone);
   return records;
@@ -57,14 +50,14 @@ Pairing MapAndCompact(PositionArray& experiment, PositionArray& prediction) {
   EngineWorkArea& w = WorkArea();
   p.experiment = w.experimentSubset.get();
   p.prediction = w.predictionSubset.get();
-  CompactMappedRecords(experiment.data(), experiment.count, p.experiment, p.count, 0);
-  CompactMappedRecords(prediction.data(), prediction.count, p.prediction, p.count, 0);
+  CompactMappedRecords(experiment.data(), experiment.count, p.experiment, p.count, false);
+  CompactMappedRecords(prediction.data(), prediction.count, p.prediction, p.count, false);
   return p;
 }
 
 // Position by position when both arrays have the same size and the chains
 // start and end at the same residue numbers; by mapping otherwise.
-Pairing PairChains(Chain& a, PositionArray& ra, Chain& b, PositionArray& rb, int backbone) {
+Pairing PairChains(Chain& a, PositionArray& ra, Chain& b, PositionArray& rb, bool backbone) {
   const bool direct = ra.count == rb.count && a.firstAtom != nullptr && b.firstAtom != nullptr &&
                       a.firstAtom->resSeq == b.firstAtom->resSeq && a.lastAtom->resSeq == b.lastAtom->resSeq;
   if (!direct) {
@@ -106,7 +99,7 @@ double ProximityEnergy(PositionArray& reference, Chain& chain, double threshold)
   PositionArray records = ExtractWithNameCodes(chain, 0);
   const Pairing p = MapAndCompact(reference, records);
   if (p.count <= 2) return 0.0;
-  if (FitSubset(p.experiment, p.prediction, p.count, 1) < 0.0) return 0.0;
+  if (FitSubset(p.experiment, p.prediction, p.count, true) < 0.0) return 0.0;
   const double t2 = threshold * threshold;
   double sum = 0.0;
   for (unsigned k = 0; k < p.count; ++k) {
@@ -116,23 +109,42 @@ double ProximityEnergy(PositionArray& reference, Chain& chain, double threshold)
   return -std::sqrt(sum / static_cast<double>(reference.count));
 }
 
-struct SolutionsResult {
-  double score = 0.0, gRmsd = 0.0, rmsd = 0.0, tm = 0.0, msi = 0.0;
-  unsigned mapped = 0, pairs = 0;
-};
-
-SolutionsResult RunSolutions(PositionArray& experiment, PositionArray& prediction) {
-  SolutionsResult r;
-  r.score = MaxSubSolutions(experiment.data(), experiment.count, prediction.data(), prediction.count, &r.mapped,
-                            &r.gRmsd, &r.rmsd, &r.pairs, &r.tm, &r.msi);
-  return r;
+MaxSubResult RunSolutions(const MaxSubRequest& request, PositionArray& experiment, PositionArray& prediction) {
+  return SearchSolutions(request, experiment.data(), experiment.count, prediction.data(), prediction.count);
 }
 
-double MaxSubEnergy(PositionArray& experiment, Chain& prediction, int useTm) {
+MaxSubResult RunSolutions(PositionArray& experiment, PositionArray& prediction) {
+  return RunSolutions(RequestFromOptions(EngineOptions()), experiment, prediction);
+}
+
+double MaxSubEnergy(PositionArray& experiment, Chain& prediction, bool useTm) {
   PositionArray records = ExtractWithNameCodes(prediction, 0);
-  const SolutionsResult r = RunSolutions(experiment, records);
-  const double s = useTm != 0 ? r.tm : r.score;
+  const MaxSubResult r = RunSolutions(experiment, records);
+  const double s = useTm ? r.tm : r.score;
   return -s * s;
+}
+
+// The GDT kernel: after the search, refits on the MaxSub set and averages
+// the percentages of experiment residues within gdtBase / 4, / 2, x 1 and
+// x 2; 0.0 when no pairs were found or the fit fails.
+double GdtAfterSearch(const MaxSubResult& r, PositionArray& a, PositionArray& b) {
+  if (r.totalPairs == 0) return 0.0;
+  for (unsigned i = 0; i < b.count; ++i) b.records[i].subsetFlag = b.records[i].selectedFlag;
+  if (FitSubset(a.data(), b.data(), b.count, true) < 0.0) return 0.0;
+  double cut = EngineOptions().gdtBase * 0.25;
+  double sum = 0.0;
+  for (int step = 0; step < 4; ++step) {
+    const double cut2 = cut * cut;
+    unsigned count = 0;
+    for (unsigned i = 0; i < b.count; ++i) {
+      if (b.records[i].partner != -1 && b.records[i].distance2 < cut2) ++count;
+    }
+    const double percent = count * 100.0 / static_cast<double>(a.count);
+    EngineLevelPrint(2, "Percentage aligned at distance %.3f = %.2f\n", cut, percent);
+    sum += percent;
+    cut *= 2.0;
+  }
+  return sum * 0.25;
 }
 
 }  // namespace
@@ -172,10 +184,10 @@ double UnitVectorRmsd(const PositionRecord* experiment, const PositionRecord* pr
   to_unit_vectors(ex, ey, ez);
   to_unit_vectors(px, py, pz);
   double c1[3], c2[3];
-  return SuperposeRmsd(static_cast<int>(m - 1), ex, ey, ez, px, py, pz, 1, State().urmsdRotation, c1, c2);
+  return SuperposeRmsd(static_cast<int>(m - 1), ex, ey, ez, px, py, pz, true, State().urmsdRotation, c1, c2);
 }
 
-double RmsdVsReference(Chain& chain, unsigned* pairs, double* urmsd, int backbone, unsigned urmsdWord,
+double RmsdVsReference(Chain& chain, unsigned* pairs, double* urmsd, bool backbone, unsigned urmsdWord,
                        SuperpositionTransform* transform) {
   *urmsd = 0.0;
   ReferenceSlot& slot = RmsdReferenceSlot();
@@ -186,16 +198,16 @@ double RmsdVsReference(Chain& chain, unsigned* pairs, double* urmsd, int backbon
   const Pairing p = MapAndCompact(slot, records);
   *pairs = p.count;
   if (p.count <= 2) return -1.0;
-  const double rmsd = FitSubset(p.experiment, p.prediction, p.count, 0);
+  const double rmsd = FitSubset(p.experiment, p.prediction, p.count, false);
   if (rmsd < 0.0) return rmsd;
   if ((urmsdWord & kUrmsdCompute) != 0) *urmsd = UnitVectorRmsd(p.experiment, p.prediction, p.count);
-  if (backbone != 0) *pairs = CountCalphaRecords(p.prediction, p.count);
+  if (backbone) *pairs = CountCalphaRecords(p.prediction, p.count);
   if (transform != nullptr) CopyCurrentSuperposition(transform);
   return rmsd;
 }
 
 double RmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs, SuperpositionTransform* transform,
-                    SolutionPairList* pairList, double* urmsd, int listPairs, int backbone, unsigned urmsdWord) {
+                    SolutionPairList* pairList, double* urmsd, bool listPairs, bool backbone, unsigned urmsdWord) {
   *urmsd = 0.0;
   PositionArray a = ExtractPositions(experiment, backbone);
   PositionArray b = ExtractPositions(prediction, backbone);
@@ -205,15 +217,15 @@ double RmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs, Super
     EngineLevelPrint(2, "RMSD failed, insufficient equivalent atoms in Chains (%d)\n", static_cast<int>(p.count));
     return -1.0;
   }
-  const double rmsd = FitSubset(p.experiment, p.prediction, p.count, 1);
+  const double rmsd = FitSubset(p.experiment, p.prediction, p.count, true);
   if (rmsd < 0.0) {
     EngineLevelPrint(2, "RMSD failed, unable to converge\n");
-  } else if (listPairs != 0) {
+  } else if (listPairs) {
     const std::vector<int> aOrdinal = CalphaOrdinals(a);
     const std::vector<int> bOrdinal = CalphaOrdinals(b);
     for (unsigned k = 0; k < p.count; ++k) {
       const PositionRecord& q = p.prediction[k];
-      if (backbone != 0 && q.atomIndex != 1) continue;
+      if (backbone && q.atomIndex != 1) continue;
       const PositionRecord& e = p.experiment[q.partner];
       SolutionPair pair;
       pair.predictionIndex = bOrdinal[q.sourceIndex];
@@ -225,9 +237,9 @@ double RmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs, Super
   }
   if ((urmsdWord & kUrmsdCompute) != 0) *urmsd = UnitVectorRmsd(p.experiment, p.prediction, p.count);
   if (rmsd < 0.0) return rmsd;
-  if (listPairs != 0) {
+  if (listPairs) {
     *pairs = pairList->count();
-  } else if (backbone != 0) {
+  } else if (backbone) {
     *pairs = CountCalphaRecords(p.prediction, p.count);
   }
   if ((urmsdWord & kUrmsdRotationAfter) != 0 && *urmsd != 0.0) {
@@ -243,65 +255,60 @@ double RmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs, Super
   return rmsd;
 }
 
+double GdtOfRecords(PositionArray& experiment, PositionArray& prediction) {
+  const MaxSubResult r = RunSolutions(experiment, prediction);
+  return GdtAfterSearch(r, experiment, prediction);
+}
+
 double GdtOfChains(Chain& experiment, Chain& prediction) {
   PositionArray a = ExtractWithNameCodes(experiment, 0);
   PositionArray b = ExtractWithNameCodes(prediction, 0);
-  const SolutionsResult r = RunSolutions(a, b);
-  if (r.pairs == 0) return 0.0;
-  for (unsigned i = 0; i < b.count; ++i) b.records[i].subsetFlag = b.records[i].selectedFlag;
-  if (FitSubset(a.data(), b.data(), b.count, 1) < 0.0) return 0.0;
-  double cut = maxSubOptions.gdtBase * 0.25;
-  double sum = 0.0;
-  for (int step = 0; step < 4; ++step) {
-    const double cut2 = cut * cut;
-    unsigned count = 0;
-    for (unsigned i = 0; i < b.count; ++i) {
-      if (b.records[i].partner != -1 && b.records[i].distance2 < cut2) ++count;
-    }
-    const double percent = count * 100.0 / static_cast<double>(a.count);
-    EngineLevelPrint(2, "Percentage aligned at distance %.3f = %.2f\n", cut, percent);
-    sum += percent;
-    cut *= 2.0;
-  }
-  return sum * 0.25;
+  return GdtOfRecords(a, b);
 }
 
 double MaxSubVsExperiment(Chain& chain, double* rmsd, unsigned* pairs, double* tmScore, unsigned* count1,
                           unsigned* count2, double* msi, SuperpositionTransform* transform) {
-  ReferenceSlot& slot = ExperimentSlot();
+  EngineContext& engine = Engine();
+  ReferenceSlot& slot = engine.experimentSlot;
   if (slot.count == 0) return 0.0;
+  MaxSubRequest request = RequestFromOptions(engine.options());
+  request.distanceCutOff = engine.experimentCutOff;
+  request.maxSolutions = engine.experimentSolutions;
   // Every model of a one-against-list run is scored.
-  maxSubOptions.scorePoorAlignments = 1;
+  request.scorePoorAlignments = true;
   PositionArray records = ExtractWithNameCodes(chain, 0);
-  const SolutionsResult r = RunSolutions(slot, records);
+  const MaxSubResult r = RunSolutions(request, slot, records);
   *rmsd = r.rmsd;
-  *pairs = r.pairs;
+  *pairs = r.totalPairs;
   *tmScore = r.tm;
-  *msi = r.msi;
+  *msi = r.index;
   *count1 = *count2 = 0;
-  if (transform != nullptr) CopyCurrentSuperposition(transform);
+  if (transform != nullptr) *transform = r.transform;
   return r.score;
 }
 
 double MaxSubOfChains(Chain& experiment, Chain& prediction, PairwiseMaxSubResult* result) {
-  maxSubOptions.keepPairLists = 1;
-  if (maxSubOptions.maxSolutions > 1) maxSubOptions.solutionCapacity = maxSubOptions.maxSolutions;
+  MaxSubRequest request = RequestFromOptions(EngineOptions());
+  request.keepPairLists = true;
+  request.keepSolutions = true;
+  if (request.maxSolutions > 1) request.solutionCapacity = request.maxSolutions;
   result->pairList = std::make_unique<SolutionPairList>();
   PositionArray a = ExtractWithNameCodes(experiment, 0);
   PositionArray b = ExtractWithNameCodes(prediction, 0);
-  const SolutionsResult r = RunSolutions(a, b);
+  MaxSubResult r = RunSolutions(request, a, b);
   result->maxSubScore = r.score;
-  result->pairs = r.pairs;
-  if (r.pairs != 0) {
+  result->pairs = r.totalPairs;
+  if (r.totalPairs != 0) {
     result->tmScore = r.tm;
-    result->msi = r.msi;
-    result->mappedCount = GetSolution(1)->mappedCount;
-    if (maxSubOptions.maxSolutions > 1) {
-      EngineLevelPrint(2, "Total: Pairs=%4d. MAXSUB=%5.3f. MSI=%5.3f\n", static_cast<int>(r.pairs), r.score, r.msi);
+    result->msi = r.index;
+    result->mappedCount = r.solutions.front().mappedCount;
+    if (request.maxSolutions > 1) {
+      EngineLevelPrint(2, "Total: Pairs=%4d. MAXSUB=%5.3f. MSI=%5.3f\n", static_cast<int>(r.totalPairs), r.score,
+                       r.index);
     }
-    result->transform = std::make_unique<SuperpositionTransform>();
-    CopyCurrentSuperposition(result->transform.get());
+    result->transform = std::make_unique<SuperpositionTransform>(r.transform);
   }
+  result->solutions = std::move(r.solutions);
   return r.score;
 }
 
@@ -320,7 +327,7 @@ double ProximityEnergyOfChains(Chain& reference, Chain& chain, double threshold)
   return value;
 }
 
-double MaxSubEnergyOfChains(Chain& experiment, Chain& prediction, int useTm) {
+double MaxSubEnergyOfChains(Chain& experiment, Chain& prediction, bool useTm) {
   EngineLevelGuard level(0);
   PositionArray a = ExtractWithNameCodes(experiment, 0);
   const double value = MaxSubEnergy(a, prediction, useTm);
@@ -328,7 +335,7 @@ double MaxSubEnergyOfChains(Chain& experiment, Chain& prediction, int useTm) {
   return value;
 }
 
-double MaxSubEnergyVsTerm(Chain& chain, int useTm) {
+double MaxSubEnergyVsTerm(Chain& chain, bool useTm) {
   EngineLevelGuard level(0);
   ReferenceSlot& slot = MaxSubTermSlot();
   const double value = slot.count == 0 ? 0.0 : MaxSubEnergy(slot, chain, useTm);
@@ -352,7 +359,7 @@ double InPlaceRmsdOfChains(Chain& experiment, Chain& prediction, unsigned* pairs
   return std::sqrt(sum / static_cast<double>(p.count));
 }
 
-double RmsdOfChainsSimple(Chain& experiment, Chain& prediction, unsigned* pairs, int backbone) {
+double RmsdOfChainsSimple(Chain& experiment, Chain& prediction, unsigned* pairs, bool backbone) {
   SuperpositionTransform transform;
   SolutionPairList list;
   double urmsd = 0.0;

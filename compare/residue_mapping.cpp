@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "compare/pair_kernels.h"
+#include "compare/structure_mapping.h"
+#include "energy/secondary_structure.h"
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/names.h"
@@ -12,8 +15,8 @@ namespace pelorvaine {
 
 namespace {
 
-bool Selected(const Atom* atom, int backbone) {
-  if (backbone == 0) return HasAllFlags(atom->flags, kMaskCA);
+bool Selected(const Atom* atom, bool backbone) {
+  if (!backbone) return HasAllFlags(atom->flags, kMaskCA);
   return (atom->flags & kFlagBackboneGroup) != 0 && (atom->flags & kFlagHydrogen) == 0;
 }
 
@@ -44,16 +47,7 @@ void FormatSequence(const char* letters, unsigned count, std::string& out) {
   }
 }
 
-// The sequence-independent mapping needs the local aligner and the
-// secondary-structure assignment; until they exist a run that asks for it
-// stops rather than score with the wrong mapping.
-void RequireSequenceDependentMapping() {
-  if (maxSubOptions.sequenceIndependent != 0) {
-    AbendMsg("Sequence-independent residue mapping (-in) is not available in this version");
-  }
-}
-
-unsigned FillSlot(ReferenceSlot& slot, Chain& chain, int backbone) {
+unsigned FillSlot(ReferenceSlot& slot, Chain& chain, bool backbone) {
   slot = ReferenceSlot();
   PositionArray records = ExtractPositions(chain, backbone);
   StoreResidueNameCodes(chain, records, backbone);
@@ -86,10 +80,13 @@ unsigned MapBySequence(PositionRecord* prediction, unsigned nP, PositionRecord* 
 
 }  // namespace
 
-PositionArray ExtractPositions(Chain& chain, int backbone) {
+PositionArray ExtractPositions(Chain& chain, bool backbone) {
   // Assigns the residue records and the atoms' residue links.
   const char* sequence = chain.Sequence();
-  RequireSequenceDependentMapping();
+  // Hydrogen-bond secondary structure (C-alpha distances for chains without
+  // backbone N and O), in three states, for the codes of the records.
+  const bool structural = EngineOptions().sequenceIndependent;
+  if (structural) AssignSecondaryStructure(&chain, 0x126, 0);
   // Sized from the atoms actually taken, not from the residue count: a
   // residue with two C-alpha atoms (or more than six backbone atoms) would
   // otherwise overrun the array.
@@ -118,15 +115,20 @@ PositionArray ExtractPositions(Chain& chain, int backbone) {
     ++k;
   }
   EnsureWorkCapacity(count);
-  if (engineLevel > 4) {
+  if (EngineLevel() > 4) {
     std::string& text = WorkArea().alignmentLines[4];
+    const char* name = chain.fileName != nullptr ? chain.fileName : "";
     FormatSequence(sequence, chain.ResidueCount(false), text);
-    EnginePrint(">%s\n%s\n", chain.fileName != nullptr ? chain.fileName : "", text.c_str());
+    EnginePrint(">%s\n%s\n", name, text.c_str());
+    if (structural) {
+      FormatSequence(AssignSecondaryStructure(&chain, 0x22, 0), chain.ResidueCount(false), text);
+      EnginePrint(">%s : SS\n%s\n", name, text.c_str());
+    }
   }
   return out;
 }
 
-void StoreResidueNameCodes(Chain& chain, PositionArray& records, int backbone) {
+void StoreResidueNameCodes(Chain& chain, PositionArray& records, bool backbone) {
   unsigned k = 0;
   for (const Atom* a = chain.firstAtom; a != nullptr && k < records.count; a = a->next) {
     if (Selected(a, backbone)) records.records[k++].residueNameCode = ResidueNameCode(a->resName);
@@ -134,13 +136,14 @@ void StoreResidueNameCodes(Chain& chain, PositionArray& records, int backbone) {
 }
 
 unsigned SetExperiment(Chain& chain, double cutOff, unsigned maxSolutions) {
-  const unsigned n = FillSlot(ExperimentSlot(), chain, 0);
-  maxSubOptions.distanceCutOff = cutOff;
-  maxSubOptions.maxSolutions = maxSolutions;
+  EngineContext& engine = Engine();
+  const unsigned n = FillSlot(engine.experimentSlot, chain, 0);
+  engine.experimentCutOff = cutOff;
+  engine.experimentSolutions = maxSolutions;
   return n;
 }
 
-unsigned SetRmsdReference(Chain& chain, int backbone) { return FillSlot(RmsdReferenceSlot(), chain, backbone); }
+unsigned SetRmsdReference(Chain& chain, bool backbone) { return FillSlot(RmsdReferenceSlot(), chain, backbone); }
 
 unsigned SetRmsdTermReference(Chain& chain) { return FillSlot(RmsdTermSlot(), chain, 0); }
 
@@ -177,7 +180,10 @@ unsigned MapResidues(PositionRecord* prediction, unsigned predictionCount, Posit
                      unsigned experimentCount) {
   for (unsigned i = 0; i < experimentCount; ++i) experiment[i].partner = -1, experiment[i].subsetFlag = 0;
   for (unsigned i = 0; i < predictionCount; ++i) prediction[i].partner = -1, prediction[i].subsetFlag = 0;
-  RequireSequenceDependentMapping();
+  if (EngineOptions().sequenceIndependent) {
+    return MapByLocalShape(prediction, predictionCount, experiment, experimentCount,
+                           kernels::Search().iterationNumber);
+  }
   return MapBySequence(prediction, predictionCount, experiment, experimentCount);
 }
 
@@ -187,10 +193,11 @@ enum AlignmentLine { kPredictionLetters, kPredictionCodes, kMarks, kExperimentCo
 
 struct AlignmentPrinter {
   std::string* lines;
+  int width;
   unsigned column = 0;
 
   void Flush() {
-    const bool codes = maxSubOptions.sequenceIndependent != 0;
+    const bool codes = EngineOptions().sequenceIndependent;
     EnginePrint("\n");
     EnginePrint("Prediction  %s\n", lines[kPredictionLetters].c_str());
     if (codes) EnginePrint("            %s\n", lines[kPredictionCodes].c_str());
@@ -211,7 +218,7 @@ struct AlignmentPrinter {
       for (int i = 0; i < 5; ++i) lines[i].push_back(' ');
     }
     // A width of 0 or less prints the alignment as one block.
-    if (alignmentLineWidth > 0 && column % static_cast<unsigned>(alignmentLineWidth) == 0) Flush();
+    if (width > 0 && column % static_cast<unsigned>(width) == 0) Flush();
   }
 
   void PredictionOnly(const PositionRecord& p) { Column(p.oneLetter, p.ssCode, ' ', '-', '.'); }
@@ -225,9 +232,9 @@ struct AlignmentPrinter {
 
 void PrintAlignment(const PositionRecord* experiment, unsigned experimentCount,
                     const PositionRecord* prediction, unsigned predictionCount) {
-  if (engineLevel <= 3) return;
+  if (EngineLevel() <= 3) return;
   EnginePrint("Alignment   %c = mapped, %c = maxsub\n", '\'', '|');
-  AlignmentPrinter out{WorkArea().alignmentLines};
+  AlignmentPrinter out{WorkArea().alignmentLines, AlignmentLineWidth()};
   for (int i = 0; i < 5; ++i) out.lines[i].clear();
   unsigned p = 0, e = 0;
   while (p < predictionCount && e < experimentCount) {

@@ -3,7 +3,7 @@
 #ifndef PELORVAINE_COMPARE_RESIDUE_MAPPING_H
 #define PELORVAINE_COMPARE_RESIDUE_MAPPING_H
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 
 namespace pelorvaine {
 
@@ -12,17 +12,17 @@ class Chain;
 // Records of the chain's C-alpha atoms (backbone 0) or of its backbone and
 // C-beta atoms without hydrogens (backbone non-zero), in chain order. Grows
 // the work area to the record count; at engineLevel > 4 prints the sequence.
-PositionArray ExtractPositions(Chain& chain, int backbone);
+PositionArray ExtractPositions(Chain& chain, bool backbone);
 
 // Writes residueNameCode into records made by ExtractPositions from the same
 // chain with the same backbone value.
-void StoreResidueNameCodes(Chain& chain, PositionArray& records, int backbone);
+void StoreResidueNameCodes(Chain& chain, PositionArray& records, bool backbone);
 
 // Reference setters: free the slot, fill it (residue-name codes included)
-// and return Chain::ResidueCount(false). SetExperiment also stores cutOff in
-// distanceCutOff and maxSolutions in maxSolutions of maxSubOptions.
+// and return Chain::ResidueCount(false). SetExperiment also keeps cutOff and
+// maxSolutions for the comparisons against the experiment slot.
 unsigned SetExperiment(Chain& chain, double cutOff, unsigned maxSolutions);
-unsigned SetRmsdReference(Chain& chain, int backbone);
+unsigned SetRmsdReference(Chain& chain, bool backbone);
 unsigned SetRmsdTermReference(Chain& chain);
 unsigned SetMaxSubTermReference(Chain& chain);
 

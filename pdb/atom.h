@@ -1,5 +1,5 @@
-// Atom and FullAtom (one PDB atom, drawn from per-class pools), the AtomFlags
-// masks and the order in which the atoms of a chain are sorted.
+// Atom and FullAtom (one PDB atom, drawn from per-class pools) and the order
+// in which the atoms of a chain are sorted.
 #ifndef PELORVAINE_PDB_ATOM_H
 #define PELORVAINE_PDB_ATOM_H
 
@@ -11,22 +11,6 @@
 namespace pelorvaine {
 
 struct Residue;
-
-// An atom "is" the named atom when its flags hold every bit of the mask.
-constexpr AtomFlags kMaskN = 0x110041;   // " N  "
-constexpr AtomFlags kMaskCA = 0x110082;  // " CA "
-constexpr AtomFlags kMaskC = 0x110042;   // " C  "
-constexpr AtomFlags kMaskO = 0x110044;   // " O  "
-constexpr AtomFlags kMaskCB = 0x110102;  // " CB "
-constexpr AtomFlags kMaskSG = 0x110208;  // " SG "
-
-constexpr AtomFlags kFlagHydrogen = 0x10;           // element letter H
-constexpr AtomFlags kFlagBackboneGroup = 0x1C0;     // third character blank, A or B
-constexpr AtomFlags kFlagSideChainRef = 0x4000000;  // CB, or CA of glycine
-constexpr AtomFlags kFlagCentroid = 0x8000000;      // reference moved to the centroid
-constexpr AtomFlags kFlagGlycineRef = kFlagSideChainRef | kFlagCentroid;
-
-inline bool HasAllFlags(AtomFlags flags, AtomFlags mask) { return (flags & mask) == mask; }
 
 // Flags of an atom: the bits of its name plus the side-chain reference bit
 // (CA of glycine gets 0xC000000, CB of every other type 0x4000000).

@@ -98,6 +98,10 @@ void InitHBondRecord(HBondRecord* record, Atom* acceptorCA, Atom* acceptorC, Ato
 // first; a record that is not (or no longer) kept gets its flag cleared.
 void RegisterHBond(Residue* residue, HBondRecord* record, bool donorSide);
 
+// The first atom from first to last (inclusive, along the atom list) that
+// holds every bit of mask, or null.
+Atom* FirstWithMask(Atom* first, Atom* last, AtomFlags mask);
+
 // v printed with "%8.3f" and cut after eight characters (a PDB coordinate
 // field); a static text that the next call overwrites.
 const char* FormatCoordinate(double v);
@@ -194,8 +198,7 @@ class Chain {
   // lastOfRun, the last) atom of its run; null when none.
   Atom* FindAtom(int resSeq, bool lastOfRun) const;
   static double Distance(const Atom* a, const Atom* b);
-  // Squared distance; the three coordinate differences stay in process-wide
-  // variables (defined with the spatial grids).
+  // Squared distance (defined with the spatial grids).
   double Distance2(const Atom* a, const Atom* b) const;
   unsigned CountCalpha() const;
   int MaxResSeq() const;  // -10000 for an empty chain

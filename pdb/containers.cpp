@@ -170,6 +170,10 @@ void ChainList::Sort(bool sortAtoms) {
   SortChainList(firstChain, lastChain, count, sortAtoms, CompareChainsByStart);
 }
 
+void ChainList::SortBy(int (*compare)(void* a, void* b, void* context)) {
+  SortChainList(firstChain, lastChain, count, false, compare);
+}
+
 void ChainList::FreeIndices() {
   startIndex_.clear();
   endIndex_.clear();

@@ -77,6 +77,8 @@ class ChainList {
   Chain* FindByNumber(unsigned long number) const;
   // Orders the chains by first residue number, then atom count.
   void Sort(bool sortAtoms);
+  // Orders the chains with a SortLinkedList comparator (no context).
+  void SortBy(int (*compare)(void* a, void* b, void* context));
 
   // Most frequent residue count, and most frequent residue-number span.
   unsigned long ModalResidueCount();

@@ -16,11 +16,9 @@ namespace {
 
 constexpr unsigned kCellsPerBlock = 32;
 
-// Process-wide state of this module: the free list of the cell pool and the
-// coordinate differences of the latest Chain::Distance2.
+// Process-wide state of this module: the free list of the cell pool.
 struct GridState {
   GridCell* freeCells = nullptr;
-  double dx = 0.0, dy = 0.0, dz = 0.0;
 };
 GridState state;
 
@@ -129,16 +127,10 @@ void GridCell::operator delete(void* p, std::size_t size) {
 }
 
 double Chain::Distance2(const Atom* a, const Atom* b) const {
-  state.dx = a->coord[0] - b->coord[0];
-  state.dy = a->coord[1] - b->coord[1];
-  state.dz = a->coord[2] - b->coord[2];
-  return state.dx * state.dx + state.dy * state.dy + state.dz * state.dz;
-}
-
-void LastDistanceDifferences(double* dx, double* dy, double* dz) {
-  *dx = state.dx;
-  *dy = state.dy;
-  *dz = state.dz;
+  const double dx = a->coord[0] - b->coord[0];
+  const double dy = a->coord[1] - b->coord[1];
+  const double dz = a->coord[2] - b->coord[2];
+  return dx * dx + dy * dy + dz * dz;
 }
 
 unsigned AtomGrid::Build(Chain* chain, double cellSize, unsigned maskCount,

@@ -157,9 +157,6 @@ class ChainDist {
   void Precompute(bool all, bool caOnly, bool cbOnly, bool plainDistances);
 };
 
-// The coordinate differences a - b of the latest Chain::Distance2.
-void LastDistanceDifferences(double* dx, double* dy, double* dz);
-
 }  // namespace pelorvaine
 
 #endif

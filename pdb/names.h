@@ -1,5 +1,6 @@
 // Residue, atom and element name tables: PDB names to small integer codes
-// and back, the two atom-typing codes and van der Waals radii.
+// and back, the atom-flag masks, the two atom-typing codes and van der Waals
+// radii.
 #ifndef PELORVAINE_PDB_NAMES_H
 #define PELORVAINE_PDB_NAMES_H
 
@@ -23,8 +24,24 @@ constexpr AtomIndex kUnknownAtomIndex = 5;
 constexpr int kAtomIndexCount = 94;
 
 // Bits derived from the four characters of an atom name (one per character)
-// plus side-chain reference bits; the masks are in pdb/atom.h.
+// plus side-chain reference bits.
 using AtomFlags = uint32_t;
+
+// An atom "is" the named atom when its flags hold every bit of the mask.
+constexpr AtomFlags kMaskN = 0x110041;   // " N  "
+constexpr AtomFlags kMaskCA = 0x110082;  // " CA "
+constexpr AtomFlags kMaskC = 0x110042;   // " C  "
+constexpr AtomFlags kMaskO = 0x110044;   // " O  "
+constexpr AtomFlags kMaskCB = 0x110102;  // " CB "
+constexpr AtomFlags kMaskSG = 0x110208;  // " SG "
+
+constexpr AtomFlags kFlagHydrogen = 0x10;           // element letter H
+constexpr AtomFlags kFlagBackboneGroup = 0x1C0;     // third character blank, A or B
+constexpr AtomFlags kFlagSideChainRef = 0x4000000;  // CB, or CA of glycine
+constexpr AtomFlags kFlagCentroid = 0x8000000;      // reference moved to the centroid
+constexpr AtomFlags kFlagGlycineRef = kFlagSideChainRef | kFlagCentroid;
+
+inline bool HasAllFlags(AtomFlags flags, AtomFlags mask) { return (flags & mask) == mask; }
 
 constexpr int kUnknownElement = 200;
 

@@ -38,6 +38,13 @@ constexpr PdbReadOptions kReadTolerantBackbone = 0x2000;
 constexpr PdbReadOptions kReadRadiusOfGyrationCheck = 0x4000;
 constexpr PdbReadOptions kReadAddCentroids = 0x8000;
 
+// The words the tool reads models with: every problem reported, duplicate
+// atoms refused, and C-alpha atoms, C-alpha with backbone and C-beta atoms,
+// or every atom.
+constexpr PdbReadOptions kReadModelCalpha = kReadReportAll | kReadDuplicateCheck | kReadCalphaOnly;
+constexpr PdbReadOptions kReadModelBackbone = kReadModelCalpha | kReadBackboneAndCB;
+constexpr PdbReadOptions kReadModelAllAtoms = kReadModelCalpha | kReadAllAtoms;
+
 // Parses one ATOM record (with or without its line end) into the atom in the
 // slot, taking a new FullAtom when the slot is empty. 1 when the record is
 // accepted: the slot's atom is complete and the caller takes it. 0 when it

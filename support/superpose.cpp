@@ -18,8 +18,9 @@ struct SuperposeBuffers {
   std::unique_ptr<double[]> second;
 };
 
+// One set per thread, so that fits on different threads never share them.
 SuperposeBuffers& Buffers() {
-  static SuperposeBuffers buffers;
+  thread_local SuperposeBuffers buffers;
   return buffers;
 }
 
@@ -245,10 +246,10 @@ bool CentreAndFit(int n, const double* x1, const double* y1, const double* z1, c
 
 // CentreAndFit with the means of both sets as centres (centre set) or none.
 bool CentreAndFit(int n, const double* x1, const double* y1, const double* z1, const double* x2,
-                  const double* y2, const double* z2, int centre, int mode, double c1[3], double c2[3],
+                  const double* y2, const double* z2, bool centre, int mode, double c1[3], double c2[3],
                   double* e, double U[9]) {
   double sum1[3], sum2[3];
-  const bool sums = centre != 0;
+  const bool sums = centre;
   if (sums) SumCoordinates(n, x1, y1, z1, x2, y2, z2, sum1, sum2);
   return CentreAndFit(n, x1, y1, z1, x2, y2, z2, sums ? sum1 : nullptr, sums ? sum2 : nullptr, mode, c1, c2, e, U);
 }
@@ -278,7 +279,7 @@ int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, doub
 }
 
 double SuperposeRmsd(int n, const double* x1, const double* y1, const double* z1, const double* x2,
-                     const double* y2, const double* z2, int centre, double R[9], double c1[3],
+                     const double* y2, const double* z2, bool centre, double R[9], double c1[3],
                      double c2[3]) {
   double e = 0.0;
   if (!CentreAndFit(n, x1, y1, z1, x2, y2, z2, centre, 1, c1, c2, &e, R)) return -1.0;
@@ -299,19 +300,19 @@ int SuperposeRotation(const int* n, const double* x1, const double* y1, const do
                       const double* x2, const double* y2, const double* z2, double R[9],
                       double c1[3], double c2[3]) {
   double e = 0.0;
-  if (!CentreAndFit(*n, x1, y1, z1, x2, y2, z2, 1, 1, c1, c2, &e, R)) return 0;
+  if (!CentreAndFit(*n, x1, y1, z1, x2, y2, z2, true, 1, c1, c2, &e, R)) return 0;
   return ProperRotation(R) ? 1 : 0;
 }
 
 int SuperposeRotationUncentred(const int* n, const double* x1, const double* y1, const double* z1,
                                const double* x2, const double* y2, const double* z2, double R[9]) {
   double c1[3], c2[3], e = 0.0;
-  if (!CentreAndFit(*n, x1, y1, z1, x2, y2, z2, 0, 1, c1, c2, &e, R)) return 0;
+  if (!CentreAndFit(*n, x1, y1, z1, x2, y2, z2, false, 1, c1, c2, &e, R)) return 0;
   return ProperRotation(R) ? 1 : 0;
 }
 
 double OptimalRmsd(int n, const double* x1, const double* y1, const double* z1, const double* x2,
-                   const double* y2, const double* z2, int centre) {
+                   const double* y2, const double* z2, bool centre) {
   double c1[3], c2[3], u[9], e = 0.0;
   if (!CentreAndFit(n, x1, y1, z1, x2, y2, z2, centre, 0, c1, c2, &e, u)) return -1.0;
   return std::sqrt(e / static_cast<double>(n));

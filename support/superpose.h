@@ -16,11 +16,11 @@ void EnsureSuperposeBuffers(int n);
 int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, double* e, double U[9]);
 
 // Fits set 2 (x2, y2, z2) onto set 1. R, read row by row, carries a centred
-// point of set 2 onto set 1: p1 - c1 ~ R (p2 - c2). Centres are the means when
-// centre is not 0, else zero. Returns the RMSD, or -1.0 for n < 1 or a
+// point of set 2 onto set 1: p1 - c1 ~ R (p2 - c2). Centres are the means with
+// centre, else zero. Returns the RMSD, or -1.0 for n < 1 or a
 // rotation whose determinant lies outside [0.999, 1.001].
 double SuperposeRmsd(int n, const double* x1, const double* y1, const double* z1, const double* x2,
-                     const double* y2, const double* z2, int centre, double R[9], double c1[3],
+                     const double* y2, const double* z2, bool centre, double R[9], double c1[3],
                      double c2[3]);
 
 // SuperposeRmsd with centring, for callers that summed the coordinates of
@@ -42,7 +42,7 @@ int SuperposeRotationUncentred(const int* n, const double* x1, const double* y1,
 // RMSD of the best fit without the rotation and without a determinant test;
 // -1.0 for n < 1.
 double OptimalRmsd(int n, const double* x1, const double* y1, const double* z1, const double* x2,
-                   const double* y2, const double* z2, int centre);
+                   const double* y2, const double* z2, bool centre);
 
 }  // namespace pelorvaine
 

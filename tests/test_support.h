@@ -1,6 +1,7 @@
 // Test helpers every test program may use: a fresh temporary directory,
-// whole-file reads and writes, and paths into the shared data folder and the
-// source tree.
+// whole-file reads and writes, paths into the shared data folder and the
+// source tree, and a minimal ATOM-record reader for the real structures,
+// independent of the project's PDB reader.
 #ifndef PELORVAINE_TESTS_TEST_SUPPORT_H
 #define PELORVAINE_TESTS_TEST_SUPPORT_H
 
@@ -13,6 +14,9 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "pdb/atom.h"
+#include "pdb/chain.h"
 
 namespace pelorvaine::testing {
 
@@ -74,6 +78,34 @@ inline std::string DataFile(const std::string& relative) {
 
 inline std::string SourceFile(const std::string& relative) {
   return std::string(PELORVAINE_SOURCE_DIR) + "/" + relative;
+}
+
+// FullAtoms of the ATOM records of a file (first alternate location only);
+// null when the file cannot be opened.
+inline std::unique_ptr<Chain> ReadAtomRecords(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return nullptr;
+  auto chain = std::make_unique<Chain>();
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 6, "ENDMDL") == 0) break;
+    if (line.compare(0, 6, "ATOM  ") != 0 || line.size() < 54) continue;
+    if (line[16] != ' ' && line[16] != 'A') continue;
+    double xyz[3] = {std::atof(line.substr(30, 8).c_str()), std::atof(line.substr(38, 8).c_str()),
+                     std::atof(line.substr(46, 8).c_str())};
+    auto* atom = new FullAtom(xyz, line.substr(12, 4).c_str(), line.substr(17, 3).c_str(),
+                              static_cast<short>(std::atoi(line.substr(22, 4).c_str())), line[26]);
+    atom->chainID = line[21];
+    atom->altLoc = line[16];
+    if (line.size() >= 66) {
+      atom->occupancy = std::atof(line.substr(54, 6).c_str());
+      atom->tempFactor = std::atof(line.substr(60, 6).c_str());
+    }
+    chain->AppendAtom(atom);
+  }
+  if (chain->firstAtom != nullptr)
+    chain->chainID = static_cast<FullAtom*>(chain->firstAtom)->chainID;
+  return chain;
 }
 
 }  // namespace pelorvaine::testing

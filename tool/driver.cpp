@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 #include "support/logger.h"
 #include "support/options.h"
 #include "tool/list_modes.h"
@@ -19,6 +19,8 @@ namespace pelorvaine {
 namespace {
 
 constexpr unsigned kMaxSolutionsCap = 200;
+// Passes of the iterative optimisation that -in runs unless -opt says otherwise.
+constexpr long kSequenceIndependentOptimisations = 20;
 
 // Contact distances outside this range give no meaningful contacts, and a
 // tiny one would make the contact grid enormous.
@@ -52,45 +54,45 @@ void LookUpOptions(int argc, char** argv, ToolOptions& tool, MaxSubOptions& engi
   tool.maxThreshold = FloatOption("-Tm", -1.0, argc, argv);
   tool.thresholdStep = FloatOption("-a", -1.0, argc, argv);
   tool.juryScoreThreshold = FloatOption("-s", 0.2, argc, argv);
-  engine.tmScaleFactor = FloatOption("-TSF", 1.0, argc, argv);
-  engine.contactDistance = FloatOption("-dist", 7.5, argc, argv);
+  engine.tmScaleFactor = FloatOption("-TSF", engine.tmScaleFactor, argc, argv);
+  engine.contactDistance = FloatOption("-dist", engine.contactDistance, argc, argv);
   verbosityLevel = static_cast<int>(IntOption("-L", -1, argc, argv));
   tool.initialClusterSize = IntOption("-is", 50, argc, argv);
   tool.minClusterSize = IntOption("-ms", 5, argc, argv);
   tool.outputAtoms = IntOption("-O", 0, argc, argv);
   tool.outputAtomsGiven = HasOption("-O", argc, argv) != 0;
-  tool.clusterMethod = IntOption("-C", 5, argc, argv);
+  tool.clusterMethod = ClusterMethodFromNumber(IntOption("-C", 5, argc, argv));
   tool.juryPairThreshold = IntOption("-P", 20, argc, argv);
-  engine.contactMinSeparation = static_cast<std::int32_t>(IntOption("-gap", 5, argc, argv));
+  engine.contactMinSeparation = static_cast<std::int32_t>(IntOption("-gap", engine.contactMinSeparation, argc, argv));
   requests.usage = HasOption("-h", argc, argv) != 0;
   requests.version = HasOption("-V", argc, argv) || HasOption("-version", argc, argv);
   tool.allAtoms = HasOption("-all", argc, argv) != 0;
   requests.rmsdKind = HasOption("-rms", argc, argv) || HasOption("-rmsd", argc, argv);
   requests.gdtKind = HasOption("-gdt", argc, argv) != 0;
-  if (requests.gdtKind) engine.gdtBase = FloatOption("-gdt", 4.0, argc, argv);
+  if (requests.gdtKind) engine.gdtBase = FloatOption("-gdt", engine.gdtBase, argc, argv);
   requests.help = HasOption("-help", argc, argv) != 0;
-  engine.contactScores = HasOption("-contact", argc, argv);
+  engine.contactScores = HasOption("-contact", argc, argv) != 0;
   tool.printAverages = HasOption("-av", argc, argv) != 0;
   tool.noSort = HasOption("-nosort", argc, argv) != 0;
-  engine.scorePoorAlignments = HasOption("-noscore", argc, argv) ? 0 : 1;
-  engine.rankByTm = HasOption("-rankMS", argc, argv) ? 0 : 1;
+  if (HasOption("-noscore", argc, argv)) engine.scorePoorAlignments = false;
+  if (HasOption("-rankMS", argc, argv)) engine.rankByTm = false;
   tool.backbone = HasOption("-bb", argc, argv) != 0;
   tool.superModels = IntOption("-super", 0, argc, argv);
-  engine.maxSolutions = static_cast<std::uint32_t>(IntOption("-i", 1, argc, argv));
-  engine.minSolutionPairs = static_cast<std::uint32_t>(IntOption("-mP", 4, argc, argv));
-  engine.minSolutionScore = FloatOption("-mS", 0.0, argc, argv);
-  engine.rmsdBoundSelection = HasOption("-maxRMSD", argc, argv);
-  engine.dumpSimilarityMatrix = HasOption("-matrix", argc, argv);
-  engine.distanceCutOff = FloatOption("-d", 0.0, argc, argv);
-  engine.sequenceIndependent = HasOption("-in", argc, argv);
+  engine.maxSolutions = static_cast<std::uint32_t>(IntOption("-i", engine.maxSolutions, argc, argv));
+  engine.minSolutionPairs = static_cast<std::uint32_t>(IntOption("-mP", engine.minSolutionPairs, argc, argv));
+  engine.minSolutionScore = FloatOption("-mS", engine.minSolutionScore, argc, argv);
+  engine.rmsdBoundSelection = HasOption("-maxRMSD", argc, argv) != 0;
+  engine.dumpSimilarityMatrix = HasOption("-matrix", argc, argv) != 0;
+  engine.distanceCutOff = FloatOption("-d", engine.distanceCutOff, argc, argv);
+  engine.sequenceIndependent = HasOption("-in", argc, argv) != 0;
   engine.maxOptimisations = static_cast<std::uint32_t>(
-      IntOption("-opt", engine.sequenceIndependent ? 20 : 0, argc, argv));
-  engine.gapOpen = FloatOption("-open", -0.6, argc, argv);
-  engine.gapExtension = FloatOption("-aff", 0.0, argc, argv);
+      IntOption("-opt", engine.sequenceIndependent ? kSequenceIndependentOptimisations : engine.maxOptimisations, argc, argv));
+  engine.gapOpen = FloatOption("-open", engine.gapOpen, argc, argv);
+  engine.gapExtension = FloatOption("-aff", engine.gapExtension, argc, argv);
   requests.tmLength = IntOption("-N", 0, argc, argv);
-  engine.seedHalvings = static_cast<std::int32_t>(IntOption("-seed", 2, argc, argv));
-  engine.tmSearch = HasOption("-TM", argc, argv);
-  alignmentLineWidth = static_cast<int>(IntOption("-lws", alignmentLineWidth, argc, argv));
+  engine.seedHalvings = static_cast<std::int32_t>(IntOption("-seed", engine.seedHalvings, argc, argv));
+  engine.tmSearch = HasOption("-TM", argc, argv) != 0;
+  SetAlignmentLineWidth(static_cast<int>(IntOption("-lws", AlignmentLineWidth(), argc, argv)));
   tool.noAlign = HasOption("-noalign", argc, argv) != 0;
   if (HasOption("-nourmsd", argc, argv)) tool.urmsdWord &= ~1u;
 
@@ -174,11 +176,11 @@ void DeriveSettings(int argc, char** argv, ToolOptions& tool, MaxSubOptions& eng
   if (tool.thresholdStep < 0.0) tool.thresholdStep = rmsdLike ? 0.2 : 0.05;
 
   if (tool.allAtoms) {
-    tool.readOptions = 0x3A;
+    tool.readOptions = kReadModelAllAtoms;
   } else if (engine.contactScores || engine.sequenceIndependent) {
-    tool.readOptions = 0x36;
+    tool.readOptions = kReadModelBackbone;
   } else {
-    tool.readOptions = 0x32;
+    tool.readOptions = kReadModelCalpha;
   }
   if (HasOption("-urmsd", argc, argv)) tool.urmsdWord |= 2u;
 
@@ -197,7 +199,7 @@ void DeriveSettings(int argc, char** argv, ToolOptions& tool, MaxSubOptions& eng
 }  // namespace
 
 int RunTool(int argc, char** argv) {
-  MaxSubOptions engine;
+  MaxSubOptions engine = DefaultRunOptions();
   if (argc < 2) PrintShortUsage();
 
   ToolOptions tool;

@@ -13,7 +13,8 @@
 #include "cluster/threshold_clustering.h"
 #include "compare/all_against_all.h"
 #include "compare/contacts.h"
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
+#include "compare/relative_rmsd.h"
 #include "compare/pair_scores.h"
 #include "compare/residue_mapping.h"
 #include "pdb/chain.h"
@@ -64,7 +65,7 @@ void ClusterWithOptions(const ToolOptions& tool, ScoreMatrix* scores, const IdLi
   ClusterScores(scores, &ids, &clusterIds, tool.initialThreshold, tool.maxThreshold,
                 tool.thresholdStep, static_cast<unsigned>(tool.initialClusterSize),
                 static_cast<unsigned>(tool.minClusterSize), &clusterCount,
-                static_cast<int>(tool.clusterMethod), maxValue, models);
+                tool.clusterMethod, maxValue, models);
 }
 
 void PrintJuryTable(const ToolOptions& tool, const ScoreMatrix& scores, const PairMatrix& pairs,
@@ -93,8 +94,8 @@ struct ListRead {
 ListRead ReadModelList(const ToolOptions& tool) {
   SetEngineLevel(verbosityLevel);
   ListRead read{tool.readOptions, std::make_unique<ChainList>()};
-  if (tool.contactScores) read.word |= 0x4;
-  if (tool.kind == ScoreKind::kRmsd && tool.backbone) read.word |= 0x4;
+  if (tool.contactScores) read.word |= kReadBackboneAndCB;
+  if (tool.kind == ScoreKind::kRmsd && tool.backbone) read.word |= kReadBackboneAndCB;
   if (tool.kind == ScoreKind::kMaxSub && tool.allAtoms) read.word |= 0x8;
   unsigned counter = 0;
   if (ReadChainListFile(tool.listFile, *read.list, counter, read.word, nullptr, 0, 1) == 0) {
@@ -192,7 +193,7 @@ Chain* ReadReference(const ToolOptions& tool, unsigned word) {
 }
 
 void RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
-  const int backbone = tool.backbone ? 1 : 0;
+  const bool backbone = tool.backbone;
   SetRmsdReference(*reference, backbone);
   const double referenceRg = reference->RadiusOfGyration(false);
   std::unique_ptr<ChainDist> referenceDist;
@@ -265,7 +266,7 @@ void GdtAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) 
 }
 
 void MaxSubAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
-  SetExperiment(*reference, maxSubOptions.distanceCutOff, maxSubOptions.maxSolutions);
+  SetExperiment(*reference, EngineOptions().distanceCutOff, EngineOptions().maxSolutions);
   ResultRows r =
       ScoreAgainstList(tool, list, reference, true, [&](ListResultRow& row, Chain& model) {
         double rmsd = 0.0, tm = 0.0, msi = 0.0;
@@ -312,7 +313,7 @@ void RmsdAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   PairMatrix pairs;
   IdList ids;
   StartStopwatch();
-  AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, tool.backbone ? 1 : 0, tool.urmsdWord);
+  AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, tool.backbone, tool.urmsdWord);
   ReportCpuTime();
   const std::uint32_t n = rmsd.rows;
   std::vector<double> radius;
@@ -352,7 +353,7 @@ void RmsdAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   if (const char* path = tool.resultsFile ? tool.resultsFile : tool.liteResultsFile)
     WriteDistanceFile(path, list, &rmsd, &ids);
   if (tool.urmsdResultsFile) WriteDistanceFile(tool.urmsdResultsFile, list, &urmsd, &ids);
-  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &rmsd, ids, 0.0, &list);
+  if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &rmsd, ids, 0.0, &list);
 }
 
 void GdtAllAgainstAll(const ToolOptions& tool, ChainList& list) {
@@ -379,23 +380,21 @@ void GdtAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   if (tool.printAverages && count > 0)
     InfoMsg(0, "All-vs-All average = %7.3f (count = %d)", sum / count, count);
   if (tool.resultsFile) WriteDistanceFile(tool.resultsFile, list, &gdt, &ids);
-  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &gdt, ids, 100.0, &list);
+  if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &gdt, ids, 100.0, &list);
 }
 
 void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
-  ScoreMatrix scores, rmsd;
-  PairMatrix pairs;
-  IdList ids;
   // Superpositions and matched positions cost memory quadratic in the
   // models; only the full MaxSub file needs them.
   const bool full = tool.resultsFile != nullptr;
-  TransformTable transforms;
-  PositionTable positions;
-  unsigned n = 0;
   StartStopwatch();
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, full ? &transforms : nullptr,
-                 full ? &positions : nullptr);
+  ComparisonTables tables = AllVsAllMaxSub(list, full);
   ReportCpuTime();
+  const ScoreMatrix& scores = tables.scores;
+  const ScoreMatrix& rmsd = tables.rmsd;
+  const PairMatrix& pairs = tables.pairs;
+  const IdList& ids = tables.ids;
+  const std::uint32_t n = tables.size();
   const PairLineNames names{ids, list, DecimalDigits(n), LongestFileName(list)};
   double sum = 0.0;
   int count = 0;
@@ -411,10 +410,10 @@ void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   }
   if (tool.printAverages && count > 0)
     InfoMsg(0, "All-vs-All average = %.3f (count = %d)", sum / count, count);
-  if (full) WriteMaxSubFile(tool.resultsFile, list, &scores, &pairs, &ids, transforms, positions);
-  if (tool.liteResultsFile) WriteMaxSubLiteFile(tool.liteResultsFile, list, &scores, &pairs, &ids);
+  if (full) WriteMaxSubFile(tool.resultsFile, list, tables);
+  if (tool.liteResultsFile) WriteMaxSubLiteFile(tool.liteResultsFile, list, tables);
   PrintJuryTable(tool, scores, pairs, ids, list);
-  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &scores, ids, 1.0, &list);
+  if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &tables.scores, ids, 1.0, &list);
 }
 
 int CompareKeys(const void* a, const void* b) {
@@ -444,14 +443,10 @@ int RunDistanceFileMode(const ToolOptions& tool) {
 
 int RunMaxSubFileMode(const ToolOptions& tool) {
   std::unique_ptr<ChainList> list;
-  ScoreMatrix scores;
-  PairMatrix pairs;
-  IdList ids;
-  TransformTable transforms;
-  PositionTable positions;
-  ReadMaxSubFile(tool.maxSubFile, &list, &scores, &pairs, &ids, &transforms, &positions, 0);
-  PrintJuryTable(tool, scores, pairs, ids, *list);
-  if (tool.clusterMethod != 0) ClusterWithOptions(tool, &scores, ids, 1.0, list.get());
+  ComparisonTables tables;
+  ReadMaxSubFile(tool.maxSubFile, &list, &tables, false);
+  PrintJuryTable(tool, tables.scores, tables.pairs, tables.ids, *list);
+  if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &tables.scores, tables.ids, 1.0, list.get());
   return 0;
 }
 

@@ -68,11 +68,14 @@ void WriteTransRecord(std::FILE* out, long id1, long id2, double score12, double
 
 }  // namespace
 
-int WriteMaxSubFile(const char* path, const ChainList& list, const ScoreMatrix* scores,
-                    const PairMatrix* pairs, const IdList* ids, const TransformTable& transforms,
-                    const PositionTable& positions) {
+int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTables& tables) {
   std::FILE* out = OpenForWriting(path);
   if (out == nullptr) return 0;
+  const ScoreMatrix* scores = &tables.scores;
+  const PairMatrix* pairs = &tables.pairs;
+  const IdList* ids = &tables.ids;
+  const TransformTable& transforms = tables.transforms;
+  const PositionTable& positions = tables.positions;
   const std::uint32_t n = scores->rows;
   WriteHeader(out, n, "# PDB  : <ID> <Filename>\n");
   WriteChainRecords(out, list, "PDB  :");
@@ -129,10 +132,12 @@ int WriteMaxSubFile(const char* path, const ChainList& list, const ScoreMatrix* 
   return 1;
 }
 
-int WriteMaxSubLiteFile(const char* path, const ChainList& list, const ScoreMatrix* scores,
-                        const PairMatrix* pairs, const IdList* ids) {
+int WriteMaxSubLiteFile(const char* path, const ChainList& list, const ComparisonTables& tables) {
   std::FILE* out = OpenForWriting(path);
   if (out == nullptr) return 0;
+  const ScoreMatrix* scores = &tables.scores;
+  const PairMatrix* pairs = &tables.pairs;
+  const IdList* ids = &tables.ids;
   const std::uint32_t n = scores->rows;
   WriteHeader(out, n, "# PDB: <ID> <Filename>\n");
   WriteChainRecords(out, list, "PDB:");
@@ -157,17 +162,15 @@ namespace {
 // State of one ReadMaxSubFile call.
 class MaxSubFileReader {
  public:
-  MaxSubFileReader(const char* path, ChainList* list, ScoreMatrix* scores, PairMatrix* pairs,
-                   IdList* ids, TransformTable* transforms, PositionTable* positions,
-                   int readChains)
+  MaxSubFileReader(const char* path, ChainList* list, ComparisonTables* tables, bool readChains)
       : path_(path),
         list_(list),
-        scores_(scores),
-        pairs_(pairs),
-        ids_(ids),
-        transforms_(transforms),
-        positions_(positions),
-        readChains_(readChains != 0) {}
+        scores_(&tables->scores),
+        pairs_(&tables->pairs),
+        ids_(&tables->ids),
+        transforms_(&tables->transforms),
+        positions_(&tables->positions),
+        readChains_(readChains) {}
 
   int Read();
 
@@ -229,7 +232,7 @@ void MaxSubFileReader::ReadChainRecord(char* raw, const char* line) {
     AbendMsg("More chain records than the matrix size %u - Check: '%s'", n_, line);
   Chain* chain = nullptr;
   if (readChains_) {
-    if (ReadChainFile(fileName_.c_str(), chain, 0x38, nullptr, 0, 1) == 0 || chain == nullptr)
+    if (ReadChainFile(fileName_.c_str(), chain, kReadReportAll | kReadDuplicateCheck | kReadAllAtoms, nullptr, 0, 1) == 0 || chain == nullptr)
       AbendMsg("Failed to read Chain file %s", fileName_.c_str());
   } else {
     chain = NewPlaceholderChain(id, fileName_.c_str());
@@ -431,11 +434,10 @@ int MaxSubFileReader::Read() {
 
 }  // namespace
 
-int ReadMaxSubFile(const char* path, std::unique_ptr<ChainList>* list, ScoreMatrix* scores,
-                   PairMatrix* pairs, IdList* ids, TransformTable* transforms,
-                   PositionTable* positions, int readChains) {
+int ReadMaxSubFile(const char* path, std::unique_ptr<ChainList>* list, ComparisonTables* tables,
+                   bool readChains) {
   *list = std::make_unique<ChainList>();
-  MaxSubFileReader reader(path, list->get(), scores, pairs, ids, transforms, positions, readChains);
+  MaxSubFileReader reader(path, list->get(), tables, readChains);
   return reader.Read();
 }
 

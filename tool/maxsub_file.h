@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "compare/all_against_all.h"
+#include "compare/comparison_tables.h"
 
 namespace pelorvaine {
 
@@ -15,22 +15,19 @@ class ChainList;
 // Full form: 1 when written, 0 (with an ERROR) when the file cannot be
 // opened. A pair's record gives the pair count of the superposition it
 // describes, the number of positions that follow in its position record.
-int WriteMaxSubFile(const char* path, const ChainList& list, const ScoreMatrix* scores,
-                    const PairMatrix* pairs, const IdList* ids, const TransformTable& transforms,
-                    const PositionTable& positions);
+int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTables& tables);
 
 // Lite form: 1 or 0 as above.
-int WriteMaxSubLiteFile(const char* path, const ChainList& list, const ScoreMatrix* scores,
-                        const PairMatrix* pairs, const IdList* ids);
+int WriteMaxSubLiteFile(const char* path, const ChainList& list, const ComparisonTables& tables);
 
 // Reads either form into a new chain list (placeholder chains, or with
-// readChains the chain files the records name), the score matrix (-1.0
-// where not read), the pair matrix (-1 where not read), the identifiers and
-// both tables. Returns 1 for the lite form, else 0. A file that is malformed
-// or fails its checks ends the run.
-int ReadMaxSubFile(const char* path, std::unique_ptr<ChainList>* list, ScoreMatrix* scores,
-                   PairMatrix* pairs, IdList* ids, TransformTable* transforms,
-                   PositionTable* positions, int readChains);
+// readChains the chain files the records name) and the tables: scores
+// (-1.0 where not read), pairs (-1 where not read), identifiers,
+// superpositions and positions (the RMSD matrix stays empty). Returns 1 for
+// the lite form, else 0. A file that is malformed or fails its checks ends
+// the run.
+int ReadMaxSubFile(const char* path, std::unique_ptr<ChainList>* list, ComparisonTables* tables,
+                   bool readChains);
 
 }  // namespace pelorvaine
 

@@ -6,8 +6,9 @@
 #include <memory>
 
 #include "compare/contacts.h"
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 #include "compare/pair_scores.h"
+#include "compare/relative_rmsd.h"
 #include "pdb/chain.h"
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
@@ -17,12 +18,9 @@ namespace pelorvaine {
 
 namespace {
 
-// Pairwise runs read every atom.
-constexpr unsigned kAllAtoms = 0x8;
-
 std::unique_ptr<Chain> ReadOrAbend(const char* path, unsigned readOptions) {
   Chain* chain = nullptr;
-  if (!path || !ReadChainFile(path, chain, readOptions | kAllAtoms, nullptr, 0, 1) || !chain) {
+  if (!path || !ReadChainFile(path, chain, readOptions | kReadAllAtoms, nullptr, 0, 1) || !chain) {
     AbendMsg("Failed to read PDB file '%s'", path ? path : "");
   }
   return std::unique_ptr<Chain>(chain);
@@ -33,8 +31,8 @@ void RunRmsdKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) 
   SolutionPairList pairList;
   unsigned pairs = 0;
   double urmsd = 0.0;
-  const double rmsd = RmsdOfChains(experiment, prediction, &pairs, &transform, &pairList, &urmsd, 1,
-                                   tool.backbone ? 1 : 0, tool.urmsdWord);
+  const double rmsd = RmsdOfChains(experiment, prediction, &pairs, &transform, &pairList, &urmsd, true,
+                                   tool.backbone, tool.urmsdWord);
   const double rgExperiment = experiment.RadiusOfGyration(false);
   const double rgPrediction = prediction.RadiusOfGyration(false);
   double zScore = 0.0;
@@ -76,10 +74,10 @@ void RunMaxSubKind(const ToolOptions& tool, Chain& experiment, Chain& prediction
   PrintBanner();
   PairwiseMaxSubResult result;
   MaxSubOfChains(experiment, prediction, &result);
-  const unsigned solutions = SolutionCount();
+  const std::size_t solutions = result.solutions.size();
   if (solutions > 0 && !tool.noAlign) {
     const long outputAtoms = !tool.outputAtomsGiven && solutions <= 1 ? 2 : tool.outputAtoms;
-    WriteMaxSubAlignScript(kAlignScriptName, experiment, prediction, solutions, outputAtoms);
+    WriteMaxSubAlignScript(kAlignScriptName, experiment, prediction, result.solutions, outputAtoms);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 #include "compare/maxsub_search.h"
 #include "pdb/chain.h"
 #include "pdb/pdb_writer.h"
@@ -153,7 +153,7 @@ void AppendSolutionAtoms(Chain& copy, const Chain& prediction, const MaxSubSolut
 // "Iter   Area    MS" table line of solution k: the running sums of the
 // scores and the scores themselves.
 void PrintSolutionTableLine(unsigned k, const std::vector<double>& scores) {
-  if (engineLevel <= 4) return;
+  if (EngineLevel() <= 4) return;
   if (k == 1) EngineLevelPrint(4, "Iter   Area    MS\n");
   double area = 0.0, cumulative = 0.0;
   std::string terms;
@@ -275,7 +275,8 @@ void WriteRmsdAlignScript(const char* path, Chain& experiment, Chain& prediction
 }
 
 void WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& prediction,
-                            unsigned solutions, long outputAtoms) {
+                            const std::vector<MaxSubSolution>& found, long outputAtoms) {
+  const unsigned solutions = static_cast<unsigned>(found.size());
   EngineLevelPrint(4, "Outputting superposition to file '%s'\n", path);
   std::fflush(stdout);
   std::ofstream out(path, std::ios::out | std::ios::trunc);
@@ -297,10 +298,9 @@ void WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& predicti
   WriteLines(out, {"select :A", "backbone 60"});
   out << "colour " << kReferenceColour << '\n';
 
-  double cutOff = maxSubOptions.distanceCutOff;
+  double cutOff = EngineOptions().distanceCutOff;
   for (unsigned k = 1; k <= shown; ++k) {
-    const MaxSubSolution* solution = GetSolution(k);
-    if (!solution) break;
+    const MaxSubSolution* solution = &found[k - 1];
     const char letter = kChainLetters[k];
     out << "select :" << letter << '\n' << "backbone 60\n";
     if (uniform) out << "colour " << kPredictionColour << '\n';
@@ -317,7 +317,7 @@ void WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& predicti
   out << "echo " << kStars << '\n' << "echo\n";
   WriteChainEchoes(out, experiment, prediction);
   out << "echo\n"
-      << "echo Sequence " << (maxSubOptions.sequenceIndependent ? "independant" : "dependant")
+      << "echo Sequence " << (EngineOptions().sequenceIndependent ? "independant" : "dependant")
       << " model-reference superposition.\n"
       << "echo Superposition generated from MaxSub analysis.\n"
       << "echo Only CA atom pairs closer than " << cutOff << " were used\n";
@@ -332,8 +332,8 @@ void WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& predicti
 
   std::vector<double> scores;
   for (unsigned k = 1; k <= shown; ++k) {
-    const MaxSubSolution* solution = GetSolution(k);
-    if (!solution || !solution->transform) break;
+    const MaxSubSolution* solution = &found[k - 1];
+    if (!solution->transform) break;
     scores.push_back(solution->maxSubScore);
     PrintSolutionTableLine(k, scores);
     Chain copy;

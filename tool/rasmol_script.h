@@ -5,12 +5,13 @@
 #define PELORVAINE_TOOL_RASMOL_SCRIPT_H
 
 #include <string>
+#include <vector>
+
+#include "compare/maxsub_solution.h"
 
 namespace pelorvaine {
 
 class Chain;
-struct SolutionPairList;
-struct SuperpositionTransform;
 
 constexpr const char* kAlignScriptName = "align.rsm";
 constexpr const char* kSuperScriptName = "super.rsm";
@@ -44,14 +45,13 @@ void ResetSuperScript();
 void WriteRmsdAlignScript(const char* path, Chain& experiment, Chain& prediction,
                           const SolutionPairList& pairs, const SuperpositionTransform& transform);
 
-// "align.rsm" of a pairwise MaxSub run over the first `solutions` entries of
-// the engine's solution table: the experiment as chain A, a moved copy of
+// "align.rsm" of a pairwise MaxSub run over its solutions: the experiment as chain A, a moved copy of
 // the prediction per solution as chains B, C, ... with the atoms chosen by
 // outputAtoms (2 all, 1 the span of the matched residues, else the matched
 // residues only). Uniform colours when outputAtoms is 0 or there is one
 // solution. The prediction's atoms are sorted, not moved.
 void WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& prediction,
-                            unsigned solutions, long outputAtoms);
+                            const std::vector<MaxSubSolution>& solutions, long outputAtoms);
 
 }  // namespace pelorvaine
 

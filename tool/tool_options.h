@@ -3,6 +3,9 @@
 #ifndef PELORVAINE_TOOL_TOOL_OPTIONS_H
 #define PELORVAINE_TOOL_TOOL_OPTIONS_H
 
+#include "cluster/threshold_clustering.h"
+#include "pdb/pdb_reader.h"
+
 namespace pelorvaine {
 
 // The score kind of the list and pairwise modes. RMSD wins over GDT, GDT over
@@ -32,7 +35,7 @@ struct ToolOptions {
   double thresholdStep = -1.0;     // -a
   long initialClusterSize = 50;    // -is
   long minClusterSize = 5;         // -ms
-  long clusterMethod = 5;          // -C: 0 none, 1-3 linkage, 4-5 neighbour pairs
+  ClusterMethod clusterMethod = ClusterMethod::kNeighbourPairsCapped;  // -C
 
   // 3D-Jury.
   double juryScoreThreshold = 0.2;  // -s
@@ -49,7 +52,7 @@ struct ToolOptions {
   // Reading and fitting.
   bool allAtoms = false;           // -all
   bool backbone = false;           // -bb: RMSD fit on backbone atoms
-  unsigned readOptions = 0x32;     // base PdbReadOptions word; modes widen it
+  unsigned readOptions = kReadModelCalpha;  // base read word; modes widen it
   unsigned urmsdWord = 1;          // bit 1: compute URMSD (-nourmsd clears); bit 2: -urmsd
 
   // Native contacts; the same values are in the engine's options block.

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 
 namespace pelorvaine {
 
@@ -231,7 +231,7 @@ void PrintHelp() {
   PrintUsageText();
   WriteLines(kHelpBeforeWidth);
   std::cout << "    -lws [n]    Line wrap size for alignment output (default = "
-            << alignmentLineWidth << ")\n";
+            << AlignmentLineWidth() << ")\n";
   WriteLines(kHelpAfterWidth);
   ExitAfterOutput();
 }

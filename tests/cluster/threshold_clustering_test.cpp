@@ -61,7 +61,7 @@ ClusterRun Cluster(int method, double T, double Tm, double step, unsigned initia
   MakeFixture(&m, &ids);
   ClusterRun run;
   testing::internal::CaptureStdout();
-  ClusterScores(&m, &ids, &run.ids, T, Tm, step, initialSize, minSize, &run.count, method, maxValue,
+  ClusterScores(&m, &ids, &run.ids, T, Tm, step, initialSize, minSize, &run.count, ClusterMethodFromNumber(method), maxValue,
                 nullptr);
   std::fflush(stdout);
   run.output = testing::internal::GetCapturedStdout();
@@ -230,7 +230,7 @@ TEST(ThresholdClustering, SimilaritiesBecomeDistances) {
   std::vector<int> clusters;
   int count = 0;
   testing::internal::CaptureStdout();
-  ClusterScores(&m, &ids, &clusters, 0.5, 0.8, 0.05, 50, 5, &count, 1, 1.0, nullptr);
+  ClusterScores(&m, &ids, &clusters, 0.5, 0.8, 0.05, 50, 5, &count, ClusterMethod::kSingleLinkage, 1.0, nullptr);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(m.at(0, 1), static_cast<float>(1.0 - static_cast<double>(0.8f)));
   EXPECT_EQ(m.at(0, 0), 0.0f);
@@ -245,7 +245,7 @@ TEST(ThresholdClustering, SingleModelIsOneCluster) {
   std::vector<int> clusters;
   int count = 0;
   testing::internal::CaptureStdout();
-  HierarchicalClustering(&m, &ids, &clusters, 1, 4.0, 8.0, 0.2, 50, &count, nullptr);
+  HierarchicalClustering(&m, &ids, &clusters, ClusterMethod::kSingleLinkage, 4.0, 8.0, 0.2, 50, &count, nullptr);
   std::fflush(stdout);
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_EQ(count, 1);

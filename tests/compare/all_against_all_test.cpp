@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
@@ -20,7 +20,7 @@ namespace pelorvaine {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Point;
+using pelorvaine::testing::Point;
 
 class AllVsAll : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ class AllVsAll : public ::testing::Test {
   }
 
   static std::string Data(const std::string& relative) {
-    return std::string(PELORVAINE_DATA_DIR) + "/" + relative;
+    return pelorvaine::testing::DataPath(relative);
   }
 
   // A copy of a PDB file's ATOM lines of residues first .. last, renumbered
@@ -65,7 +65,7 @@ class AllVsAll : public ::testing::Test {
 
   void Add(ChainList* list, const std::string& path) {
     Chain* chain = nullptr;
-    ASSERT_EQ(ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1), 1u) << path;
+    ASSERT_EQ(ReadChainFile(path.c_str(), chain, kReadModelCalpha, nullptr, 0, 1), 1u) << path;
     chain->chainNumber = list->count + 1;
     list->Append(chain);
   }
@@ -94,13 +94,14 @@ TEST_F(AllVsAll, IdenticalModels) {
   EXPECT_FLOAT_EQ(gdt.at(1, 0), 100.0f);
   EXPECT_FLOAT_EQ(gdt.at(0, 1), 100.0f);
 
-  unsigned n = 0;
-  AllVsAllMaxSub(list, &scores, &n, &ids, &maxSubRmsd, &maxSubPairs, nullptr, nullptr);
-  EXPECT_EQ(n, 2u);
-  EXPECT_NEAR(scores.at(1, 0), 1.0, 1e-4);
-  EXPECT_NEAR(scores.at(0, 1), 1.0, 1e-4);
-  EXPECT_EQ(maxSubPairs.at(1, 0), 98);
-  EXPECT_EQ(maxSubPairs.at(0, 1), 98);
+  const ComparisonTables t = AllVsAllMaxSub(list, false);
+  EXPECT_EQ(t.size(), 2u);
+  EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 1.0, 1e-4);
+  EXPECT_EQ(t.pairs.at(1, 0), 98);
+  EXPECT_EQ(t.pairs.at(0, 1), 98);
+  EXPECT_EQ(t.transforms.size(), 0u);
+  EXPECT_EQ(t.positions.size(), 0u);
 }
 
 TEST_F(AllVsAll, RmsdMatchesIndependentFit) {
@@ -114,11 +115,11 @@ TEST_F(AllVsAll, RmsdMatchesIndependentFit) {
   AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, 0, 0);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < i; ++j) {
-      const auto a = testing_support::ReadCalphaPoints(Data(models[i]));
-      const auto b = testing_support::ReadCalphaPoints(Data(models[j]));
+      const auto a = pelorvaine::testing::ReadCalphaPoints(Data(models[i]));
+      const auto b = pelorvaine::testing::ReadCalphaPoints(Data(models[j]));
       ASSERT_EQ(a.size(), 149u);
       // Single-precision storage: agreement to 1e-4 angstrom.
-      EXPECT_NEAR(rmsd.at(i, j), testing_support::ReferenceFit(a, b, true), 1e-4);
+      EXPECT_NEAR(rmsd.at(i, j), pelorvaine::testing::ReferenceFit(a, b, true), 1e-4);
       EXPECT_EQ(rmsd.at(j, i), rmsd.at(i, j));
       EXPECT_EQ(pairs.at(i, j), 149);
       EXPECT_EQ(urmsd.at(i, j), 0.0f);  // not asked for
@@ -132,66 +133,58 @@ TEST_F(AllVsAll, ScoresInEachRowAreNormalisedByThatRowsModel) {
   Add(&list, Data("pdb-entries/1tii_D.pdb"));
   Add(&list, Excerpt(Data("pdb-entries/1tii_D.pdb"), 1, 49, 0, "half.pdb"));
   ASSERT_EQ(list.lastChain->ResidueCount(false), 49u);
-  ScoreMatrix scores, rmsd;
-  PairMatrix pairs;
-  IdList ids;
-  unsigned n = 0;
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
   // TM-scores: 49 pairs at distance 0 over the excerpt's 49 residues, then
   // carried to the full model's 98.
-  EXPECT_NEAR(scores.at(1, 0), 1.0, 1e-4);
-  EXPECT_NEAR(scores.at(0, 1), 0.5, 1e-4);
+  ComparisonTables t = AllVsAllMaxSub(list, false);
+  EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 0.5, 1e-4);
 
   // The MaxSub kind: row 1 (the excerpt as experiment) gives 1.0, row 0 half.
-  MaxSubOptions options = maxSubOptions;
-  options.rankByTm = 0;
+  MaxSubOptions options = EngineOptions();
+  options.rankByTm = false;
   SetMaxSubOptions(options);
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
-  EXPECT_NEAR(scores.at(1, 0), 1.0, 1e-4);
-  EXPECT_NEAR(scores.at(0, 1), 0.5, 1e-4);
+  t = AllVsAllMaxSub(list, false);
+  EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 0.5, 1e-4);
 
   // A TM-score normalised by a fixed length is the same in both directions.
-  options.rankByTm = 1;
+  options.rankByTm = true;
   options.tmLength = 60;
   SetMaxSubOptions(options);
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
-  EXPECT_NEAR(scores.at(1, 0), 49.0 / 60.0, 1e-4);
-  EXPECT_EQ(scores.at(0, 1), scores.at(1, 0));
+  t = AllVsAllMaxSub(list, false);
+  EXPECT_NEAR(t.scores.at(1, 0), 49.0 / 60.0, 1e-4);
+  EXPECT_EQ(t.scores.at(0, 1), t.scores.at(1, 0));
 }
 
 TEST_F(AllVsAll, PairWithoutSharedResiduesFails) {
   ChainList list;
   Add(&list, Data("pdb-entries/1tii_D.pdb"));
   Add(&list, Excerpt(Data("pdb-entries/1tii_E.pdb"), -9999, 9999, 1000, "shifted.pdb"));
-  ScoreMatrix rmsd, urmsd, scores, maxSubRmsd;
-  PairMatrix pairs, maxSubPairs;
+  ScoreMatrix rmsd, urmsd;
+  PairMatrix pairs;
   IdList ids;
   AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, 0, 1);
   EXPECT_EQ(rmsd.at(1, 0), -1.0f);
   EXPECT_EQ(rmsd.at(0, 1), -1.0f);
   EXPECT_EQ(urmsd.at(1, 0), 0.0f);
   EXPECT_EQ(pairs.at(1, 0), 0);
-  unsigned n = 0;
-  AllVsAllMaxSub(list, &scores, &n, &ids, &maxSubRmsd, &maxSubPairs, nullptr, nullptr);
-  EXPECT_EQ(scores.at(1, 0), 0.0f);
-  EXPECT_EQ(maxSubPairs.at(1, 0), 0);
+  const ComparisonTables t = AllVsAllMaxSub(list, false);
+  EXPECT_EQ(t.scores.at(1, 0), 0.0f);
+  EXPECT_EQ(t.pairs.at(1, 0), 0);
 }
 
 TEST_F(AllVsAll, TablesHoldSuperpositionsAndPositions) {
   ChainList list;
   for (const char* m : {"nmr-1ni7/model_01.pdb", "nmr-1ni7/model_05.pdb", "nmr-1ni7/model_09.pdb"})
     Add(&list, Data(m));
-  ScoreMatrix scores, rmsd;
-  PairMatrix pairs;
-  IdList ids;
-  TransformTable transforms;
-  PositionTable positions;
-  unsigned n = 0;
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, &transforms, &positions);
+  const ComparisonTables t = AllVsAllMaxSub(list, true);
+  const PairMatrix& pairs = t.pairs;
+  const TransformTable& transforms = t.transforms;
+  const PositionTable& positions = t.positions;
   ASSERT_EQ(transforms.size(), 3u);
   ASSERT_EQ(positions.size(), 3u);
-  const auto model0 = testing_support::ReadCalphaPoints(Data("nmr-1ni7/model_01.pdb"));
-  const auto model2 = testing_support::ReadCalphaPoints(Data("nmr-1ni7/model_09.pdb"));
+  const auto model0 = pelorvaine::testing::ReadCalphaPoints(Data("nmr-1ni7/model_01.pdb"));
+  const auto model2 = pelorvaine::testing::ReadCalphaPoints(Data("nmr-1ni7/model_09.pdb"));
   for (unsigned i = 1; i < 3; ++i) {
     for (unsigned j = 0; j < i; ++j) {
       const PositionTable::Span entry = positions.Get(i, j);
@@ -228,20 +221,16 @@ TEST_F(AllVsAll, TablesHoldSuperpositionsAndPositions) {
 }
 
 TEST_F(AllVsAll, SeveralSolutionsLeaveNoRmsd) {
-  MaxSubOptions options = maxSubOptions;
+  MaxSubOptions options = EngineOptions();
   options.maxSolutions = 2;
   SetMaxSubOptions(options);
   ChainList list;
   Add(&list, Data("pdb-entries/1tii_D.pdb"));
   Add(&list, Data("pdb-entries/1tii_F.pdb"));
-  ScoreMatrix scores, rmsd;
-  PairMatrix pairs;
-  IdList ids;
-  unsigned n = 0;
-  AllVsAllMaxSub(list, &scores, &n, &ids, &rmsd, &pairs, nullptr, nullptr);
-  EXPECT_EQ(rmsd.at(1, 0), 0.0f);
-  EXPECT_EQ(rmsd.at(0, 1), 0.0f);
-  EXPECT_GT(pairs.at(1, 0), 0);
+  const ComparisonTables t = AllVsAllMaxSub(list, false);
+  EXPECT_EQ(t.rmsd.at(1, 0), 0.0f);
+  EXPECT_EQ(t.rmsd.at(0, 1), 0.0f);
+  EXPECT_GT(t.pairs.at(1, 0), 0);
 }
 
 TEST(PositionTable, EntriesGrowWhereverTheyAre) {

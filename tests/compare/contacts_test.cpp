@@ -173,7 +173,7 @@ TEST_F(NativeContactMatching, ShareOfTheModelsContacts) {
 std::unique_ptr<Chain> ReadDataChain(const std::string& name) {
   const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/" + name;
   Chain* chain = nullptr;
-  if (!ReadChainFile(path.c_str(), chain, 0x3A, nullptr, 0, 1)) return nullptr;
+  if (!ReadChainFile(path.c_str(), chain, kReadModelAllAtoms, nullptr, 0, 1)) return nullptr;
   return std::unique_ptr<Chain>(chain);
 }
 

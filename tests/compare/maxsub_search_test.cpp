@@ -9,7 +9,7 @@
 #include "tests/compare/record_fixtures.h"
 
 using namespace pelorvaine;
-using namespace pelorvaine::testing_support;
+using namespace pelorvaine::testing;
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST_F(MaxSubSearchTest, AutomaticDistanceCutOff) {
       {99, 1, 1.0, 3.6305},  {20, 0, 2.0, 0.6407},  {100, 0, 0.1, 0.5},      {14, 1, 1.0, 3.5},
   };
   for (const Case& c : cases) {
-    maxSubOptions.tmScaleFactor = c.factor;
+    ChangeOptions([&](MaxSubOptions& o) { o.tmScaleFactor = c.factor; });
     EXPECT_NEAR(AutomaticDistanceCutOff(c.n, c.clamp), c.expected, 5e-5)
         << "n=" << c.n << " clamp=" << c.clamp << " factor=" << c.factor;
   }
@@ -109,7 +109,7 @@ TEST_F(MaxSubSearchTest, SelectionRules) {
   EXPECT_EQ(count, 4u);
 
   // By mean squared distance: 23 / 4 <= 9, so all four.
-  maxSubOptions.rmsdBoundSelection = 1;
+  ChangeOptions([&](MaxSubOptions& o) { o.rmsdBoundSelection = 1; });
   EXPECT_EQ(SelectWithinBound(d2, flags, 4, &count, 3.0, &rms), 1);
   EXPECT_EQ(count, 4u);
   EXPECT_DOUBLE_EQ(rms, std::sqrt(23.0 / 4.0));
@@ -131,11 +131,11 @@ TEST_F(MaxSubSearchTest, SignificanceRule) {
     double score, expected;
   } cases[] = {{30, 0.1, 0.0},     {40, 0.1, 0.1},   {25, 0.125, 0.125}, {25, 0.1249, 0.0},
                {24, 0.9, 0.0},     {39, 0.2, 0.2},   {3, 0.0, 0.0}};
-  maxSubOptions.scorePoorAlignments = 0;
+  ChangeOptions([&](MaxSubOptions& o) { o.scorePoorAlignments = 0; });
   for (const Case& c : cases) {
     EXPECT_EQ(SignificantMaxSub(c.score, c.pairs), c.expected) << c.pairs << " pairs, score " << c.score;
   }
-  maxSubOptions.scorePoorAlignments = 1;
+  ChangeOptions([&](MaxSubOptions& o) { o.scorePoorAlignments = 1; });
   EXPECT_EQ(SignificantMaxSub(0.1, 30), 0.1);
 }
 
@@ -168,8 +168,8 @@ TEST_F(MaxSubSearchTest, RigidCopyIsCompleteMaxSub) {
   AxisRotation({0.6, 0.0, 0.8}, 1.3, r);
   PositionArray e = RecordsFromPoints(chain);
   PositionArray p = RecordsFromPoints(Moved(chain, r, {10.0, -4.0, 2.5}));
-  maxSubOptions.seedHalvings = 2;
-  engineLevel = 5;
+  ChangeOptions([&](MaxSubOptions& o) { o.seedHalvings = 2; });
+  SetEngineLevel(5);
   ::testing::internal::CaptureStdout();
   const SearchResult s = RunSolutions(e, p);
   const std::string out = ::testing::internal::GetCapturedStdout();
@@ -201,10 +201,10 @@ TEST_F(MaxSubSearchTest, TwoDomainsGiveTwoSolutions) {
   if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
   PositionArray e = RecordsFromPoints(chain);
   PositionArray p = RecordsFromPoints(Hinged(chain, 50, 90.0));
-  maxSubOptions.seedHalvings = 2;
-  maxSubOptions.maxSolutions = 2;
-  maxSubOptions.solutionCapacity = 2;
-  maxSubOptions.keepPairLists = 1;
+  ChangeOptions([&](MaxSubOptions& o) { o.seedHalvings = 2; });
+  ChangeOptions([&](MaxSubOptions& o) { o.maxSolutions = 2; });
+  ChangeOptions([&](MaxSubOptions& o) { o.solutionCapacity = 2; });
+  ChangeOptions([&](MaxSubOptions& o) { o.keepPairLists = 1; });
   const SearchResult s = RunSolutions(e, p);
   ASSERT_EQ(SolutionCount(), 2u);
   const MaxSubSolution* first = GetSolution(1);
@@ -235,7 +235,7 @@ TEST_F(MaxSubSearchTest, TwoDomainsGiveTwoSolutions) {
   for (int k = 0; k < 9; ++k) EXPECT_EQ(current.rotation[k], first->transform->rotation[k]);
 
   // With room for one entry all solutions are still searched and summed.
-  maxSubOptions.solutionCapacity = 1;
+  ChangeOptions([&](MaxSubOptions& o) { o.solutionCapacity = 1; });
   const SearchResult one = RunSolutions(e, p);
   EXPECT_EQ(SolutionCount(), 1u);
   EXPECT_NEAR(one.score, s.score, 1e-12);
@@ -245,7 +245,7 @@ TEST_F(MaxSubSearchTest, FewerThanFiveMappedResiduesDoNothing) {
   const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {7.6, 0, 0}, {11.4, 0, 0}, {15.2, 0, 0}, {19, 0, 0}};
   PositionArray e = RecordsFromPoints(points);
   PositionArray p = RecordsFromPoints(points, 3);  // residues 3..8 against 1..6: four shared
-  engineLevel = 4;
+  SetEngineLevel(4);
   ::testing::internal::CaptureStdout();
   const SearchResult s = RunSolutions(e, p);
   const std::string out = ::testing::internal::GetCapturedStdout();
@@ -267,9 +267,9 @@ TEST_F(MaxSubSearchTest, EverySearchModeFindsARigidCopy) {
     int tmSearch, rmsdBound, halvings;
   } modes[] = {{"MaxSub-driven", 0, 0, 2}, {"TM-driven", 1, 0, 2}, {"RMSD-bounded", 0, 1, 1}, {"seed 4 only", 0, 0, -1}};
   for (const Mode& mode : modes) {
-    maxSubOptions.tmSearch = mode.tmSearch;
-    maxSubOptions.rmsdBoundSelection = mode.rmsdBound;
-    maxSubOptions.seedHalvings = mode.halvings;
+    ChangeOptions([&](MaxSubOptions& o) { o.tmSearch = mode.tmSearch; });
+    ChangeOptions([&](MaxSubOptions& o) { o.rmsdBoundSelection = mode.rmsdBound; });
+    ChangeOptions([&](MaxSubOptions& o) { o.seedHalvings = mode.halvings; });
     PositionArray e = RecordsFromPoints(chain);
     PositionArray p = RecordsFromPoints(Moved(chain, r, {1.0, 2.0, 3.0}));
     const SearchResult s = RunSolutions(e, p);
@@ -279,19 +279,31 @@ TEST_F(MaxSubSearchTest, EverySearchModeFindsARigidCopy) {
   }
 }
 
-TEST_F(MaxSubSearchTest, UnavailableOptimisationIsReportedOnce) {
+// Re-mapping passes on the superposed coordinates: they run only when asked
+// for, the best pass is the result, and they end on convergence.
+TEST_F(MaxSubSearchTest, OptimisationPassesRemapOnTheSuperposition) {
   const std::vector<Point> chain = Chain1hpvA();
   if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
-  SetVerbosity(2);
-  maxSubOptions.maxOptimisations = 20;
-  ::testing::internal::CaptureStderr();
-  for (int run = 0; run < 2; ++run) {
+  SetEngineLevel(6);
+  SearchResult single, passes;
+  std::string out[2];
+  for (unsigned optimisations : {1u, 20u}) {
+    ChangeOptions([&](MaxSubOptions& o) { o.maxOptimisations = optimisations; });
     PositionArray e = RecordsFromPoints(chain);
     PositionArray p = RecordsFromPoints(Hinged(chain, 50, 30.0));
-    EXPECT_GT(RunSolutions(e, p).score, 0.0);
+    ::testing::internal::CaptureStdout();
+    (optimisations == 1 ? single : passes) = RunSolutions(e, p);
+    out[optimisations == 1 ? 0 : 1] = ::testing::internal::GetCapturedStdout();
   }
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  const std::string notice = "WARN  : Iterative optimisation of the mapping (-opt) is not available";
-  ASSERT_NE(err.find(notice), std::string::npos) << err;
-  EXPECT_EQ(err.find(notice, err.find(notice) + 1), std::string::npos) << err;
+  EXPECT_EQ(out[0].find("Opt  2:"), std::string::npos);
+  EXPECT_NE(out[1].find("Opt  1: Generating similarity matrix using d0 = 3.63 : dmax = 9.45"),
+            std::string::npos)
+      << out[1];
+  EXPECT_NE(out[1].find("Opt  2: Experiment and Prediction share"), std::string::npos);
+  const bool ended = out[1].find("Mapping has converged") != std::string::npos ||
+                     out[1].find("mapped residues\n") != std::string::npos ||
+                     out[1].find("Opt 20:") != std::string::npos;
+  EXPECT_TRUE(ended) << out[1];
+  EXPECT_GE(passes.score, single.score - 1e-9);
+  EXPECT_GT(passes.score, 0.0);
 }

@@ -12,14 +12,14 @@
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/pdb_reader.h"
-#include "tests/compare/reference_fit.h"
+#include "tests/compare/record_fixtures.h"
 
 using namespace pelorvaine;
-using namespace pelorvaine::testing_support;
+using namespace pelorvaine::testing;
 
 namespace {
 
-constexpr PdbReadOptions kAllAtoms = 0x3A;
+constexpr PdbReadOptions kAllAtoms = kReadModelAllAtoms;
 
 std::unique_ptr<Chain> ReadChain(const char* relative) {
   Chain* chain = nullptr;
@@ -79,7 +79,7 @@ class PairScores : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEngineState();
-    maxSubOptions.seedHalvings = 2;
+    ChangeOptions([&](MaxSubOptions& o) { o.seedHalvings = 2; });
   }
 };
 
@@ -177,7 +177,7 @@ TEST_F(PairScores, RmsdNeedsThreePairs) {
     SolutionPairList list;
     unsigned pairs = 0;
     double urmsd = 0.0;
-    engineLevel = 3;
+    SetEngineLevel(3);
     ::testing::internal::CaptureStdout();
     const double rmsd = RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, 1, 0, 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -272,11 +272,11 @@ TEST_F(PairScores, PairListKeepsResidueIndexBesideCalphaOrdinal) {
     EXPECT_EQ(list.pairs[k].predictionResidue, static_cast<int>(k));
   }
   // The MaxSub pair lists carry the same residue indices.
-  maxSubOptions.scorePoorAlignments = 1;
+  ChangeOptions([&](MaxSubOptions& o) { o.scorePoorAlignments = 1; });
   PairwiseMaxSubResult result;
   MaxSubOfChains(*a, *b, &result);
-  ASSERT_EQ(SolutionCount(), 1u);
-  const SolutionPairList& solution = *GetSolution(1)->pairs;
+  ASSERT_EQ(result.solutions.size(), 1u);
+  const SolutionPairList& solution = *result.solutions[0].pairs;
   ASSERT_EQ(solution.count(), 5u);
   for (unsigned k = 0; k < 5; ++k) EXPECT_EQ(solution.pairs[k].experimentResidue, static_cast<int>(k + 1));
 }
@@ -293,7 +293,7 @@ TEST_F(PairScores, GdtCountsOverTheWholeExperiment) {
     std::memcpy(x->resName, y->resName, sizeof x->resName);
     y = y->next;
   }
-  engineLevel = 3;
+  SetEngineLevel(3);
   ::testing::internal::CaptureStdout();
   const double gdt = GdtOfChains(*a, *b);
   const std::string out = ::testing::internal::GetCapturedStdout();
@@ -315,9 +315,9 @@ TEST_F(PairScores, InPlaceRmsdOfTranslatedCopy) {
 TEST_F(PairScores, TotalLineOnlyForSeveralSolutions) {
   std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb"), b = ReadChain("pdb-entries/1hpv_B.pdb");
   if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
-  engineLevel = 3;
+  SetEngineLevel(3);
   for (unsigned solutions : {1u, 2u}) {
-    maxSubOptions.maxSolutions = solutions;
+    ChangeOptions([&](MaxSubOptions& o) { o.maxSolutions = solutions; });
     PairwiseMaxSubResult result;
     ::testing::internal::CaptureStdout();
     MaxSubOfChains(*a, *b, &result);
@@ -325,8 +325,9 @@ TEST_F(PairScores, TotalLineOnlyForSeveralSolutions) {
     EXPECT_EQ(out.find("Total: Pairs="), solutions > 1 ? out.find("Total: Pairs=  99.") : std::string::npos) << out;
     EXPECT_NE(out.find("Iter 1: Pairs=  99, RMSD= 0.232"), std::string::npos) << out;
   }
-  EXPECT_EQ(maxSubOptions.solutionCapacity, 2u);
-  EXPECT_EQ(maxSubOptions.keepPairLists, 1);
+  // The call's own settings leave the installed options as they were.
+  EXPECT_EQ(EngineOptions().solutionCapacity, 1u);
+  EXPECT_FALSE(EngineOptions().keepPairLists);
 }
 
 TEST_F(PairScores, OneAgainstListMaxSubAndEnergies) {
@@ -338,7 +339,7 @@ TEST_F(PairScores, OneAgainstListMaxSubAndEnergies) {
   EXPECT_EQ(SetExperiment(*a, 0.0, 1), 98u);
   SuperpositionTransform t;
   const double score = MaxSubVsExperiment(*b, &rmsd, &pairs, &tm, &c1, &c2, &msi, &t);
-  EXPECT_EQ(maxSubOptions.scorePoorAlignments, 1);
+  EXPECT_FALSE(EngineOptions().scorePoorAlignments);
   EXPECT_EQ(pairs, 98u);
   EXPECT_EQ(c1 + c2, 0u);
   EXPECT_NEAR(msi, score, 1e-12);  // one solution

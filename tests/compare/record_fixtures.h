@@ -5,11 +5,19 @@
 
 #include <vector>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 #include "tests/compare/reference_fit.h"
 
 namespace pelorvaine {
-namespace testing_support {
+namespace testing {
+
+// Installs the calling thread's options as changed by change(options).
+template <typename Change>
+void ChangeOptions(Change&& change) {
+  MaxSubOptions options = EngineOptions();
+  change(options);
+  SetMaxSubOptions(options);
+}
 
 // ((resSeq * 256) + iCode) * 256 + atomIndex.
 inline std::int32_t KeyOf(int resSeq, char iCode, int atomIndex) {
@@ -44,7 +52,7 @@ inline std::vector<Point> PointsOf(const PositionArray& a) {
   return out;
 }
 
-}  // namespace testing_support
+}  // namespace testing
 }  // namespace pelorvaine
 
 #endif

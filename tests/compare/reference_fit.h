@@ -1,6 +1,6 @@
 // Test helpers: an independent least-squares fit (Horn's quaternion method,
 // B. K. P. Horn, J. Opt. Soc. Am. A 4 (1987) 629, with a Jacobi eigen-solver)
-// and a minimal reader of C-alpha coordinates from PDB ATOM lines.
+// and the C-alpha coordinates of the ATOM records of a PDB file.
 #ifndef PELORVAINE_TESTS_COMPARE_REFERENCE_FIT_H
 #define PELORVAINE_TESTS_COMPARE_REFERENCE_FIT_H
 
@@ -9,32 +9,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace pelorvaine {
-namespace testing_support {
+namespace testing {
 
 using Point = std::array<double, 3>;
 
-// C-alpha coordinates of the ATOM lines of a PDB file, in file order.
+// C-alpha coordinates of the ATOM records of a PDB file, in file order.
 inline std::vector<Point> ReadCalphaPoints(const std::string& path) {
   std::vector<Point> points;
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) return points;
-  char line[256];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, "ATOM  ", 6) != 0 || std::strlen(line) < 54) continue;
-    if (std::strncmp(line + 12, " CA ", 4) != 0) continue;
-    char field[9] = {0};
-    Point p;
-    for (int k = 0; k < 3; ++k) {
-      std::memcpy(field, line + 30 + 8 * k, 8);
-      p[k] = std::atof(field);
-    }
-    points.push_back(p);
+  const std::unique_ptr<Chain> chain = ReadAtomRecords(path);
+  if (!chain) return points;
+  for (const Atom* a = chain->firstAtom; a != nullptr; a = a->next) {
+    if (std::strncmp(a->name, " CA ", 4) == 0) points.push_back({a->coord[0], a->coord[1], a->coord[2]});
   }
-  std::fclose(f);
   return points;
 }
 
@@ -140,15 +133,7 @@ inline void AxisRotation(const Point& u, double angle, double r[9]) {
   r[6] = t * u[0] * u[2] - s * u[1], r[7] = t * u[1] * u[2] + s * u[0], r[8] = t * u[2] * u[2] + c;
 }
 
-inline std::string DataPath(const std::string& relative) {
-#ifdef PELORVAINE_DATA_DIR
-  return std::string(PELORVAINE_DATA_DIR) + "/" + relative;
-#else
-  return relative;
-#endif
-}
-
-}  // namespace testing_support
+}  // namespace testing
 }  // namespace pelorvaine
 
 #endif

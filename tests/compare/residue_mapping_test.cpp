@@ -9,9 +9,10 @@
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "tests/compare/record_fixtures.h"
+#include "tests/pdb/real_chain_fixture.h"
 
 using namespace pelorvaine;
-using namespace pelorvaine::testing_support;
+using namespace pelorvaine::testing;
 
 namespace {
 
@@ -85,9 +86,9 @@ TEST_F(ResidueMapping, SequencePrintAtLevelFive) {
   std::vector<AtomSpec> atoms;
   for (short i = 1; i <= 62; ++i) atoms.push_back({" CA ", "ALA", i, ' '});
   std::unique_ptr<Chain> chain = BuildChain(atoms);
-  engineLevel = 4;
+  SetEngineLevel(4);
   EXPECT_EQ(Captured([&] { ExtractPositions(*chain, 0); }), "");
-  engineLevel = 5;
+  SetEngineLevel(5);
   const std::string ten = "AAAAAAAAAA ";
   EXPECT_EQ(Captured([&] { ExtractPositions(*chain, 0); }),
             ">\n" + ten + ten + ten + ten + ten + ten + "\nAA\n");
@@ -107,7 +108,7 @@ TEST_F(ResidueMapping, MappingRules) {
     p.records[i].resSeq = e.records[i].resSeq = 5;
     p.records[i].key = e.records[i].key = KeyOf(5, ' ', 1);
   }
-  engineLevel = 6;
+  SetEngineLevel(6);
   unsigned pairs = 0;
   const std::string out = Captured([&] { pairs = MapResidues(p.data(), p.count, e.data(), e.count); });
   EXPECT_EQ(pairs, 4u);
@@ -120,7 +121,7 @@ TEST_F(ResidueMapping, MappingRules) {
   EXPECT_EQ(e.records[1].partner, -1);
   EXPECT_EQ(e.records[5].partner, 5);
   // Mapping again starts from a clean state.
-  engineLevel = 5;
+  SetEngineLevel(5);
   EXPECT_EQ(Captured([&] { EXPECT_EQ(MapResidues(p.data(), p.count, e.data(), e.count), 4u); }), "");
 }
 
@@ -132,9 +133,9 @@ TEST_F(ResidueMapping, AlignmentPrint) {
   e.records[2].oneLetter = 'E';
   for (unsigned i = 0; i < 2; ++i) p.records[i].partner = e.records[i].partner = static_cast<int>(i);
   p.records[0].selectedFlag = 1;
-  engineLevel = 3;
+  SetEngineLevel(3);
   EXPECT_EQ(Captured([&] { PrintAlignment(e.data(), 3, p.data(), 3); }), "");
-  engineLevel = 4;
+  SetEngineLevel(4);
   EXPECT_EQ(Captured([&] { PrintAlignment(e.data(), 3, p.data(), 3); }),
             "Alignment   ' = mapped, | = maxsub\n"
             "\n"
@@ -152,7 +153,7 @@ TEST_F(ResidueMapping, AlignmentBlocksFollowTheLineWidth) {
   PositionArray e = RecordsFromPoints(std::vector<Point>(65, Point{0, 0, 0}));
   PositionArray p = RecordsFromPoints(std::vector<Point>(65, Point{0, 0, 0}));
   for (unsigned i = 0; i < 65; ++i) p.records[i].partner = e.records[i].partner = static_cast<int>(i);
-  engineLevel = 4;
+  SetEngineLevel(4);
   const std::string group = "AAAAAAAAAA ", marks = "'''''''''' ";
   std::string full, fullMarks;
   for (int i = 0; i < 6; ++i) full += group, fullMarks += marks;
@@ -161,7 +162,7 @@ TEST_F(ResidueMapping, AlignmentBlocksFollowTheLineWidth) {
             "\nPrediction  " + full + "\n            " + fullMarks + "\nExperiment  " + full + "\n"
             "\nPrediction  AAAAA\n            '''''\nExperiment  AAAAA\n");
   // A width of 0 or less prints one block.
-  alignmentLineWidth = 0;
+  SetAlignmentLineWidth(0);
   EXPECT_EQ(Captured([&] { PrintAlignment(e.data(), 65, p.data(), 65); }),
             "Alignment   ' = mapped, | = maxsub\n"
             "\nPrediction  " + full + "AAAAA\n            " + fullMarks + "'''''\nExperiment  " + full + "AAAAA\n");
@@ -182,16 +183,47 @@ TEST_F(ResidueMapping, UnitVectors) {
 TEST_F(ResidueMapping, ReferenceSetters) {
   std::unique_ptr<Chain> chain = BuildChain({{" N  ", "GLY", 1, ' '}, {" CA ", "GLY", 1, ' '}, {" CA ", "ALA", 2, ' '}});
   EXPECT_EQ(SetExperiment(*chain, 4.5, 3), 2u);
-  EXPECT_EQ(maxSubOptions.distanceCutOff, 4.5);
-  EXPECT_EQ(maxSubOptions.maxSolutions, 3u);
+  EXPECT_EQ(Engine().experimentCutOff, 4.5);
+  EXPECT_EQ(Engine().experimentSolutions, 3u);
+  EXPECT_EQ(EngineOptions().distanceCutOff, 0.0);
   ASSERT_EQ(ExperimentSlot().count, 2u);
   EXPECT_NE(ExperimentSlot().records[1].residueNameCode, 0u);
   EXPECT_EQ(SetRmsdReference(*chain, 1), 2u);
   EXPECT_EQ(RmsdReferenceSlot().count, 3u);
 }
 
-TEST_F(ResidueMapping, SequenceIndependentMappingIsRefused) {
-  std::unique_ptr<Chain> chain = BuildChain({{" CA ", "GLY", 1, ' '}});
-  maxSubOptions.sequenceIndependent = 1;
-  EXPECT_EXIT(ExtractPositions(*chain, 0), ::testing::ExitedWithCode(1), "ABEND : Sequence-independent");
+// The sequence-independent mapping pairs the fourth C-alpha of aligned
+// direction windows; the records carry three-state codes.
+TEST_F(ResidueMapping, SequenceIndependentMapping) {
+  ChangeOptions([&](MaxSubOptions& o) { o.sequenceIndependent = true; });
+  std::unique_ptr<Chain> a = ReadRealChain("pdb-entries/1hpv_A.pdb");
+  std::unique_ptr<Chain> b = ReadRealChain("pdb-entries/1hpv_B.pdb");
+  if (!a || !b) GTEST_SKIP() << "structure data not found";
+  b->Renumber(101);
+  PositionArray e = ExtractPositions(*a, false);
+  PositionArray p = ExtractPositions(*b, false);
+  std::string codes;
+  for (unsigned i = 0; i < e.count; ++i) codes += e.records[i].ssCode;
+  EXPECT_EQ(codes.find_first_not_of("HE-"), std::string::npos) << codes;
+  EXPECT_NE(codes.find('E'), std::string::npos);
+  // Windows cover residues 3 .. n - 5: 92 of the 99.
+  const unsigned pairs = MapResidues(p.data(), p.count, e.data(), e.count);
+  EXPECT_EQ(pairs, 92u);
+  unsigned same = 0;
+  for (unsigned i = 0; i < p.count; ++i) {
+    if (p.records[i].partner == -1) continue;
+    EXPECT_EQ(e.records[p.records[i].partner].partner, static_cast<int>(i));
+    if (p.records[i].partner == static_cast<int>(i)) ++same;
+  }
+  EXPECT_GE(same, 88u);
+
+  // Seven C-alpha atoms give six directions: too few for one window.
+  std::unique_ptr<Chain> seven = BuildChain({{" CA ", "GLY", 1, ' '}, {" CA ", "GLY", 2, ' '},
+                                             {" CA ", "GLY", 3, ' '}, {" CA ", "GLY", 4, ' '},
+                                             {" CA ", "GLY", 5, ' '}, {" CA ", "GLY", 6, ' '},
+                                             {" CA ", "GLY", 7, ' '}});
+  PositionArray s = ExtractPositions(*seven, false);
+  SetEngineLevel(5);
+  const std::string out = Captured([&] { EXPECT_EQ(MapResidues(s.data(), s.count, e.data(), e.count), 0u); });
+  EXPECT_EQ(out, "Not enough unit vectors for sequence independant alignment (6 vs 98)\n");
 }

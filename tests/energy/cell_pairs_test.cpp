@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "energy/solvation.h"
+#include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
 
 namespace pelorvaine {

@@ -324,8 +324,8 @@ TEST(ProfileTorsionEnergy, WeightsTheTypesByTheProfileRow) {
   EXPECT_EQ(ProfileTorsionEnergy(kPro, 5, phi, psi, 'H', 0), TorsionEnergy(kPro, phi, psi, 'H', 0));
 }
 
-using testing_fixtures::AtomSpec;
-using testing_fixtures::MakeChain;
+using testing::AtomSpec;
+using testing::MakeChain;
 
 TEST(ResidueBackboneTorsions, NeighboursByResidueNumberOnly) {
   const AtomSpec specs[] = {

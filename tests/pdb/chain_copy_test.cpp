@@ -14,11 +14,11 @@
 namespace pelorvaine {
 namespace {
 
-using testing_fixtures::AtomSpec;
-using testing_fixtures::MakeChain;
+using pelorvaine::testing::AtomSpec;
+using pelorvaine::testing::MakeChain;
 
 std::unique_ptr<Chain> RealChain() {
-  return testing_fixtures::ReadAtomRecords(testing_fixtures::DataPath("pdb-entries/1hpv_A.pdb"));
+  return pelorvaine::testing::ReadAtomRecords(pelorvaine::testing::DataPath("pdb-entries/1hpv_A.pdb"));
 }
 
 void ExpectSameAtoms(const Chain& copy, const Chain& source) {

@@ -13,9 +13,9 @@
 namespace pelorvaine {
 namespace {
 
-using testing_fixtures::AtomSpec;
-using testing_fixtures::MakeAtom;
-using testing_fixtures::MakeChain;
+using pelorvaine::testing::AtomSpec;
+using pelorvaine::testing::MakeAtom;
+using pelorvaine::testing::MakeChain;
 
 // Dihedral a-b-c-d by the atan2 form (IUPAC sign), written apart from the
 // library's routine.
@@ -137,7 +137,7 @@ TEST(Torsions, CachedUntilTheAtomListChanges) {
 // test's own per-residue lookup of the backbone atoms.
 TEST(Torsions, RealChainAgainstReferenceDihedrals) {
   auto chain =
-      testing_fixtures::ReadAtomRecords(testing_fixtures::DataPath("pdb-entries/1hpv_A.pdb"));
+      pelorvaine::testing::ReadAtomRecords(pelorvaine::testing::DataPath("pdb-entries/1hpv_A.pdb"));
   if (!chain) GTEST_SKIP() << "shared data not found: " << PELORVAINE_DATA_DIR;
   std::map<int, std::map<std::string, const double*>> backbone;
   for (const Atom* a = chain->firstAtom; a != nullptr; a = a->next) {

@@ -16,9 +16,9 @@
 namespace pelorvaine {
 namespace {
 
-using testing_fixtures::AtomSpec;
-using testing_fixtures::MakeAtom;
-using testing_fixtures::MakeChain;
+using pelorvaine::testing::AtomSpec;
+using pelorvaine::testing::MakeAtom;
+using pelorvaine::testing::MakeChain;
 
 // The atom list as "resSeq iCode name" items, checked in both directions.
 std::vector<std::string> ListOf(const Chain& chain) {
@@ -391,7 +391,7 @@ TEST(ChainResidues, SequenceLettersForUnusualTypes) {
 
 TEST(ChainResidues, RealChainSequence) {
   auto chain =
-      testing_fixtures::ReadAtomRecords(testing_fixtures::DataPath("pdb-entries/1hpv_A.pdb"));
+      pelorvaine::testing::ReadAtomRecords(pelorvaine::testing::DataPath("pdb-entries/1hpv_A.pdb"));
   if (!chain) GTEST_SKIP() << "shared data not found: " << PELORVAINE_DATA_DIR;
   EXPECT_EQ(chain->atomCount, 758u);
   EXPECT_EQ(chain->ResidueCount(false), 99u);

@@ -20,8 +20,8 @@
 namespace pelorvaine {
 namespace {
 
-using testing_fixtures::AtomSpec;
-using testing_fixtures::MakeChain;
+using testing::AtomSpec;
+using testing::MakeChain;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -138,6 +138,12 @@ TEST(BackgroundFragmentSD, LengthsOutsideTheTableUseLengthNine) {
   SetBackgroundFragmentSD(2, 6, 0.25);
   EXPECT_EQ(BackgroundFragmentSD(2, 6), 0.25);
   EXPECT_EQ(BackgroundFragmentSD(2, 7), 1.7953);
+  // Measures outside the table read nothing and change nothing.
+  EXPECT_EQ(BackgroundFragmentSD(6, 5), 0.0);
+  EXPECT_EQ(BackgroundFragmentSD(-1, 5), 0.0);
+  SetBackgroundFragmentSD(6, 5, 9.0);
+  EXPECT_EQ(BackgroundFragmentSD(6, 5), 0.0);
+  EXPECT_EQ(BackgroundFragmentSD(0, 6), 0.4433);
 }
 
 TEST(PrintFragmentBackground, HeaderThenOneBlockPerLength) {
@@ -277,9 +283,9 @@ void AppendBackbone(Chain* chain, short first, short last, bool withN = true) {
   for (short r = first; r <= last; ++r) {
     const double x = 3.8 * r, y = (r % 2) ? 1.0 : -1.0;
     if (withN)
-      chain->AppendAtom(testing_fixtures::MakeAtom(" N  ", "ALA", r, ' ', x - 1.2, y, 0.3));
-    chain->AppendAtom(testing_fixtures::MakeAtom(" CA ", "ALA", r, ' ', x, y * 1.5, 0.0));
-    chain->AppendAtom(testing_fixtures::MakeAtom(" C  ", "ALA", r, ' ', x + 1.3, y, -0.4 * r));
+      chain->AppendAtom(testing::MakeAtom(" N  ", "ALA", r, ' ', x - 1.2, y, 0.3));
+    chain->AppendAtom(testing::MakeAtom(" CA ", "ALA", r, ' ', x, y * 1.5, 0.0));
+    chain->AppendAtom(testing::MakeAtom(" C  ", "ALA", r, ' ', x + 1.3, y, -0.4 * r));
   }
 }
 
@@ -346,7 +352,7 @@ const Atom* Find(const Chain& chain, int resSeq, const char* name) {
 TEST(FragmentGeometry, RealFragmentsAgainstADirectComputation) {
   const std::string path = testing::DataFile("pdb-entries/1hpv_A.pdb");
   if (path.empty()) GTEST_SKIP() << "shared data folder absent";
-  auto chain = testing_fixtures::ReadAtomRecords(path);
+  auto chain = testing::ReadAtomRecords(path);
   ASSERT_NE(chain, nullptr);
   for (auto [s, e] : {std::pair<int, int>{1, 5}, {10, 16}, {40, 48}, {90, 99}}) {
     SCOPED_TRACE(::testing::Message() << s << ".." << e);

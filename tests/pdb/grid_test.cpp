@@ -17,6 +17,7 @@
 
 #include "pdb/atom.h"
 #include "pdb/chain.h"
+#include "tests/test_support.h"
 
 namespace pelorvaine {
 namespace {
@@ -26,26 +27,8 @@ void AddAtom(Chain& chain, const char* name, const char* resName, short resSeq, 
   chain.AppendAtom(new Atom(x, y, z, name, resName, resSeq, ' '));
 }
 
-// Minimal fixed-column reader of ATOM records, enough for the test chains.
-std::unique_ptr<Chain> ReadAtomLines(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return nullptr;
-  auto chain = std::make_unique<Chain>();
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 6, "ATOM  ") != 0 || line.size() < 54) continue;
-    const std::string name = line.substr(12, 4), resName = line.substr(17, 3);
-    chain->AppendAtom(new Atom(std::atof(line.substr(30, 8).c_str()),
-                               std::atof(line.substr(38, 8).c_str()),
-                               std::atof(line.substr(46, 8).c_str()), name.c_str(),
-                               resName.c_str(), static_cast<short>(std::atoi(line.substr(22, 4).c_str())),
-                               line[26]));
-  }
-  return chain;
-}
-
 std::unique_ptr<Chain> ReadDataChain(const char* file) {
-  return ReadAtomLines(std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/" + file);
+  return testing::ReadAtomRecords(testing::DataPath(std::string("pdb-entries/") + file));
 }
 
 std::vector<Atom*> AtomsWith(const Chain& chain, AtomFlags mask) {
@@ -194,11 +177,6 @@ TEST(ChainDist, CacheHoldsTheFirstValueOfAPair) {
   EXPECT_EQ(9.0, cd.CachedDistance2(a, b, false));
   EXPECT_EQ(9.0, (*cd.workspace)[a->gridIndex][b->gridIndex]);
   EXPECT_EQ(9.0, (*cd.workspace)[b->gridIndex][a->gridIndex]);
-  double dx, dy, dz;
-  LastDistanceDifferences(&dx, &dy, &dz);
-  EXPECT_EQ(0.0, dx);
-  EXPECT_EQ(-3.0, dy);
-  EXPECT_EQ(0.0, dz);
   b->coord[1] = 4.0;  // moved in place: the cache still answers
   EXPECT_EQ(9.0, cd.CachedDistance2(b, a, false));
 
@@ -291,17 +269,17 @@ TEST(AtomGrid, RefusesUnusableCoordinatesAndCellSizes) {
     AddAtom(chain, " CA ", "ALA", 4, t.far, 0.0, 0.0);
     AtomGrid grid;
     unsigned nx = 9, ny = 9, nz = 9;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(0u, grid.Build(&chain, t.cellSize, nx, ny, nz));
-    const std::string messages = testing::internal::GetCapturedStderr();
+    const std::string messages = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, messages.find("ERROR : Cannot build grid: ")) << messages;
     EXPECT_EQ(0u, nx + ny + nz);
     EXPECT_EQ(0u, grid.nx);
 
     // A ChainDist over the refused grid still answers from the coordinates.
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     ChainDist cd(&chain, t.cellSize, kMaskCA, nullptr);
-    testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(1u, cd.size);
     EXPECT_EQ(6.0, cd.CachedDistance2(chain.AtomAt(1), chain.AtomAt(2), false));
   }
@@ -311,10 +289,10 @@ TEST(AtomGrid, RefusesUnusableCoordinatesAndCellSizes) {
   AddAtom(chain, " CA ", "GLY", 1, 0.0, 0.0, 0.0);
   AddAtom(chain, " CA ", "GLY", 2, 1e30, 0.0, 0.0);
   unsigned nx, ny, nz;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(0u, residues.Build(&chain, 17.16, nx, ny, nz));
   EXPECT_NE(std::string::npos,
-            testing::internal::GetCapturedStderr().find("ERROR : Cannot build grid: "));
+            ::testing::internal::GetCapturedStderr().find("ERROR : Cannot build grid: "));
   EXPECT_EQ(0u, residues.nx);
 }
 
@@ -341,9 +319,9 @@ TEST(ResidueGrid, MissingCentroidReportedOnceOthersPlaced) {
   AddAtom(chain, " CB ", "ALA", 3, 6, 1.5, 0);
   ResidueGrid grid;
   unsigned nx, ny, nz;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(2u, grid.Build(&chain, 4.0, nx, ny, nz));
-  const std::string messages = testing::internal::GetCapturedStderr();
+  const std::string messages = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ("ERROR : Missing centroid at residue ALA    2\n", messages);
   EXPECT_EQ(2u, nx);
   EXPECT_EQ(1u, ny);

@@ -9,10 +9,10 @@
 #include "tests/compare/reference_fit.h"
 
 using namespace pelorvaine;
-using testing_support::AxisRotation;
-using testing_support::Moved;
-using testing_support::Point;
-using testing_support::ReferenceFit;
+using pelorvaine::testing::AxisRotation;
+using pelorvaine::testing::Moved;
+using pelorvaine::testing::Point;
+using pelorvaine::testing::ReferenceFit;
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST(Superpose, RecoversRigidMotionOfRandomSets) {
 
 TEST(Superpose, RealChainMovedRigidly) {
   const std::vector<Point> chain =
-      testing_support::ReadCalphaPoints(testing_support::DataPath("pdb-entries/1hpv_A.pdb"));
+      pelorvaine::testing::ReadCalphaPoints(pelorvaine::testing::DataPath("pdb-entries/1hpv_A.pdb"));
   if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
   ASSERT_EQ(chain.size(), 99u);
   double r[9];
@@ -105,7 +105,7 @@ TEST(Superpose, RealChainMovedRigidly) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(f.r[3 * i + j], r[3 * j + i], 1e-9);
   // The centre of the moved set is the moved centre of the original.
-  const Point c = testing_support::Centroid(chain);
+  const Point c = pelorvaine::testing::Centroid(chain);
   for (int k = 0; k < 3; ++k) {
     EXPECT_NEAR(f.c1[k], c[k], 1e-9);
     EXPECT_NEAR(f.c2[k], r[3 * k] * c[0] + r[3 * k + 1] * c[1] + r[3 * k + 2] * c[2] + t[k], 1e-9);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "compare/engine_context.h"
 #include "tests/tool/tool_run.h"
+#include "tool/driver.h"
 
 namespace pelorvaine {
 namespace {
@@ -133,6 +135,49 @@ TEST(DriverDecisions, HelpInfoLineShowsOnlyFromLevelOne) {
   EXPECT_EQ(t.out.rfind("INFO  : help\n", 0), 0u) << t.out;
   t = RunTool({"-F", "no.dist"}, dir.path());
   EXPECT_EQ(t.out.find("INFO  : help"), std::string::npos) << t.out;
+}
+
+// Without options the driver installs exactly the run's defaults, the block
+// the benchmarks and tests start from.
+TEST(DriverDecisions, InstallsTheRunDefaultsWhenNoOptionIsGiven) {
+  const std::string a = testing::DataFile("pdb-entries/1hpv_A.pdb");
+  const std::string b = testing::DataFile("pdb-entries/1hpv_B.pdb");
+  if (a.empty() || b.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  std::vector<std::string> args = {"pelorvaine", "-noalign", "-e", a, "-p", b};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(::pelorvaine::RunTool(static_cast<int>(argv.size()), argv.data()), 0);
+  ::testing::internal::GetCapturedStdout();
+  const MaxSubOptions& o = EngineOptions();
+  const MaxSubOptions d = DefaultRunOptions();
+  EXPECT_EQ(o.distanceCutOff, d.distanceCutOff);
+  EXPECT_EQ(o.tmLength, d.tmLength);
+  EXPECT_EQ(o.maxSolutions, d.maxSolutions);
+  EXPECT_EQ(o.solutionCapacity, d.solutionCapacity);
+  EXPECT_EQ(o.tmScaleFactor, d.tmScaleFactor);
+  EXPECT_EQ(o.keepPairLists, d.keepPairLists);
+  EXPECT_EQ(o.scorePoorAlignments, d.scorePoorAlignments);
+  EXPECT_EQ(o.rankByTm, d.rankByTm);
+  EXPECT_EQ(o.contactDistance, d.contactDistance);
+  EXPECT_EQ(o.contactMinSeparation, d.contactMinSeparation);
+  EXPECT_EQ(o.contactScores, d.contactScores);
+  EXPECT_EQ(o.tmSearch, d.tmSearch);
+  EXPECT_EQ(o.minSolutionPairs, d.minSolutionPairs);
+  EXPECT_EQ(o.minSolutionScore, d.minSolutionScore);
+  EXPECT_EQ(o.rmsdBoundSelection, d.rmsdBoundSelection);
+  EXPECT_EQ(o.sequenceIndependent, d.sequenceIndependent);
+  EXPECT_EQ(o.dumpSimilarityMatrix, d.dumpSimilarityMatrix);
+  EXPECT_EQ(o.maxOptimisations, d.maxOptimisations);
+  EXPECT_EQ(o.gapOpen, d.gapOpen);
+  EXPECT_EQ(o.gapExtension, d.gapExtension);
+  EXPECT_EQ(o.seedHalvings, d.seedHalvings);
+  EXPECT_EQ(o.gdtBase, d.gdtBase);
+  // The values the usage text promises.
+  EXPECT_TRUE(d.scorePoorAlignments);
+  EXPECT_EQ(d.minSolutionPairs, 4u);
+  EXPECT_EQ(d.seedHalvings, 2);
+  EXPECT_EQ(d.gdtBase, 4.0);
 }
 
 // Values that would silently give wrong numbers, or an enormous contact

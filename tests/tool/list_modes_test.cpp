@@ -23,11 +23,11 @@ namespace {
 using testing::RunTool;
 using testing::TempDir;
 using testing::Transcript;
-using testing_support::ReadCalphaPoints;
-using testing_support::ReferenceFit;
+using pelorvaine::testing::ReadCalphaPoints;
+using pelorvaine::testing::ReferenceFit;
 
 std::string Data(const std::string& relative) {
-  return std::string(PELORVAINE_DATA_DIR) + "/" + relative;
+  return pelorvaine::testing::DataPath(relative);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -174,7 +174,7 @@ TEST_F(ListModes, AllAgainstAllRmsdMatchesIndependentFits) {
   EXPECT_NE(t.out.find("INFO  : All vs. All RMSD"), std::string::npos);
   const auto lines = Matches(t.out, std::string(kPairLine) + "= +([0-9.]+) \\(Pairs= *([0-9]+)");
   ASSERT_EQ(lines.size(), 190u);
-  std::vector<std::vector<testing_support::Point>> models;
+  std::vector<std::vector<pelorvaine::testing::Point>> models;
   for (int k = 1; k <= 20; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "nmr-1ni7/model_%02d.pdb", k);

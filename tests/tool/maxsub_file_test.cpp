@@ -8,7 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "compare/engine_state.h"
+#include "compare/all_against_all.h"
+#include "compare/engine_context.h"
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
@@ -24,70 +25,49 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// What ReadMaxSubFile hands back.
-struct ReadBack {
-  std::unique_ptr<ChainList> list;
-  ScoreMatrix scores;
-  PairMatrix pairs;
-  IdList ids;
-  TransformTable transforms;
-  PositionTable positions;
-  int Read(const std::string& path) {
-    return ReadMaxSubFile(path.c_str(), &list, &scores, &pairs, &ids, &transforms, &positions, 0);
-  }
-};
-
 // The five 1tii subunits compared all against all.
 class MaxSubFile : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string first = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_D.pdb";
     if (!std::ifstream(first)) GTEST_SKIP() << "shared data folder not found: " << first;
-    MaxSubOptions options;
-    options.scorePoorAlignments = 1;
-    options.minSolutionPairs = 4;
-    options.seedHalvings = 2;
-    SetMaxSubOptions(options);
+    SetMaxSubOptions(DefaultRunOptions());
     for (const char* c : {"D", "E", "F", "G", "H"}) {
       const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_" + c + ".pdb";
       Chain* chain = nullptr;
-      ASSERT_EQ(ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1), 1u);
+      ASSERT_EQ(ReadChainFile(path.c_str(), chain, kReadModelCalpha, nullptr, 0, 1), 1u);
       chain->chainNumber = 10 + list_.count;
       list_.Append(chain);
     }
-    unsigned n = 0;
-    AllVsAllMaxSub(list_, &scores_, &n, &ids_, &rmsd_, &pairs_, &transforms_, &positions_);
+    tables_ = AllVsAllMaxSub(list_, true);
   }
 
   ChainList list_;
-  ScoreMatrix scores_, rmsd_;
-  PairMatrix pairs_;
-  IdList ids_;
-  TransformTable transforms_;
-  PositionTable positions_;
+  ComparisonTables tables_;
 };
 
 TEST_F(MaxSubFile, FullFormReadsBackTheSameTables) {
   TempDir dir;
   const std::string path = dir.File("all.maxsub");
-  ASSERT_EQ(WriteMaxSubFile(path.c_str(), list_, &scores_, &pairs_, &ids_, transforms_, positions_),
+  ASSERT_EQ(WriteMaxSubFile(path.c_str(), list_, tables_),
             1);
-  ReadBack r;
-  EXPECT_EQ(r.Read(path), 0);
+  std::unique_ptr<ChainList> list;
+  ComparisonTables r;
+  EXPECT_EQ(ReadMaxSubFile(path.c_str(), &list, &r, false), 0);
   ASSERT_EQ(r.scores.rows, 5u);
-  ASSERT_EQ(r.list->count, 5u);
-  EXPECT_STREQ(r.list->FindByNumber(12)->fileName, list_.FindByNumber(12)->fileName);
+  ASSERT_EQ(list->count, 5u);
+  EXPECT_STREQ(list->FindByNumber(12)->fileName, list_.FindByNumber(12)->fileName);
   for (unsigned i = 0; i < 5; ++i) {
-    EXPECT_EQ(r.ids[i], ids_[i]);
+    EXPECT_EQ(r.ids[i], tables_.ids[i]);
     EXPECT_FLOAT_EQ(r.scores.at(i, i), 1.0f);
     EXPECT_EQ(r.pairs.at(i, i), 98);  // the residue count of the self record
     for (unsigned j = 0; j < 5; ++j) {
       if (i == j) continue;
-      EXPECT_NEAR(r.scores.at(i, j), scores_.at(i, j), 5e-5);
-      EXPECT_EQ(r.pairs.at(i, j), pairs_.at(i, j));
+      EXPECT_NEAR(r.scores.at(i, j), tables_.scores.at(i, j), 5e-5);
+      EXPECT_EQ(r.pairs.at(i, j), tables_.pairs.at(i, j));
     }
     for (unsigned j = 0; j < i; ++j) {
-      const PositionTable::Span read = r.positions.Get(i, j), kept = positions_.Get(i, j);
+      const PositionTable::Span read = r.positions.Get(i, j), kept = tables_.positions.Get(i, j);
       ASSERT_EQ(read.count, kept.count);
       for (unsigned k = 0; k < read.count; ++k) {
         EXPECT_EQ(read.pairs[k].predictionIndex, kept.pairs[k].predictionIndex);
@@ -97,7 +77,7 @@ TEST_F(MaxSubFile, FullFormReadsBackTheSameTables) {
       const double p[3] = {12.0, -7.5, 30.25};
       double a[3], b[3];
       ApplyTransform(*r.transforms.Entry(i, j), p, a);
-      ApplyTransform(*transforms_.Entry(i, j), p, b);
+      ApplyTransform(*tables_.transforms.Entry(i, j), p, b);
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 0.05);
     }
   }
@@ -106,13 +86,14 @@ TEST_F(MaxSubFile, FullFormReadsBackTheSameTables) {
 TEST_F(MaxSubFile, LiteFormReadsBackScoresAndPairs) {
   TempDir dir;
   const std::string path = dir.File("all.lite");
-  ASSERT_EQ(WriteMaxSubLiteFile(path.c_str(), list_, &scores_, &pairs_, &ids_), 1);
-  ReadBack r;
-  EXPECT_EQ(r.Read(path), 1);
+  ASSERT_EQ(WriteMaxSubLiteFile(path.c_str(), list_, tables_), 1);
+  std::unique_ptr<ChainList> list;
+  ComparisonTables r;
+  EXPECT_EQ(ReadMaxSubFile(path.c_str(), &list, &r, false), 1);
   for (unsigned i = 0; i < 5; ++i)
     for (unsigned j = 0; j < 5; ++j) {
-      EXPECT_NEAR(r.scores.at(i, j), scores_.at(i, j), 5e-4);
-      EXPECT_EQ(r.pairs.at(i, j), i == j ? 98 : pairs_.at(i, j));
+      EXPECT_NEAR(r.scores.at(i, j), tables_.scores.at(i, j), 5e-4);
+      EXPECT_EQ(r.pairs.at(i, j), i == j ? 98 : tables_.pairs.at(i, j));
     }
   EXPECT_EQ(r.positions.Get(1, 0).count, 0u);
 }
@@ -125,7 +106,7 @@ TEST_F(MaxSubFile, SeveralSolutionsWriteAFileTheReaderTakes) {
   for (int copy = 0; copy < 2; ++copy) {
     const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_D.pdb";
     Chain* chain = nullptr;
-    ASSERT_EQ(ReadChainFile(path.c_str(), chain, 0x32, nullptr, 0, 1), 1u);
+    ASSERT_EQ(ReadChainFile(path.c_str(), chain, kReadModelCalpha, nullptr, 0, 1), 1u);
     chain->chainNumber = copy + 1;
     if (copy == 1)
       for (Atom* atom = chain->firstAtom; atom != nullptr; atom = atom->next)
@@ -136,26 +117,26 @@ TEST_F(MaxSubFile, SeveralSolutionsWriteAFileTheReaderTakes) {
         }
     twoDomains.Append(chain);
   }
-  MaxSubOptions options = maxSubOptions;
+  MaxSubOptions options = EngineOptions();
   options.maxSolutions = 2;
   options.rankByTm = 0;
   SetMaxSubOptions(options);
-  unsigned n = 0;
-  AllVsAllMaxSub(twoDomains, &scores_, &n, &ids_, &rmsd_, &pairs_, &transforms_, &positions_);
-  ASSERT_GT(pairs_.at(1, 0), static_cast<int>(positions_.Get(1, 0).count));
-  ASSERT_GT(scores_.at(1, 0), 1.0f);
+  tables_ = AllVsAllMaxSub(twoDomains, true);
+  ASSERT_GT(tables_.pairs.at(1, 0), static_cast<int>(tables_.positions.Get(1, 0).count));
+  ASSERT_GT(tables_.scores.at(1, 0), 1.0f);
 
   TempDir dir;
   const std::string path = dir.File("multi.maxsub");
   ASSERT_EQ(
-      WriteMaxSubFile(path.c_str(), twoDomains, &scores_, &pairs_, &ids_, transforms_, positions_),
+      WriteMaxSubFile(path.c_str(), twoDomains, tables_),
       1);
-  ReadBack r;
-  r.Read(path);
+  std::unique_ptr<ChainList> list;
+  ComparisonTables r;
+  ReadMaxSubFile(path.c_str(), &list, &r, false);
   // The record's count is the first solution's, the one its positions list.
   EXPECT_EQ(r.pairs.at(1, 0), static_cast<int>(r.positions.Get(1, 0).count));
-  EXPECT_EQ(r.positions.Get(1, 0).count, positions_.Get(1, 0).count);
-  EXPECT_NEAR(r.scores.at(1, 0), scores_.at(1, 0), 5e-5);
+  EXPECT_EQ(r.positions.Get(1, 0).count, tables_.positions.Get(1, 0).count);
+  EXPECT_NEAR(r.scores.at(1, 0), tables_.scores.at(1, 0), 5e-5);
 }
 
 // A file of two models with identifiers 1 and 2 around the given records.
@@ -173,8 +154,9 @@ TEST(MaxSubFileReader, RecordsAreStoredByTheirIdentifiers) {
   const std::string path = dir.File("swapped.maxsub");
   WriteText(path, TwoModels("TRANS: 2 1 0.9 0.6 2 1 2 3 0 0 0 0 -1 0 1 0 0 0 0 1\n"
                             "POS  : 2 1 4:7 5:8\n"));
-  ReadBack r;
-  r.Read(path);
+  std::unique_ptr<ChainList> list;
+  ComparisonTables r;
+  ReadMaxSubFile(path.c_str(), &list, &r, false);
   EXPECT_FLOAT_EQ(r.scores.at(1, 0), 0.9f);
   EXPECT_FLOAT_EQ(r.scores.at(0, 1), 0.6f);
   // Positions in model 1 (row 0) are the prediction side of entry (1, 0).
@@ -206,8 +188,9 @@ TEST(MaxSubFileReader, LongLinesAndScoresAboveOneAreRead) {
       "TRANS: 1 2 1.0001 1.7 600 0 0 0 0 0 0 0.995 0 0 0 1 0 0 0 1\n" +
       pos + "\n";
   WriteText(path, file);
-  ReadBack r;
-  r.Read(path);
+  std::unique_ptr<ChainList> list;
+  ComparisonTables r;
+  ReadMaxSubFile(path.c_str(), &list, &r, false);
   EXPECT_EQ(r.positions.Get(1, 0).count, 600u);
   EXPECT_FLOAT_EQ(r.scores.at(0, 1), 1.0001f);
   EXPECT_FLOAT_EQ(r.scores.at(1, 0), 1.7f);
@@ -217,11 +200,12 @@ TEST(MaxSubFileReader, LiteFileWithoutChainRecordsGetsPlaceholders) {
   TempDir dir;
   const std::string path = dir.File("bare.lite");
   WriteText(path, "SIZE : 2\nMS : 5 8 0.5 0.25 30\nMS : 5 5 1.0 1.0 40\nMS : 8 8 1.0 1.0 60\n");
-  ReadBack r;
-  EXPECT_EQ(r.Read(path), 1);
-  ASSERT_EQ(r.list->count, 2u);
-  ASSERT_NE(r.list->FindByNumber(8), nullptr);
-  EXPECT_STREQ(r.list->FindByNumber(8)->fileName, "");
+  std::unique_ptr<ChainList> list;
+  ComparisonTables r;
+  EXPECT_EQ(ReadMaxSubFile(path.c_str(), &list, &r, false), 1);
+  ASSERT_EQ(list->count, 2u);
+  ASSERT_NE(list->FindByNumber(8), nullptr);
+  EXPECT_STREQ(list->FindByNumber(8)->fileName, "");
   EXPECT_EQ(r.pairs.at(1, 1), 60);
   EXPECT_FLOAT_EQ(r.scores.at(1, 0), 0.25f);
 }
@@ -262,8 +246,9 @@ TEST(MaxSubFileReaderDeathTest, MalformedFilesEndTheRun) {
     TempDir dir;
     const std::string path = dir.File("bad.maxsub");
     WriteText(path, c.text);
-    ReadBack r;
-    EXPECT_EXIT(r.Read(path), ::testing::ExitedWithCode(1), c.message);
+    std::unique_ptr<ChainList> list;
+  ComparisonTables r;
+    EXPECT_EXIT(ReadMaxSubFile(path.c_str(), &list, &r, false), ::testing::ExitedWithCode(1), c.message);
   }
 }
 
@@ -285,8 +270,9 @@ TEST(MaxSubFileReaderDeathTest, MissingRecordsEndTheRunWithStatusOne) {
     TempDir dir;
     const std::string path = dir.File("incomplete.maxsub");
     WriteText(path, c.text);
-    ReadBack r;
-    EXPECT_EXIT(r.Read(path), ::testing::ExitedWithCode(1), c.message);
+    std::unique_ptr<ChainList> list;
+  ComparisonTables r;
+    EXPECT_EXIT(ReadMaxSubFile(path.c_str(), &list, &r, false), ::testing::ExitedWithCode(1), c.message);
   }
 }
 
@@ -294,8 +280,9 @@ TEST(MaxSubFileReader, PairsZeroNeedNoPositionsAndDeterminantNearOneIsAccepted) 
   TempDir dir;
   const std::string path = dir.File("ok.maxsub");
   WriteText(path, TwoModels("TRANS: 1 2 0.0 0.0 0 0 0 0 0 0 0 0.995 0 0 0 1 0 0 0 1\n"));
-  ReadBack r;
-  EXPECT_EQ(r.Read(path), 0);
+  std::unique_ptr<ChainList> list;
+  ComparisonTables r;
+  EXPECT_EQ(ReadMaxSubFile(path.c_str(), &list, &r, false), 0);
   EXPECT_EQ(r.pairs.at(0, 1), 0);
   EXPECT_FLOAT_EQ(r.scores.at(0, 1), 0.0f);
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/engine_state.h"
+#include "compare/engine_context.h"
 #include "pdb/chain.h"
 #include "support/strings.h"
 #include "tests/tool/tool_run.h"
