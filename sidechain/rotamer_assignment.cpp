@@ -63,51 +63,58 @@ struct ChiAtoms {
 };
 
 constexpr ChiAtoms kChiAtoms[kAminoAcidCount] = {
-    {0, {}},                                     // GLY
-    {1, {" SG "}},                               // CYS
-    {2, {" CG ", " OD1"}},                       // ASP
-    {3, {" CG ", " CD ", " OE1"}},               // GLU
-    {2, {" CG ", " CD1"}},                       // PHE
-    {0, {}},                                     // ALA
-    {2, {" CG ", " ND1"}},                       // HIS
-    {2, {" CG1", " CD1"}},                       // ILE
-    {4, {" CG ", " CD ", " CE ", " NZ "}},       // LYS
-    {2, {" CG ", " CD1"}},                       // LEU
-    {3, {" CG ", " SD ", " CE "}},               // MET
-    {2, {" CG ", " OD1"}},                       // ASN
-    {2, {" CG ", " CD "}},                       // PRO
-    {3, {" CG ", " CD ", " OE1"}},               // GLN
-    {4, {" CG ", " CD ", " NE ", " CZ "}},       // ARG
-    {1, {" OG "}},                               // SER
-    {1, {" OG1"}},                               // THR
-    {1, {" CG1"}},                               // VAL
-    {2, {" CG ", " CD1"}},                       // TRP
-    {2, {" CG ", " CD1"}},                       // TYR
+    {0, {}},                                // GLY
+    {1, {" SG "}},                          // CYS
+    {2, {" CG ", " OD1"}},                  // ASP
+    {3, {" CG ", " CD ", " OE1"}},          // GLU
+    {2, {" CG ", " CD1"}},                  // PHE
+    {0, {}},                                // ALA
+    {2, {" CG ", " ND1"}},                  // HIS
+    {2, {" CG1", " CD1"}},                  // ILE
+    {4, {" CG ", " CD ", " CE ", " NZ "}},  // LYS
+    {2, {" CG ", " CD1"}},                  // LEU
+    {3, {" CG ", " SD ", " CE "}},          // MET
+    {2, {" CG ", " OD1"}},                  // ASN
+    {2, {" CG ", " CD "}},                  // PRO
+    {3, {" CG ", " CD ", " OE1"}},          // GLN
+    {4, {" CG ", " CD ", " NE ", " CZ "}},  // ARG
+    {1, {" OG "}},                          // SER
+    {1, {" OG1"}},                          // THR
+    {1, {" CG1"}},                          // VAL
+    {2, {" CG ", " CD1"}},                  // TRP
+    {2, {" CG ", " CD1"}},                  // TYR
 };
 
 // The rule of a chi after chi1 (chi1 is three-fold except for PRO).
 const BinRule* LaterRule(ResidueType type, int chiNumber, int16_t earlierBin) {
   switch (type) {
-    case 2: return &kCarboxyl;
-    case 3: return chiNumber == 3 ? &kCarboxyl : &kThreeFold;
+    case 2:
+      return &kCarboxyl;
+    case 3:
+      return chiNumber == 3 ? &kCarboxyl : &kThreeFold;
     case 4:
-    case 19: return &kRing;
-    case 18: return &kIndole;
+    case 19:
+      return &kRing;
+    case 18:
+      return &kIndole;
     case kAsparagine:
       return earlierBin == 1 ? &kAsnAfter1 : earlierBin == 2 ? &kAsnAfter2 : &kAsnOther;
     case kGlutamine:
       if (chiNumber < 3) return &kThreeFold;
       return earlierBin == 2 ? &kGlnAfter2 : &kGlnOther;
-    default: return &kThreeFold;
+    default:
+      return &kThreeFold;
   }
 }
 
 bool FindBackbone(Residue* residue) {
-  if (residue->n == nullptr) residue->n = FindResidueAtom(residue, kMaskN);
+  if (residue->n == nullptr)
+    residue->n = FirstWithMask(residue->firstAtom, residue->lastAtom, kMaskN);
   if (residue->n == nullptr) return false;
-  if (residue->ca == nullptr) residue->ca = FindResidueAtom(residue, kMaskCA);
+  if (residue->ca == nullptr)
+    residue->ca = FirstWithMask(residue->firstAtom, residue->lastAtom, kMaskCA);
   if (residue->ca == nullptr) return false;
-  sideChainPlacement.cbAtom = FindResidueAtom(residue, kMaskCB);
+  sideChainPlacement.cbAtom = FirstWithMask(residue->firstAtom, residue->lastAtom, kMaskCB);
   return sideChainPlacement.cbAtom != nullptr;
 }
 
@@ -122,7 +129,8 @@ bool MeasureChis(Residue* residue, Bins* bins) {
   const ChiAtoms& spec = kChiAtoms[type];
   const Atom* atoms[7] = {residue->n, residue->ca, sideChainPlacement.cbAtom};
   for (int k = 0; k < spec.chis; ++k) {
-    atoms[3 + k] = FindResidueAtom(residue, AtomNameFlags(spec.atoms[k]));
+    atoms[3 + k] =
+        FirstWithMask(residue->firstAtom, residue->lastAtom, AtomNameFlags(spec.atoms[k]));
     if (atoms[3 + k] == nullptr) return false;
   }
   double chi[4] = {0.0, 0.0, 0.0, 0.0};

@@ -20,6 +20,10 @@ namespace {
 
 constexpr ResidueType kAlanine = 5;
 
+Atom* FindResidueAtom(const Residue* residue, AtomFlags mask) {
+  return FirstWithMask(residue->firstAtom, residue->lastAtom, mask);
+}
+
 // Links atom after the residue's last atom, or as its only atom.
 void AppendToResidue(Residue* residue, Atom* atom) {
   atom->residue = residue;
@@ -86,14 +90,6 @@ int PlaceInResidue(Residue* residue, unsigned index, int library) {
 }
 
 }  // namespace
-
-Atom* FindResidueAtom(const Residue* residue, uint32_t mask) {
-  for (Atom* atom = residue->firstAtom; atom != nullptr; atom = atom->next) {
-    if (HasAllFlags(atom->flags, mask)) return atom;
-    if (atom == residue->lastAtom) break;
-  }
-  return nullptr;
-}
 
 Atom* FindOrAppendResidueAtom(Residue* residue, const char* atomName) {
   Atom* found = FindResidueAtom(residue, AtomNameFlags(atomName));

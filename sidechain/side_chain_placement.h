@@ -4,8 +4,6 @@
 #ifndef PELORVAINE_SIDECHAIN_SIDE_CHAIN_PLACEMENT_H
 #define PELORVAINE_SIDECHAIN_SIDE_CHAIN_PLACEMENT_H
 
-#include <cstdint>
-
 namespace pelorvaine {
 
 class Atom;
@@ -22,15 +20,11 @@ struct SideChainPlacement {
   Residue* residue = nullptr;        // receives the side-chain atoms
   Atom* nAtom = nullptr;
   Atom* caAtom = nullptr;
-  Atom* cbAtom = nullptr;  // every side chain grows from it and takes its labels
+  Atom* cbAtom = nullptr;        // every side chain grows from it and takes its labels
   Atom* centroidAtom = nullptr;  // " XX " of the side chain being built
 };
 
 extern SideChainPlacement sideChainPlacement;
-
-// The first atom from the residue's first to its last atom whose flags
-// hold every bit of mask; null when none.
-Atom* FindResidueAtom(const Residue* residue, uint32_t mask);
 
 // The first atom of the residue whose flags hold every bit of the name's
 // flags; else a new pool atom at cbAtom's position with cbAtom's residue
