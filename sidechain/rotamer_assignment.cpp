@@ -108,13 +108,11 @@ const BinRule* LaterRule(ResidueType type, int chiNumber, int16_t earlierBin) {
 }
 
 bool FindBackbone(Residue* residue) {
-  if (residue->n == nullptr)
-    residue->n = FirstWithMask(residue->firstAtom, residue->lastAtom, kMaskN);
+  if (residue->n == nullptr) residue->n = FindResidueAtom(residue, kMaskN);
   if (residue->n == nullptr) return false;
-  if (residue->ca == nullptr)
-    residue->ca = FirstWithMask(residue->firstAtom, residue->lastAtom, kMaskCA);
+  if (residue->ca == nullptr) residue->ca = FindResidueAtom(residue, kMaskCA);
   if (residue->ca == nullptr) return false;
-  sideChainPlacement.cbAtom = FirstWithMask(residue->firstAtom, residue->lastAtom, kMaskCB);
+  sideChainPlacement.cbAtom = FindResidueAtom(residue, kMaskCB);
   return sideChainPlacement.cbAtom != nullptr;
 }
 
@@ -129,8 +127,7 @@ bool MeasureChis(Residue* residue, Bins* bins) {
   const ChiAtoms& spec = kChiAtoms[type];
   const Atom* atoms[7] = {residue->n, residue->ca, sideChainPlacement.cbAtom};
   for (int k = 0; k < spec.chis; ++k) {
-    atoms[3 + k] =
-        FirstWithMask(residue->firstAtom, residue->lastAtom, AtomNameFlags(spec.atoms[k]));
+    atoms[3 + k] = FindResidueAtom(residue, AtomNameFlags(spec.atoms[k]));
     if (atoms[3 + k] == nullptr) return false;
   }
   double chi[4] = {0.0, 0.0, 0.0, 0.0};

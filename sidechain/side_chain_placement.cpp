@@ -20,10 +20,6 @@ namespace {
 
 constexpr ResidueType kAlanine = 5;
 
-Atom* FindResidueAtom(const Residue* residue, AtomFlags mask) {
-  return FirstWithMask(residue->firstAtom, residue->lastAtom, mask);
-}
-
 // Links atom after the residue's last atom, or as its only atom.
 void AppendToResidue(Residue* residue, Atom* atom) {
   atom->residue = residue;
@@ -90,6 +86,10 @@ int PlaceInResidue(Residue* residue, unsigned index, int library) {
 }
 
 }  // namespace
+
+Atom* FindResidueAtom(const Residue* residue, uint32_t mask) {
+  return FirstWithMask(residue->firstAtom, residue->lastAtom, mask);
+}
 
 Atom* FindOrAppendResidueAtom(Residue* residue, const char* atomName) {
   Atom* found = FindResidueAtom(residue, AtomNameFlags(atomName));

@@ -4,6 +4,8 @@
 #ifndef PELORVAINE_SIDECHAIN_SIDE_CHAIN_PLACEMENT_H
 #define PELORVAINE_SIDECHAIN_SIDE_CHAIN_PLACEMENT_H
 
+#include <cstdint>
+
 namespace pelorvaine {
 
 class Atom;
@@ -25,6 +27,10 @@ struct SideChainPlacement {
 };
 
 extern SideChainPlacement sideChainPlacement;
+
+// The first atom from the residue's first to its last atom whose flags
+// hold every bit of mask; null when none.
+Atom* FindResidueAtom(const Residue* residue, uint32_t mask);
 
 // The first atom of the residue whose flags hold every bit of the name's
 // flags; else a new pool atom at cbAtom's position with cbAtom's residue
