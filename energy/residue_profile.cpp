@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "pdb/compressed_input.h"
+#include "energy/data_files.h"
 #include "support/logger.h"
 #include "support/options.h"
 #include "support/strings.h"
@@ -192,11 +192,8 @@ int probabilitiesByValueAscending(const ProbabilityEntry* a, const ProbabilityEn
 }
 
 int ReadResidueProbabilityFile(const char* path, double cutOff, int slotNumber) {
-  InputFile file(std::fopen(path, "r"));
-  if (!file) {
-    ErrorMsg(0, "Failed to open residue probability file '%s' - %s", path, UnknownErrorText());
-    return 0;
-  }
+  InputFile file = OpenDataFile(path, "residue probability");
+  if (!file) return 0;
   ProfileSlot& target = State().slots[slotNumber == 0 ? 0 : 1];
   target.Clear();
   ProfileSlot read;

@@ -196,6 +196,17 @@ Chain* Chain::DeleteAtom(Atom* atom) {
   return this;
 }
 
+void Chain::RecountAtoms() {
+  atomCount = 0;
+  Atom* last = nullptr;
+  for (Atom* atom = firstAtom; atom != nullptr; atom = atom->next) {
+    ++atomCount;
+    last = atom;
+  }
+  lastAtom = last;
+  ClearCaches();
+}
+
 void Chain::DeleteAtoms(Atom* first, Atom* last) {
   Atom* before = first->prev;
   Atom* after = last->next;

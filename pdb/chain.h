@@ -134,6 +134,11 @@ struct Residue {
   double phi = 0.0;  // radians, 999.9 when undefined
   double psi = 0.0;
   double omega = 0.0;
+  double chi1 = 0.0;  // side-chain torsions (radians), 0.0 where the type has none
+  double chi2 = 0.0;
+  double chi3 = 0.0;
+  double chi4 = 0.0;
+  double rotamerEnergy = 0.0;  // probability energy of the assigned rotamer
   uint32_t innerCount = 0;
   uint32_t outerCount = 0;
   uint32_t centroidCount = 0;
@@ -143,7 +148,8 @@ struct Residue {
   ResidueType residueType = 0;
   char ssCode = 0;
   uint32_t flags = 0;
-  int32_t rotamerNumber = 0;
+  int32_t rotamerNumber = 0;  // -1 when the rotamer assignment found none
+  bool rotamerBbdep = false;   // rotamerNumber numbers the backbone-dependent library
   double amideH[3] = {};
   int32_t hasAmideH = 0;
   double sideChainDir[3] = {};
@@ -175,6 +181,9 @@ class Chain {
   // Takes atom out of the list without destroying it; atom keeps its links.
   void UnlinkAtom(Atom* atom);
   Chain* DeleteAtom(Atom* atom);
+  // Counts the atoms and finds the last one again, and clears the caches:
+  // for code that links atoms into a residue's run without the chain.
+  void RecountAtoms();
   // Deletes the run first .. last (first not after last in the list).
   void DeleteAtoms(Atom* first, Atom* last);
   // Stable sort by CompareAtoms; caches are left as they are.

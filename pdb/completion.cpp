@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "pdb/chain.h"
+#include "sidechain/side_chain_placement.h"
 #include "support/geometry.h"
 #include "support/logger.h"
 #include "support/placement.h"
@@ -361,6 +362,7 @@ Atom* BuildCBeta(Chain* chain, Atom* n, Atom* ca, Atom* c, bool useCentroidTable
   PlaceAtomOffPlane(n->coord, ca->coord, c->coord, length, angle1, angle2, position, nullptr);
   Atom* cb = new Atom(position, " CB ", ca->resName, ca->resSeq, ca->iCode);
   chain->InsertAtomAfter(cb, c);
+  sideChainPlacement.cbAtom = cb;  // the side-chain builders grow from it
   return cb;
 }
 

@@ -30,8 +30,8 @@ void SideChainCentroidGeometry(ResidueType type, double* length, double* angle1,
 double AtomMassFromName(const char* atomName);
 
 // Builds " CB " (residue fields of ca) from N, CA and C with the C-beta table
-// (or the centroid table) of ca's type and inserts it right after c.
-// Returns the new atom.
+// (or the centroid table) of ca's type and inserts it right after c. The new
+// atom is also left in sideChainPlacement.cbAtom. Returns the new atom.
 Atom* BuildCBeta(Chain* chain, Atom* n, Atom* ca, Atom* c, bool useCentroidTable);
 // Builds " O  " (residue fields of c) on the outward bisector of CA-C-N',
 // 1.234 A from C, and inserts it right after c. N' is nextN, or without it

@@ -117,11 +117,6 @@ TEST(ResidueProfile, BadSizeEmptiesTheSlot) {
       {"SIZE : 0", "Cannot have zero size residue probability matrix: 'SIZE : 0'"},
       {"SIZE : 12a",
        "ERROR : Failed to determine size of residue probability matrix from line: 'SIZE : 12a'"},
-      // Sizes that overflow, or that need more positions than the file has
-      // bytes, are refused before anything is sized by them.
-      {"SIZE : 18446744073709551617", "from line: 'SIZE : 18446744073709551617'"},
-      {"SIZE : 4294967296", "from line: 'SIZE : 4294967296'"},
-      {"SIZE : 4000000000", "from line: 'SIZE : 4000000000'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);

@@ -1,16 +1,22 @@
-// Neighbour counts and buried flags of the solvation term: the strict radii,
-// the burial threshold, and a real chain against a brute-force count.
+// Neighbour counts, buried flags and energies of the solvation term: the
+// strict radii (built-in and loaded), the burial threshold, and a real chain
+// against brute-force counts and sums.
 #include "energy/solvation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "energy/solvation_potential.h"
 #include "pdb/chain.h"
 #include "pdb/pdb_reader.h"
+#include "tests/energy/corpus_fixture.h"
+#include "tests/pdb/real_chain_fixture.h"
+#include "tests/test_support.h"
 
 namespace pelorvaine {
 namespace {
@@ -25,15 +31,13 @@ std::unique_ptr<Chain> ChainOfReferenceAtoms(const std::vector<std::vector<doubl
   return chain;
 }
 
-TEST(SolvationCounts, RadiiAreStrict) {
-  struct Case {
-    double distance;
-    unsigned inner, outer;
-  };
-  const std::vector<Case> cases = {
-      {7.999, 1, 1}, {8.0, 0, 1}, {11.499, 0, 1}, {11.5, 0, 0}, {20.0, 0, 0},
-  };
-  for (const Case& c : cases) {
+struct RadiusCase {
+  double distance;
+  unsigned inner, outer;
+};
+
+void ExpectStrictRadii(const std::vector<RadiusCase>& cases) {
+  for (const RadiusCase& c : cases) {
     SCOPED_TRACE(c.distance);
     auto chain = ChainOfReferenceAtoms({{0.0, 0.0, 0.0}, {c.distance, 0.0, 0.0}});
     EXPECT_DOUBLE_EQ(ChainSolvationEnergy(chain.get(), 0, 0), 0.0);
@@ -43,6 +47,17 @@ TEST(SolvationCounts, RadiiAreStrict) {
       EXPECT_EQ(r->buried, 0);
     }
   }
+}
+
+TEST(SolvationCounts, RadiiAreStrict) {
+  ExpectStrictRadii({{7.999, 1, 1}, {8.0, 0, 1}, {11.499, 0, 1}, {11.5, 0, 0}, {20.0, 0, 0}});
+}
+
+TEST(SolvationCounts, LoadedRadiiAreStrict) {
+  testing::TempDir dir;
+  testing::WritePlain(dir.File("pot"), "5.5 13.0 1.0 40 1.0\n");
+  ASSERT_EQ(LoadSolvationPotential(dir.File("pot").c_str()), 1);
+  ExpectStrictRadii({{5.499, 1, 1}, {5.5, 0, 1}, {12.999, 0, 1}, {13.0, 0, 0}});
 }
 
 // A centre and n neighbours on a circle of radius 4 around it: every
@@ -64,6 +79,22 @@ TEST(SolvationCounts, BuriedFromTenOuterNeighbours) {
   }
 }
 
+struct Counts {
+  unsigned inner = 0, outer = 0;
+};
+
+// Reference atoms of other residues within 8.0 and 11.5 A of r's.
+Counts BruteForceCounts(const Chain& chain, const Residue* r) {
+  Counts counts;
+  for (const Residue* s = chain.firstResidue; s; s = s->next) {
+    if (s == r || !r->sideChainRef || !s->sideChainRef) continue;
+    const double d = Chain::Distance(r->sideChainRef, s->sideChainRef);
+    if (d < 11.5) ++counts.outer;
+    if (d < 8.0) ++counts.inner;
+  }
+  return counts;
+}
+
 TEST(SolvationCounts, RealChainMatchesBruteForce) {
   const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1hpv_A.pdb";
   Chain* read = nullptr;
@@ -76,19 +107,122 @@ TEST(SolvationCounts, RealChainMatchesBruteForce) {
 
   unsigned buried = 0;
   for (const Residue* r = chain->firstResidue; r; r = r->next) {
-    unsigned inner = 0, outer = 0;
-    for (const Residue* s = chain->firstResidue; s; s = s->next) {
-      if (s == r || !r->sideChainRef || !s->sideChainRef) continue;
-      const double d = Chain::Distance(r->sideChainRef, s->sideChainRef);
-      if (d < 11.5) ++outer;
-      if (d < 8.0) ++inner;
-    }
+    const auto [inner, outer] = BruteForceCounts(*chain, r);
     EXPECT_EQ(r->innerCount, inner) << "residue " << r->index;
     EXPECT_EQ(r->outerCount, outer) << "residue " << r->index;
     EXPECT_EQ(r->buried, outer >= 10 ? 1 : 0);
     buried += r->buried;
   }
   EXPECT_GT(buried, 10u);
+}
+
+// Fixture potential: inner [t][b] = t + b / 100, outer [t][b] = -t - b / 50,
+// scale 1, 40 bins of width 1.
+double FixtureInner(int t, unsigned count) { return t + (count < 39 ? count : 39) / 100.0; }
+double FixtureOuter(int t, unsigned count) { return -t - (count < 39 ? count : 39) / 50.0; }
+
+void WriteFixturePotential(const std::string& path) {
+  std::string text = "8.0 11.5 1.0 40 1.0\n";
+  const char* names[] = {"GLY", "CYS", "ASP", "GLU", "PHE", "ALA", "HIS", "ILE", "LYS", "LEU",
+                         "MET", "ASN", "PRO", "GLN", "ARG", "SER", "THR", "VAL", "TRP", "TYR"};
+  char value[32];
+  for (int t = 0; t < 20; ++t) {
+    text += names[t];
+    for (unsigned b = 0; b < 40; ++b) {
+      std::snprintf(value, sizeof value, " %.2f", FixtureInner(t, b));
+      text += value;
+    }
+    for (unsigned b = 0; b < 40; ++b) {
+      std::snprintf(value, sizeof value, " %.2f", FixtureOuter(t, b));
+      text += value;
+    }
+    text += "\n";
+  }
+  testing::WritePlain(path, text);
+}
+
+// Kyte-Doolittle values in type order, as the pair term uses them.
+const double kHydropathy[20] = {-0.4, 2.5, -3.5, -3.5, 2.8, 1.8,  -3.2, 4.5,  -3.9, 3.8,
+                                1.9,  -3.5, -1.6, -3.5, -4.5, -0.8, -0.7, 4.2, -0.9, -1.3};
+
+TEST(SolvationEnergy, RealChainTotalsMatchDirectSums) {
+  std::unique_ptr<Chain> chain = testing::ReadRealChain("pdb-entries/1hpv_A.pdb");
+  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
+  testing::TempDir dir;
+  WriteFixturePotential(dir.File("pot"));
+  ASSERT_EQ(LoadSolvationPotential(dir.File("pot").c_str()), 1);
+
+  const double sp = ChainSolvationEnergy(chain.get(), true, true);
+  ASSERT_EQ(chain->AssignResidues(true, true), 1);
+  double expected = 0.0, pairs = 0.0;
+  for (const Residue* r = chain->firstResidue; r; r = r->next) {
+    const auto [inner, outer] = BruteForceCounts(*chain, r);
+    for (const Residue* s = r->next; s; s = s->next) {
+      const double hr = kHydropathy[r->residueType], hs = kHydropathy[s->residueType];
+      if (r->sideChainRef && s->sideChainRef && hr >= 0.0 && hs >= 0.0) {
+        pairs += hr * hs * Chain::Distance(r->sideChainRef, s->sideChainRef);
+      }
+    }
+    expected += FixtureInner(r->residueType, inner) + FixtureOuter(r->residueType, outer);
+  }
+  EXPECT_NEAR(sp, expected, 1e-9);
+  ASSERT_TRUE(chain->stats);
+  EXPECT_NEAR(chain->stats->SP, expected, 1e-9);
+  EXPECT_NEAR(chain->stats->SPP, expected, 1e-9);  // no profile: the plain energies
+  EXPECT_NEAR(chain->stats->HYD, 0.001 * pairs, 1e-9);
+  EXPECT_NEAR(ChainHydrophobicEnergy(chain.get()), pairs, 1e-6);
+  EXPECT_TRUE(chain->cacheFlags & kCacheSolvation);
+}
+
+// Glycine CA atoms carry the centroid mark: three glycines in a row 6 A
+// apart give centroid counts 1, 2, 1 and energies from the inner table.
+TEST(SolvationEnergy, CentroidCounts) {
+  testing::TempDir dir;
+  WriteFixturePotential(dir.File("pot"));
+  ASSERT_EQ(LoadSolvationPotential(dir.File("pot").c_str()), 1);
+  auto chain = std::make_unique<Chain>();
+  for (short k = 0; k < 3; ++k) chain->AppendAtom(new Atom(6.0 * k, 0, 0, " CA ", "GLY", k + 1, ' '));
+  ChainDist cd(chain.get(), 11.5, kFlagCentroid, nullptr);
+  const double total = ChainCentroidSolvationEnergy(cd, false);
+  const unsigned expected[] = {1, 2, 1};
+  for (const Residue* r = chain->firstResidue; r; r = r->next) {
+    EXPECT_EQ(r->centroidCount, expected[r->index]);
+    EXPECT_NEAR(r->centroidSolvationEnergy, FixtureInner(0, expected[r->index]), 1e-12);
+  }
+  EXPECT_NEAR(total, 0.04, 1e-12);
+  EXPECT_NEAR(chain->stats->SPF, 0.04, 1e-12);
+  EXPECT_NEAR(ChainSolvationEnergyOnCentroids(chain.get(), false), -0.04, 1e-12);
+}
+
+// The bundled potential, over the environments of the corpus it was derived
+// from: scored as a hydrophobic type, crowded environments (24 or more outer
+// neighbours) are on average favoured over sparse ones (16 or fewer);
+// scored as a charged type, the sparse ones are. (Nearly every residue has
+// the 10 outer neighbours of the buried flag, so the flag cannot split them.)
+TEST(SolvationEnergy, BundledPotentialFavoursCrowdedHydrophobics) {
+  ASSERT_EQ(LoadSolvationPotentialSets(testing::SourceFile("data/potentials/default.sp").c_str()), 1);
+  double sum[20][2] = {}, count[20][2] = {};
+  const unsigned chains = testing::ForEachCorpusChain([&](const std::string&, Chain& chain) {
+    ChainSolvationEnergy(&chain, false, false);
+    for (const Residue* r = chain.firstResidue; r; r = r->next) {
+      if (r->outerCount > 16 && r->outerCount < 24) continue;
+      const int crowded = r->outerCount >= 24 ? 1 : 0;
+      for (int t = 0; t < 20; ++t) {
+        sum[t][crowded] += ResidueSolvationEnergy(t, r->innerCount, r->outerCount);
+        count[t][crowded] += 1;
+      }
+    }
+  });
+  if (chains == 0) GTEST_SKIP() << "no corpus under " << PELORVAINE_DATA_DIR;
+  auto mean = [&](int t, int crowded) { return sum[t][crowded] / count[t][crowded]; };
+  for (int t : {4, 7, 9, 10, 17}) {  // PHE ILE LEU MET VAL
+    SCOPED_TRACE(t);
+    EXPECT_LT(mean(t, 1), mean(t, 0));
+  }
+  for (int t : {2, 3, 8, 14}) {  // ASP GLU LYS ARG
+    SCOPED_TRACE(t);
+    EXPECT_GT(mean(t, 1), mean(t, 0));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// Test helper: the chains of the PDB corpus in the shared data folder, one
+// at a time, for checks of the bundled energy tables.
+#ifndef PELORVAINE_TESTS_ENERGY_CORPUS_FIXTURE_H
+#define PELORVAINE_TESTS_ENERGY_CORPUS_FIXTURE_H
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "pdb/chain.h"
+#include "tests/pdb/real_chain_fixture.h"
+
+namespace pelorvaine::testing {
+
+// Calls visit(name, chain) for every chain of pdb-corpus.list; returns how
+// many were read (0 when the data folder is absent).
+template <typename Visit>
+unsigned ForEachCorpusChain(Visit visit) {
+  if (DataDir().empty()) return 0;
+  std::ifstream list(DataPath("pdb-corpus.list"));
+  unsigned read = 0;
+  for (std::string name; std::getline(list, name);) {
+    if (name.empty()) continue;
+    std::unique_ptr<Chain> chain = ReadRealChain(("pdb-corpus/" + name).c_str());
+    if (!chain) {
+      ADD_FAILURE() << "cannot read corpus chain " << name;
+      continue;
+    }
+    visit(name, *chain);
+    ++read;
+  }
+  return read;
+}
+
+}  // namespace pelorvaine::testing
+
+#endif

@@ -1,0 +1,107 @@
+// Disulphide scores from constructed geometry, and the bond selection.
+#include "energy/disulphide.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "pdb/chain.h"
+#include "support/placement.h"
+#include "tests/support/captured_output.h"
+#include "support/logger.h"
+
+namespace pelorvaine {
+namespace {
+
+struct Cysteine {
+  double ca[3], cb[3], sg[3];
+};
+
+// Two cysteines around an S-S bond of length d, with both CB-S-S angles
+// 104 degrees, chi_SS 90, chi of the first 180 and of the second 80.
+void BondedPair(double d, Cysteine& a, Cysteine& b) {
+  a = {{0.0, 0.0, 0.0}, {1.53, 0.0, 0.0}, {2.2, 1.6, 0.0}};
+  PlaceAtomByTorsionDegrees(a.ca, a.cb, a.sg, d, 104.0, 180.0, b.sg);
+  PlaceAtomByTorsionDegrees(a.cb, a.sg, b.sg, 1.81, 104.0, 90.0, b.cb);
+  PlaceAtomByTorsionDegrees(a.sg, b.sg, b.cb, 1.53, 114.0, 80.0, b.ca);
+}
+
+void AppendCysteine(Chain& chain, const Cysteine& c, short number) {
+  chain.AppendAtom(new Atom(c.ca, " CA ", "CYS", number, ' '));
+  chain.AppendAtom(new Atom(c.cb, " CB ", "CYS", number, ' '));
+  chain.AppendAtom(new Atom(c.sg, " SG ", "CYS", number, ' '));
+}
+
+double Score(const Cysteine& a, const Cysteine& b, double extraA = 0.0, double extraB = 0.0) {
+  Chain chain;
+  AppendCysteine(chain, a, 1);
+  AppendCysteine(chain, b, 2);
+  Atom* x = chain.firstAtom;
+  return DisulphideScore(x, x->next, x->next->next, x->next->next->next,
+                         x->next->next->next->next, chain.lastAtom, extraA, extraB);
+}
+
+TEST(DisulphideScore, IdealGeometryAndStretchedBond) {
+  Cysteine a, b;
+  BondedPair(2.0, a, b);
+  EXPECT_NEAR(Score(a, b), 0.0, 1e-9);
+  EXPECT_NEAR(Score(a, b, 1.0, 3.0), 2.0, 1e-9);
+  BondedPair(2.2, a, b);
+  EXPECT_NEAR(Score(a, b), 4.0, 1e-9);
+  // chi of the first residue at 80 degrees is as good as at 180; at 130 it
+  // is 50 degrees from both.
+  BondedPair(2.0, a, b);
+  Cysteine c = a;
+  PlaceAtomByTorsionDegrees(b.sg, a.sg, a.cb, 1.53, 114.0, 80.0, c.ca);
+  EXPECT_NEAR(Score(c, b), 0.0, 1e-9);
+  PlaceAtomByTorsionDegrees(b.sg, a.sg, a.cb, 1.53, 114.0, -130.0, c.ca);
+  EXPECT_NEAR(Score(c, b), 5.0, 1e-9);
+}
+
+TEST(DisulphideSelection, EachCysteineInOneBondBestFirst) {
+  // Cysteines 1 and 2 ideally bonded; cysteine 3 is 2 shifted by 0.2 A
+  // along the bond, so that it scores with 1 (about 4) worse than 2 does.
+  Cysteine a, b;
+  BondedPair(2.0, a, b);
+  Cysteine c = b;
+  double axis[3];
+  for (int k = 0; k < 3; ++k) axis[k] = (b.sg[k] - a.sg[k]) / 2.0;
+  for (double* p : {c.ca, c.cb, c.sg}) {
+    for (int k = 0; k < 3; ++k) p[k] += 0.2 * axis[k];
+  }
+  Chain chain;
+  AppendCysteine(chain, a, 10);
+  AppendCysteine(chain, b, 20);
+  AppendCysteine(chain, c, 30);
+  chain.AssignResidues(true, true);
+  SetVerbosity(3);
+  testing::CapturedOutput out(stdout);
+  SelectDisulphides(&chain);
+  EXPECT_NE(out.Release().find("INFO  : Disulphide bond       10 -   20"), std::string::npos);
+  ASSERT_EQ(SelectedDisulphides().size(), 1u);
+  EXPECT_NEAR(SelectedDisulphides()[0].score, 0.0, 1e-9);
+  EXPECT_EQ(IsDisulphidePair(0, 1), 1);
+  EXPECT_EQ(IsDisulphidePair(1, 0), 0);
+  EXPECT_EQ(IsDisulphidePair(0, 2), 0);
+
+  // A chain with one cysteine empties the selection.
+  Chain single;
+  AppendCysteine(single, a, 1);
+  single.AssignResidues(true, true);
+  SelectDisulphides(&single);
+  EXPECT_TRUE(SelectedDisulphides().empty());
+  EXPECT_EQ(IsDisulphidePair(0, 1), 0);
+}
+
+TEST(DisulphideSelection, ThirdValueOrdersByScore) {
+  DisulphideCandidate low, high;
+  low.score = 1.0;
+  high.score = 2.0;
+  EXPECT_TRUE(ThirdValueLess(&low, &high));
+  EXPECT_FALSE(ThirdValueLess(&high, &low));
+  EXPECT_FALSE(ThirdValueLess(&low, &low));
+}
+
+}  // namespace
+}  // namespace pelorvaine

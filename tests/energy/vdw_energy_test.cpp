@@ -1,0 +1,167 @@
+// Van der Waals clash and Lennard-Jones energies: the Lennard-Jones form and
+// its soft core, covalent exclusions across the peptide bond, disulphide
+// pairs, and a real chain against a direct sum.
+#include "energy/vdw_energy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "energy/disulphide.h"
+#include "energy/residue_prescreens.h"
+#include "pdb/chain.h"
+#include "support/placement.h"
+#include "tests/pdb/real_chain_fixture.h"
+
+namespace pelorvaine {
+namespace {
+
+double PairEnergy(int i, int j, double d2) {
+  const LJTerms t = LJPairTerms(i, j, d2);
+  return t.repulsion + t.attraction;
+}
+
+TEST(LennardJones, WellDepthAndSoftCore) {
+  InitLJ();
+  // Types (1, 1): contact 1.65 + 1.65 = 3.3 A, depth 0.15.
+  EXPECT_NEAR(PairEnergy(1, 1, 3.3 * 3.3), -0.15, 1e-12);
+  EXPECT_NEAR(PairEnergy(1, 1, 4.0 * 4.0), 0.15 * (std::pow(3.3 / 4.0, 12) - 2 * std::pow(3.3 / 4.0, 6)),
+              1e-12);
+  for (int i = 1; i <= 9; ++i) {
+    for (int j = 1; j <= 9; ++j) {
+      SCOPED_TRACE(i * 10 + j);
+      const double radii[] = {0, 1.65, 1.6, 2.385, 2.235, 2.165, 1.85, 1.75, 1.85, 2.0};
+      const double s2 = std::pow(0.7 * (radii[i] + radii[j]), 2);
+      const double joint = PairEnergy(i, j, s2);
+      EXPECT_NEAR(PairEnergy(i, j, s2 * (1 - 1e-12)), joint, 1e-6 * std::fabs(joint));
+      EXPECT_EQ(LJPairTerms(i, j, s2 * 0.5).attraction, 0.0);  // the core is repulsive only
+      EXPECT_GT(PairEnergy(i, j, 0.0), joint);
+    }
+  }
+  // Untyped atoms have no Lennard-Jones energy, also when coincident.
+  EXPECT_EQ(PairEnergy(0, 1, 0.0), 0.0);
+  EXPECT_EQ(PairEnergy(3, 0, 0.0), 0.0);
+  EXPECT_EQ(PairEnergy(10, 1, 1.0), 0.0);
+}
+
+// Residue i and i + 1 (numbers 1 and 2) with all their atoms at one point:
+// every pair that counts adds a clash value of exactly 1.
+double CoincidentPairCount(const char* first, const std::vector<const char*>& firstAtoms,
+                           const char* second, const std::vector<const char*>& secondAtoms,
+                           short secondNumber, bool withLJ) {
+  Chain chain;
+  for (const char* name : firstAtoms) chain.AppendAtom(new Atom(0, 0, 0, name, first, 1, ' '));
+  for (const char* name : secondAtoms) {
+    chain.AppendAtom(new Atom(0, 0, 0, name, second, secondNumber, ' '));
+  }
+  const double vdw = ChainVdwEnergy(&chain, 0, withLJ);
+  if (withLJ) {
+    EXPECT_TRUE(std::isfinite(chain.stats->LJ));
+  }
+  return vdw;
+}
+
+TEST(ChainVdwEnergy, CovalentExclusionsAcrossThePeptideBond) {
+  const std::vector<const char*> leu = {" N  ", " CA ", " C  ", " O  ", " CB ", " CG ", " HA "};
+  const std::vector<const char*> pro = {" N  ", " CA ", " C  ", " O  ", " CB ", " CG ", " CD "};
+  // Of the 6 x 7 heavy-atom pairs, these are left out: C with N, CA, C, CB
+  // and the proline CD; CA and O with N and CA; N and CB with N.
+  const double kept = 6 * 7 - (5 + 2 + 2 + 1 + 1);
+  EXPECT_DOUBLE_EQ(CoincidentPairCount("LEU", leu, "PRO", pro, 2, false), kept);
+  EXPECT_DOUBLE_EQ(CoincidentPairCount("LEU", leu, "PRO", pro, 2, true), kept);
+  // Not adjacent in the chain order: nothing is left out.
+  EXPECT_DOUBLE_EQ(CoincidentPairCount("LEU", leu, "PRO", pro, 3, false), kept);
+}
+
+// Element radii of the clash term by the second name character.
+double Radius(const Atom* a) {
+  switch (a->name[1]) {
+    case 'C': return 1.53;
+    case 'N': return 1.395;
+    case 'O': return 1.26;
+    case 'S': return 1.665;
+    default: return 0.0;
+  }
+}
+
+// Clash values of the heavy-atom pairs of two residues.
+double DirectClash(const Residue* p, const Residue* q) {
+  double sum = 0.0;
+  for (const Atom* a = p->firstAtom; a != p->lastAtom->next; a = a->next) {
+    for (const Atom* b = q->firstAtom; b != q->lastAtom->next; b = b->next) {
+      if (Radius(a) == 0.0 || Radius(b) == 0.0) continue;
+      const double t = std::pow(Radius(a) + Radius(b), 2);
+      const double d = Chain::Distance(a, b);
+      if (d * d <= t) sum += (t - d * d) / t;
+    }
+  }
+  return sum;
+}
+
+// Over residue pairs with numbers at least minSeparation apart and within
+// contact range (no covalent exclusion applies to the chains used here).
+template <typename Skip>
+double DirectClashSum(Chain& chain, int minSeparation, Skip skip) {
+  chain.AssignResidues(true, true);
+  double sum = 0.0;
+  for (const Residue* p = chain.firstResidue; p; p = p->next) {
+    for (const Residue* q = p->next; q; q = q->next) {
+      if (std::abs(q->firstAtom->resSeq - p->firstAtom->resSeq) < minSeparation) continue;
+      if (!p->sideChainRef || !q->sideChainRef || ResiduePairOutOfContactRange(p, q)) continue;
+      if (!skip(p, q)) sum += DirectClash(p, q);
+    }
+  }
+  return sum;
+}
+
+TEST(ChainVdwEnergy, SelectedDisulphidesDoNotClash) {
+  // Two cysteines bonded ideally and an alanine whose CB sits 1 A from the
+  // second cysteine's SG.
+  double ca[3] = {0, 0, 0}, cb[3] = {1.53, 0, 0}, sg[3] = {2.2, 1.6, 0};
+  double sg2[3], cb2[3], ca2[3], ala[3];
+  PlaceAtomByTorsionDegrees(ca, cb, sg, 2.0, 104.0, 180.0, sg2);
+  PlaceAtomByTorsionDegrees(cb, sg, sg2, 1.81, 104.0, 90.0, cb2);
+  PlaceAtomByTorsionDegrees(sg, sg2, cb2, 1.53, 114.0, 80.0, ca2);
+  PlaceAtomByTorsionDegrees(ca2, cb2, sg2, 1.0, 100.0, 60.0, ala);
+  Chain chain;
+  for (auto [xyz, name] : {std::pair{ca, " CA "}, {cb, " CB "}, {sg, " SG "}}) {
+    chain.AppendAtom(new Atom(xyz, name, "CYS", 1, ' '));
+  }
+  for (auto [xyz, name] : {std::pair{ca2, " CA "}, {cb2, " CB "}, {sg2, " SG "}}) {
+    chain.AppendAtom(new Atom(xyz, name, "CYS", 5, ' '));
+  }
+  chain.AppendAtom(new Atom(ala, " CB ", "ALA", 9, ' '));
+  const double vdw = ChainVdwEnergy(&chain, 1, true);
+  ASSERT_EQ(SelectedDisulphides().size(), 1u);
+  const Residue* first = chain.GetResidue(0);
+  const Residue* second = chain.GetResidue(1);
+  EXPECT_GT(DirectClash(first, second), 0.5);  // what the bond would have added
+  const double expected = DirectClashSum(chain, 1, [&](const Residue* p, const Residue* q) {
+    return p == first && q == second;
+  });
+  EXPECT_GT(expected, 0.5);
+  EXPECT_NEAR(vdw, expected, 1e-9);
+  EXPECT_NEAR(first->clashEnergy, 0.5 * DirectClash(first, chain.GetResidue(2)), 1e-9);
+}
+
+TEST(ChainVdwEnergy, RealChainMatchesADirectSum) {
+  std::unique_ptr<Chain> chain = testing::ReadRealChain("pdb-entries/1hpv_A.pdb");
+  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
+  const double vdw = ChainVdwEnergy(chain.get(), 2, false);
+  ASSERT_TRUE(SelectedDisulphides().empty());
+  const double expected = DirectClashSum(*chain, 2, [](const Residue*, const Residue*) {
+    return false;
+  });
+  EXPECT_GT(expected, 0.01);
+  EXPECT_NEAR(vdw, expected, 1e-9);
+  EXPECT_NEAR(chain->stats->VDW, expected, 1e-9);
+  double shares = 0.0;
+  for (const Residue* r = chain->firstResidue; r; r = r->next) shares += r->clashEnergy;
+  EXPECT_NEAR(shares, expected, 1e-9);
+}
+
+}  // namespace
+}  // namespace pelorvaine
