@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compare/residue_mapping.h"
+#include "compare/structure_mapping.h"
 
 namespace pelorvaine {
 
@@ -31,32 +32,19 @@ void SetSearchParameters(unsigned experimentCount, unsigned mapped) {
 }
 
 
-// One solution under the request in the search state.
-double SearchOnce(PositionRecord* experiment, unsigned experimentCount, PositionRecord* prediction,
-                  unsigned predictionCount, unsigned* mapped, unsigned* pairs, double* gRmsd, double* rmsd,
-                  double* tm) {
+// The best pass of a search so far.
+struct BestPass {
+  bool saved = false;
+  unsigned pairs = 0;
+  double tm = 0.0;
+};
+
+// One pass on the mapped pairs of experiment and prediction: the subset
+// search and its score; pairs, rmsd, gRmsd and tm as the pass left them.
+double RunPass(PairArrays& a, PositionRecord* experiment, unsigned experimentCount, PositionRecord* prediction,
+               unsigned predictionCount, unsigned m, unsigned* pairs, double* gRmsd, double* rmsd, double* tm) {
   SearchState& s = Search();
-  *mapped = *pairs = 0;
-  *gRmsd = *rmsd = *tm = 0.0;
-  s.optimisationPass = 0;
-  EngineLevelPrint(3, "Iter %u: Prediction size=%4d\n", s.iterationNumber, static_cast<int>(predictionCount));
-  EngineLevelPrint(3, "Iter %u: Experiment size=%4d\n", s.iterationNumber, static_cast<int>(experimentCount));
-
-  const unsigned m = MapResidues(prediction, predictionCount, experiment, experimentCount);
-  *mapped = m;
-  if (m < kMinMappedResidues) {
-    EngineLevelPrint(3, "Iter %u: Less than %d mapped residues - NOTHING DONE!\n", s.iterationNumber,
-                     static_cast<int>(kMinMappedResidues));
-    return 0.0;
-  }
-  SetSearchParameters(experimentCount, m);
-  EnsureWorkCapacity(std::max(experimentCount, predictionCount));
-  EngineWorkArea& w = WorkArea();
-
-  // One pass: the re-mapping passes of the iterative optimisation need the
-  // local aligner and are not run.
   ++s.optimisationPass;
-  PairArrays& a = s.search;
   LoadMappedPairs(a, experiment, experimentCount, prediction, predictionCount, m);
   EngineLevelPrint(4, "Opt  %u: Experiment and Prediction share %d C-alpha atoms\n", s.optimisationPass,
                    static_cast<int>(m));
@@ -64,33 +52,49 @@ double SearchOnce(PositionRecord* experiment, unsigned experimentCount, Position
   const PassResult pass = tmDriven ? TmDrivenSearch(a) : MaxSubDrivenSearch(a);
   *pairs = pass.pairs;
   *rmsd = pass.rmsd;
-  double score = 0.0;
   if (pass.pairs == 0) {
-    *rmsd = 0.0;
+    *tm = *rmsd = *gRmsd = 0.0;
     EngineLevelPrint(3, "Failed to find a subset!\n");
-  } else {
-    score = ScoreSubset(a, gRmsd, rmsd, tm, pairs, !tmDriven);
+    return 0.0;
   }
-  if (*pairs <= 2) return 0.0;
-  // The first pass is always better than none: save its mapping and subset.
+  return ScoreSubset(a, gRmsd, rmsd, tm, pairs, !tmDriven);
+}
+
+void SavePass(const PairArrays& a, const PositionRecord* prediction, unsigned predictionCount) {
+  EngineWorkArea& w = WorkArea();
   for (unsigned i = 0, k = 0; i < predictionCount; ++i) {
     w.savedPartner[i] = prediction[i].partner;
     w.savedSelected[i] = prediction[i].partner != -1 ? a.selected[k++] : 0;
   }
-  EngineLevelPrint(4, "Opt  %u: Pairs=%4d, RMSD=%6.3f, MAXSUB=%5.3f. Len=%4d. gRMSD=%6.3f, TM=%5.3f\n",
-                   s.optimisationPass, static_cast<int>(*pairs), *rmsd, score, static_cast<int>(*mapped), *gRmsd,
-                   *tm);
-  const double previousTm = 0.0;
-  if (s.optimisationPass < EngineOptions().maxOptimisations) {
-    if (std::fabs(previousTm - *tm) < 0.001) {
-      EngineLevelPrint(5, "Opt  %u: Mapping has converged\n", s.optimisationPass);
-    } else if (!s.optimisationNoticeGiven) {
-      s.optimisationNoticeGiven = true;
-      WarnMsg(1, "Iterative optimisation of the mapping (-opt) is not available in this version: "
-                 "only the first pass is run");
-    }
-  }
+}
 
+// Re-maps the optimisation copy on the coordinates superposed by the pass's
+// best subset; returns the new pair count (partners set in copy and
+// experiment).
+unsigned RemapOnSuperposition(const PairArrays& a, PositionRecord* experiment, unsigned experimentCount,
+                              PositionRecord* copy, unsigned predictionCount) {
+  for (unsigned i = 0, k = 0; i < predictionCount; ++i)
+    copy[i].subsetFlag = copy[i].partner != -1 ? a.selected[k++] : 0;
+  FitSubset(experiment, copy, predictionCount, true);
+  for (unsigned i = 0; i < experimentCount; ++i) experiment[i].partner = -1, experiment[i].subsetFlag = 0;
+  for (unsigned i = 0; i < predictionCount; ++i) copy[i].partner = -1, copy[i].subsetFlag = 0;
+  const SearchState& s = Search();
+  return RemapBySuperposition(copy, predictionCount, experiment, experimentCount, s.iterationNumber,
+                              s.optimisationPass);
+}
+
+bool SamePartners(const PositionRecord* a, const PositionRecord* b, unsigned n) {
+  for (unsigned i = 0; i < n; ++i)
+    if (a[i].partner != b[i].partner) return false;
+  return true;
+}
+
+// The saved pass's mapping and subset back in both arrays (experiment
+// records outside it unmapped); returns the mapped count.
+unsigned RestoreSavedPass(PositionRecord* experiment, unsigned experimentCount, PositionRecord* prediction,
+                          unsigned predictionCount) {
+  const EngineWorkArea& w = WorkArea();
+  for (unsigned i = 0; i < experimentCount; ++i) experiment[i].partner = -1, experiment[i].selectedFlag = 0;
   unsigned restored = 0;
   for (unsigned i = 0; i < predictionCount; ++i) {
     PositionRecord& q = prediction[i];
@@ -102,11 +106,16 @@ double SearchOnce(PositionRecord* experiment, unsigned experimentCount, Position
       ++restored;
     }
   }
-  *mapped = restored;
+  return restored;
+}
+
+// Scores the restored mapping from the coordinates as extracted (the passes
+// moved only their own copies).
+double ScoreRestoredMapping(PositionRecord* experiment, PositionRecord* prediction, unsigned predictionCount,
+                            unsigned* pairs, double* gRmsd, double* rmsd, double* tm) {
+  SearchState& s = Search();
   *pairs = 0;
   *gRmsd = *rmsd = *tm = 0.0;
-  // Refit from the coordinates as extracted: the search moved only its own
-  // copies of the pairs.
   if (FitSubset(experiment, prediction, predictionCount, true) < 0.0) return 0.0;
   std::vector<double>& d2 = s.distances;
   std::vector<std::int32_t>& flags = s.flags;
@@ -120,6 +129,71 @@ double SearchOnce(PositionRecord* experiment, unsigned experimentCount, Position
     if (prediction[i].partner != -1) prediction[i].selectedFlag = flags[k++];
   }
   return result;
+}
+
+// One solution under the request in the search state: the first pass on the
+// initial mapping, then, up to maxOptimisations passes, re-mappings on the
+// superposed coordinates while the mapping and the TM-score still change.
+double SearchOnce(PositionRecord* experiment, unsigned experimentCount, PositionRecord* prediction,
+                  unsigned predictionCount, unsigned* mapped, unsigned* pairs, double* gRmsd, double* rmsd,
+                  double* tm) {
+  SearchState& s = Search();
+  *mapped = *pairs = 0;
+  *gRmsd = *rmsd = *tm = 0.0;
+  s.optimisationPass = 0;
+  EngineLevelPrint(3, "Iter %u: Prediction size=%4d\n", s.iterationNumber, static_cast<int>(predictionCount));
+  EngineLevelPrint(3, "Iter %u: Experiment size=%4d\n", s.iterationNumber, static_cast<int>(experimentCount));
+
+  unsigned m = MapResidues(prediction, predictionCount, experiment, experimentCount);
+  *mapped = m;
+  if (m < kMinMappedResidues) {
+    EngineLevelPrint(3, "Iter %u: Less than %d mapped residues - NOTHING DONE!\n", s.iterationNumber,
+                     static_cast<int>(kMinMappedResidues));
+    return 0.0;
+  }
+  EnsureWorkCapacity(std::max(experimentCount, predictionCount));
+  PositionRecord* copy = WorkArea().optimisationCopy.get();
+  const unsigned maxPasses = EngineOptions().maxOptimisations;
+  if (maxPasses != 0) std::copy(prediction, prediction + predictionCount, copy);
+  SetSearchParameters(experimentCount, m);
+
+  const bool tmDriven = EngineOptions().tmSearch;
+  BestPass best;
+  double previousTm = 0.0;
+  PairArrays& a = s.search;
+  for (;;) {
+    const double score = RunPass(a, experiment, experimentCount, prediction, predictionCount, m, pairs, gRmsd,
+                                 rmsd, tm);
+    if (*pairs <= 2) break;
+    if (tmDriven ? *tm > best.tm : *pairs > best.pairs) {
+      SavePass(a, prediction, predictionCount);
+      best = {true, *pairs, *tm};
+    }
+    EngineLevelPrint(4, "Opt  %u: Pairs=%4d, RMSD=%6.3f, MAXSUB=%5.3f. Len=%4d. gRMSD=%6.3f, TM=%5.3f\n",
+                     s.optimisationPass, static_cast<int>(*pairs), *rmsd, score, static_cast<int>(*mapped),
+                     *gRmsd, *tm);
+    if (s.optimisationPass >= maxPasses) break;
+    if (std::fabs(previousTm - *tm) < 0.001) {
+      EngineLevelPrint(5, "Opt  %u: Mapping has converged\n", s.optimisationPass);
+      break;
+    }
+    *mapped = RemapOnSuperposition(a, experiment, experimentCount, copy, predictionCount);
+    if (*mapped < kMinMappedResidues) {
+      EngineLevelPrint(4, "Opt  %u: Less than %d mapped residues\n", s.optimisationPass,
+                       static_cast<int>(kMinMappedResidues));
+      break;
+    }
+    if (SamePartners(copy, prediction, predictionCount)) {
+      EngineLevelPrint(5, "Opt  %u: Mapping has converged\n", s.optimisationPass);
+      break;
+    }
+    for (unsigned i = 0; i < predictionCount; ++i) prediction[i].partner = copy[i].partner;
+    m = *mapped;
+    previousTm = *tm;
+  }
+  if (!best.saved) return 0.0;
+  *mapped = RestoreSavedPass(experiment, experimentCount, prediction, predictionCount);
+  return ScoreRestoredMapping(experiment, prediction, predictionCount, pairs, gRmsd, rmsd, tm);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ struct SearchState {
   std::vector<unsigned> order;        // ordering storage of the RMSD-bounded selection
   std::vector<double> distances;      // distances of the final scoring
   std::vector<std::int32_t> flags;
-  bool optimisationNoticeGiven = false;
+  bool similarityDumpFailed = false;  // no more similarity dumps in this run
   MaxSubRequest request;              // settings of the running search
 };
 

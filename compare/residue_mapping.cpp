@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "compare/pair_kernels.h"
+#include "compare/structure_mapping.h"
+#include "energy/secondary_structure.h"
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/names.h"
@@ -44,15 +47,6 @@ void FormatSequence(const char* letters, unsigned count, std::string& out) {
   }
 }
 
-// The sequence-independent mapping needs the local aligner and the
-// secondary-structure assignment; until they exist a run that asks for it
-// stops rather than score with the wrong mapping.
-void RequireSequenceDependentMapping() {
-  if (EngineOptions().sequenceIndependent) {
-    AbendMsg("Sequence-independent residue mapping (-in) is not available in this version");
-  }
-}
-
 unsigned FillSlot(ReferenceSlot& slot, Chain& chain, bool backbone) {
   slot = ReferenceSlot();
   PositionArray records = ExtractPositions(chain, backbone);
@@ -89,7 +83,10 @@ unsigned MapBySequence(PositionRecord* prediction, unsigned nP, PositionRecord* 
 PositionArray ExtractPositions(Chain& chain, bool backbone) {
   // Assigns the residue records and the atoms' residue links.
   const char* sequence = chain.Sequence();
-  RequireSequenceDependentMapping();
+  // Hydrogen-bond secondary structure (C-alpha distances for chains without
+  // backbone N and O), in three states, for the codes of the records.
+  const bool structural = EngineOptions().sequenceIndependent;
+  if (structural) AssignSecondaryStructure(&chain, 0x126, 0);
   // Sized from the atoms actually taken, not from the residue count: a
   // residue with two C-alpha atoms (or more than six backbone atoms) would
   // otherwise overrun the array.
@@ -120,8 +117,13 @@ PositionArray ExtractPositions(Chain& chain, bool backbone) {
   EnsureWorkCapacity(count);
   if (EngineLevel() > 4) {
     std::string& text = WorkArea().alignmentLines[4];
+    const char* name = chain.fileName != nullptr ? chain.fileName : "";
     FormatSequence(sequence, chain.ResidueCount(false), text);
-    EnginePrint(">%s\n%s\n", chain.fileName != nullptr ? chain.fileName : "", text.c_str());
+    EnginePrint(">%s\n%s\n", name, text.c_str());
+    if (structural) {
+      FormatSequence(AssignSecondaryStructure(&chain, 0x22, 0), chain.ResidueCount(false), text);
+      EnginePrint(">%s : SS\n%s\n", name, text.c_str());
+    }
   }
   return out;
 }
@@ -178,7 +180,10 @@ unsigned MapResidues(PositionRecord* prediction, unsigned predictionCount, Posit
                      unsigned experimentCount) {
   for (unsigned i = 0; i < experimentCount; ++i) experiment[i].partner = -1, experiment[i].subsetFlag = 0;
   for (unsigned i = 0; i < predictionCount; ++i) prediction[i].partner = -1, prediction[i].subsetFlag = 0;
-  RequireSequenceDependentMapping();
+  if (EngineOptions().sequenceIndependent) {
+    return MapByLocalShape(prediction, predictionCount, experiment, experimentCount,
+                           kernels::Search().iterationNumber);
+  }
   return MapBySequence(prediction, predictionCount, experiment, experimentCount);
 }
 

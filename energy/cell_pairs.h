@@ -1,6 +1,6 @@
 // Pair visits over grid cells for the energy terms: every pair between the
 // lists of two cells, and the half-shell sweep over a residue grid, in the
-// cell order of SweepCellPairs (energy/solvation.h) for atom grids.
+// cell order of SweepCellPairs (pdb/cell_sweep.h) for atom grids.
 #ifndef PELORVAINE_ENERGY_CELL_PAIRS_H
 #define PELORVAINE_ENERGY_CELL_PAIRS_H
 
@@ -45,10 +45,14 @@ void SweepResidueCellPairs(const ResidueGrid& grid, Visit&& visit) {
         }
         ForEachResiduePairBetween(first, cell(i, j + 1, k), visit);
         for (long x = i; x <= i + 1; ++x) {
-          for (long y = j - 1; y <= j + 1; ++y) ForEachResiduePairBetween(first, cell(x, y, k + 1), visit);
+          for (long y = j - 1; y <= j + 1; ++y) {
+            ForEachResiduePairBetween(first, cell(x, y, k + 1), visit);
+          }
         }
         for (long y = j - 1; y <= j + 1; ++y) {
-          for (long z = k - 1; z <= k; ++z) ForEachResiduePairBetween(first, cell(i + 1, y, z), visit);
+          for (long z = k - 1; z <= k; ++z) {
+            ForEachResiduePairBetween(first, cell(i + 1, y, z), visit);
+          }
         }
       }
     }

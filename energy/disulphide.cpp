@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "energy/residue_atoms.h"
 #include "energy/residue_prescreens.h"
 #include "pdb/chain.h"
 #include "support/geometry.h"
@@ -55,7 +54,10 @@ struct BondAtoms {
 };
 
 BondAtoms AtomsOf(const Residue* r) {
-  return {FindResidueAtom(r, kMaskCA), FindResidueAtom(r, kMaskCB), FindResidueAtom(r, kMaskSG)};
+  Atom* first = r->firstAtom;
+  Atom* last = r->lastAtom;
+  return {FirstWithMask(first, last, kMaskCA), FirstWithMask(first, last, kMaskCB),
+          FirstWithMask(first, last, kMaskSG)};
 }
 
 std::vector<DisulphideCandidate> Candidates(Chain* chain) {

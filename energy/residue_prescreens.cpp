@@ -4,7 +4,6 @@
 #include <array>
 
 #include "energy/data_files.h"
-#include "energy/residue_atoms.h"
 #include "pdb/chain.h"
 
 namespace pelorvaine {
@@ -42,7 +41,8 @@ PairTable SquaredSums(const double (&radius)[kTypes], double margin) {
 bool UsesCalpha(ResidueType type) { return type == kGlycine || type == kAla; }
 
 const Atom* ReferenceAtom(const Residue* residue) {
-  return FindResidueAtom(residue, UsesCalpha(residue->residueType) ? kMaskCA : kMaskCB);
+  const AtomFlags mask = UsesCalpha(residue->residueType) ? kMaskCA : kMaskCB;
+  return FirstWithMask(residue->firstAtom, residue->lastAtom, mask);
 }
 
 bool BothStandard(const Residue* a, const Residue* b) {
@@ -75,7 +75,7 @@ bool ResidueOutOfReach(const Residue* a, const Residue* b) {
   }();
   if (!IsStandardType(a->residueType)) return false;
   const Atom* p = ReferenceAtom(a);
-  const Atom* q = FindResidueAtom(b, kMaskCA);
+  const Atom* q = FirstWithMask(b->firstAtom, b->lastAtom, kMaskCA);
   return p && q && FartherThan(p->coord, q->coord, reach2[a->residueType]);
 }
 
@@ -83,8 +83,8 @@ bool ResiduePairOutOfRangeCB(const Residue* a, const Residue* b) {
   static const PairTable cb2 = SquaredSums(kCBRadius, 0.0);
   if (UsesCalpha(a->residueType) || UsesCalpha(b->residueType)) return true;
   if (!BothStandard(a, b)) return false;
-  const Atom* p = FindResidueAtom(a, kMaskCB);
-  const Atom* q = FindResidueAtom(b, kMaskCB);
+  const Atom* p = FirstWithMask(a->firstAtom, a->lastAtom, kMaskCB);
+  const Atom* q = FirstWithMask(b->firstAtom, b->lastAtom, kMaskCB);
   return p && q && FartherThan(p->coord, q->coord, cb2[a->residueType][b->residueType]);
 }
 

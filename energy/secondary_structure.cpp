@@ -253,7 +253,10 @@ char* ClassifyStrandConnections(Chain* chain) {
   const char* ss = AssignSecondaryStructure(chain, kSsHBondFull, 0);
   const unsigned n = chain->ResidueCount(false);
   char* out = new char[n + 1];
-  for (unsigned i = 0; i < n; ++i) out[i] = ThreeStateLetter(ss[i]) == 'H' ? 'H' : ss[i] == 'E' ? 'E' : 'C';
+  for (unsigned i = 0; i < n; ++i) {
+    const bool helix = ThreeStateLetter(ss[i]) == 'H';
+    out[i] = helix ? 'H' : ss[i] == 'E' ? 'E' : 'C';
+  }
   out[n] = '\0';
   if (n <= 3) return out;
   const bool bridges = PrepareBridgeMatrix(chain);

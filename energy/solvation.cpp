@@ -6,7 +6,6 @@
 
 #include "energy/cell_pairs.h"
 #include "energy/data_files.h"
-#include "energy/residue_atoms.h"
 #include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
 
@@ -89,7 +88,8 @@ void CountCellPairNeighbours(ChainDist& cd, Atom* cellA, Atom* cellB) {
 
 void CountCellPairCentroidNeighbours(ChainDist& cd, Atom* cellA, Atom* cellB) {
   const double outer2 = CurrentSquaredRadii().outer2;
-  ForEachAtomPairBetween(cellA, cellB, [&](Atom* a, Atom* b) { CountCentroidPair(cd, a, b, outer2); });
+  ForEachAtomPairBetween(cellA, cellB,
+                         [&](Atom* a, Atom* b) { CountCentroidPair(cd, a, b, outer2); });
 }
 
 double ChainSolvationEnergy(ChainDist& cd, bool withProfile, bool withHydrophobic) {
@@ -118,7 +118,7 @@ double ChainSolvationEnergy(ChainDist& cd, bool withProfile, bool withHydrophobi
   if (withProfile) totals.SPP = spp;
   if (withHydrophobic) {
     totals.HYD = kHydrophobicScale * HydrophobicPairSum(*chain, [](const Residue* r) {
-                   return FindResidueAtom(r, kFlagSideChainRef);
+                   return FirstWithMask(r->firstAtom, r->lastAtom, kFlagSideChainRef);
                  });
   }
   chain->cacheFlags |= kCacheSolvation;
@@ -156,7 +156,7 @@ double ChainCentroidSolvationEnergy(ChainDist& cd, bool withHydrophobic) {
   totals.SPF = total;
   if (withHydrophobic) {
     totals.HYD = kHydrophobicScale * HydrophobicPairSum(*chain, [](const Residue* r) {
-                   return FindResidueAtom(r, kFlagCentroid);
+                   return FirstWithMask(r->firstAtom, r->lastAtom, kFlagCentroid);
                  });
   }
   chain->cacheFlags |= kCacheSolvation;

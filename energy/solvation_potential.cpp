@@ -36,10 +36,7 @@ constexpr long kMaxBins = 65536;
 struct Header {
   double inner = kSolvationInnerRadius;
   double outer = kSolvationOuterRadius;
-  double inner2 = kSolvationInnerRadius * kSolvationInnerRadius;
-  double outer2 = kSolvationOuterRadius * kSolvationOuterRadius;
-  double width = 1.0;
-  double reciprocalWidth = 1.0;
+  double reciprocalWidth = 1.0;  // of the bin width
   unsigned highestBin = 39;
   double scale = 1.0;
 };
@@ -103,11 +100,17 @@ bool IsBinaryName(const char* path) {
   return dot != nullptr && dot != path && std::strcmp(dot, ".b") == 0;
 }
 
-// One white-space delimited word of at most size - 1 characters.
-bool ReadWord(std::FILE* file, char* word, size_t size) {
+// The next character that is not white space, or EOF.
+int SkipSpace(std::FILE* file) {
   int c;
   while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
   }
+  return c;
+}
+
+// One white-space delimited word of at most size - 1 characters.
+bool ReadWord(std::FILE* file, char* word, size_t size) {
+  int c = SkipSpace(file);
   size_t n = 0;
   for (; c != EOF && !std::isspace(c); c = std::fgetc(file)) {
     if (n + 1 == size) return false;
@@ -145,16 +148,11 @@ bool ReadHeader(std::FILE* file, Header& header) {
       !ParseFloat(words[4], scale) || !(width > 0.0f)) {
     return false;
   }
-  int c;
-  while ((c = std::fgetc(file)) != EOF && std::isspace(c)) {
-  }
+  const int c = SkipSpace(file);
   if (c != EOF) std::ungetc(c, file);
   header.inner = inner;
   header.outer = outer;
-  header.inner2 = header.inner * header.inner;
-  header.outer2 = header.outer * header.outer;
-  header.width = width;
-  header.reciprocalWidth = 1.0 / header.width;
+  header.reciprocalWidth = 1.0 / static_cast<double>(width);
   header.highestBin = static_cast<unsigned>(bins - 1);
   header.scale = scale;
   return true;

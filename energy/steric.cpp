@@ -10,7 +10,6 @@
 
 #include "energy/cell_pairs.h"
 #include "energy/data_files.h"
-#include "energy/solvation.h"
 #include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
 #include "support/logger.h"

@@ -35,14 +35,6 @@ void ResetHBondSlots(Residue& record) {
   record.ladders[0] = record.ladders[1] = nullptr;
 }
 
-Atom* FirstWithMask(Atom* first, Atom* last, AtomFlags mask) {
-  for (Atom* atom = first; atom != nullptr; atom = atom->next) {
-    if (HasAllFlags(atom->flags, mask)) return atom;
-    if (atom == last) break;
-  }
-  return nullptr;
-}
-
 Atom* FirstWithBit(Atom* first, Atom* last, AtomFlags bit) {
   for (Atom* atom = first; atom != nullptr; atom = atom->next) {
     if ((atom->flags & bit) != 0) return atom;
@@ -68,6 +60,14 @@ Atom* FindWithCursor(Atom* first, Atom** cursor, int resSeq) {
 }
 
 }  // namespace
+
+Atom* FirstWithMask(Atom* first, Atom* last, AtomFlags mask) {
+  for (Atom* atom = first; atom != nullptr; atom = atom->next) {
+    if (HasAllFlags(atom->flags, mask)) return atom;
+    if (atom == last) break;
+  }
+  return nullptr;
+}
 
 void InitHBondRecord(HBondRecord* record, Atom* acceptorCA, Atom* acceptorC, Atom* acceptorO,
                      const double* donorH, Atom* donorN) {

@@ -98,6 +98,10 @@ void InitHBondRecord(HBondRecord* record, Atom* acceptorCA, Atom* acceptorC, Ato
 // first; a record that is not (or no longer) kept gets its flag cleared.
 void RegisterHBond(Residue* residue, HBondRecord* record, bool donorSide);
 
+// The first atom from first to last (inclusive, along the atom list) that
+// holds every bit of mask, or null.
+Atom* FirstWithMask(Atom* first, Atom* last, AtomFlags mask);
+
 // v printed with "%8.3f" and cut after eight characters (a PDB coordinate
 // field); a static text that the next call overwrites.
 const char* FormatCoordinate(double v);

@@ -36,9 +36,14 @@ small; the cumulative cut-off of the reader works on the listed ones.
 Numbers are printed with fixed decimals; the output is deterministic.
 
 Run from anywhere:  /usr/bin/python3 scripts/potentials/derive_rotamer_libraries.py
+With --bin PATH it also writes the backbone-dependent library as raw 128-byte
+big-endian records (the ".bin" form, e.g. $HOME/potentials/bbdep02.sortlib.bin);
+the reader recomputes index, category, rank and relative energy of that form.
 """
 import math
 import os
+import struct
+import sys
 
 import numpy as np
 
@@ -265,11 +270,30 @@ def write_bbdep(grouped, path):
                                      p, chi_fields, sigma_fields))
 
 
+RAW_RECORD = struct.Struct(">IIhhddIhhhh11d")
+assert RAW_RECORD.size == 128
+
+
+def write_raw_records(text_path, path):
+    """The text library as raw records: angles in radians, the energy of the
+    probability, and zeros where the reader recomputes."""
+    with open(text_path) as lines, open(path, "wb") as out:
+        for line in lines:
+            f = line.split()
+            rad = [math.radians(float(x)) for x in f[1:3] + f[9:17]]
+            p = float(f[8])
+            out.write(RAW_RECORD.pack(0, 0, 0, corpus.TYPE_INDEX[f[0]], rad[0], rad[1],
+                                      int(f[3]), *(int(x) for x in f[4:8]), p, 0.0,
+                                      -math.log(p + 1.0), *rad[2:]))
+
+
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     grouped = by_type(measured_residues())
     write_bbind(grouped, os.path.join(OUT_DIR, "bbind02.sortlib"))
     write_bbdep(grouped, os.path.join(OUT_DIR, "bbdep02.sortlib"))
+    if len(sys.argv) == 3 and sys.argv[1] == "--bin":
+        write_raw_records(os.path.join(OUT_DIR, "bbdep02.sortlib"), sys.argv[2])
 
 
 if __name__ == "__main__":

@@ -279,19 +279,31 @@ TEST_F(MaxSubSearchTest, EverySearchModeFindsARigidCopy) {
   }
 }
 
-TEST_F(MaxSubSearchTest, UnavailableOptimisationIsReportedOnce) {
+// Re-mapping passes on the superposed coordinates: they run only when asked
+// for, the best pass is the result, and they end on convergence.
+TEST_F(MaxSubSearchTest, OptimisationPassesRemapOnTheSuperposition) {
   const std::vector<Point> chain = Chain1hpvA();
   if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
-  SetVerbosity(2);
-  ChangeOptions([&](MaxSubOptions& o) { o.maxOptimisations = 20; });
-  ::testing::internal::CaptureStderr();
-  for (int run = 0; run < 2; ++run) {
+  SetEngineLevel(6);
+  SearchResult single, passes;
+  std::string out[2];
+  for (unsigned optimisations : {1u, 20u}) {
+    ChangeOptions([&](MaxSubOptions& o) { o.maxOptimisations = optimisations; });
     PositionArray e = RecordsFromPoints(chain);
     PositionArray p = RecordsFromPoints(Hinged(chain, 50, 30.0));
-    EXPECT_GT(RunSolutions(e, p).score, 0.0);
+    ::testing::internal::CaptureStdout();
+    (optimisations == 1 ? single : passes) = RunSolutions(e, p);
+    out[optimisations == 1 ? 0 : 1] = ::testing::internal::GetCapturedStdout();
   }
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  const std::string notice = "WARN  : Iterative optimisation of the mapping (-opt) is not available";
-  ASSERT_NE(err.find(notice), std::string::npos) << err;
-  EXPECT_EQ(err.find(notice, err.find(notice) + 1), std::string::npos) << err;
+  EXPECT_EQ(out[0].find("Opt  2:"), std::string::npos);
+  EXPECT_NE(out[1].find("Opt  1: Generating similarity matrix using d0 = 3.63 : dmax = 9.45"),
+            std::string::npos)
+      << out[1];
+  EXPECT_NE(out[1].find("Opt  2: Experiment and Prediction share"), std::string::npos);
+  const bool ended = out[1].find("Mapping has converged") != std::string::npos ||
+                     out[1].find("mapped residues\n") != std::string::npos ||
+                     out[1].find("Opt 20:") != std::string::npos;
+  EXPECT_TRUE(ended) << out[1];
+  EXPECT_GE(passes.score, single.score - 1e-9);
+  EXPECT_GT(passes.score, 0.0);
 }

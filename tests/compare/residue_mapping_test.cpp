@@ -9,6 +9,7 @@
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "tests/compare/record_fixtures.h"
+#include "tests/pdb/real_chain_fixture.h"
 
 using namespace pelorvaine;
 using namespace pelorvaine::testing;
@@ -191,8 +192,38 @@ TEST_F(ResidueMapping, ReferenceSetters) {
   EXPECT_EQ(RmsdReferenceSlot().count, 3u);
 }
 
-TEST_F(ResidueMapping, SequenceIndependentMappingIsRefused) {
-  std::unique_ptr<Chain> chain = BuildChain({{" CA ", "GLY", 1, ' '}});
-  ChangeOptions([&](MaxSubOptions& o) { o.sequenceIndependent = 1; });
-  EXPECT_EXIT(ExtractPositions(*chain, 0), ::testing::ExitedWithCode(1), "ABEND : Sequence-independent");
+// The sequence-independent mapping pairs the fourth C-alpha of aligned
+// direction windows; the records carry three-state codes.
+TEST_F(ResidueMapping, SequenceIndependentMapping) {
+  ChangeOptions([&](MaxSubOptions& o) { o.sequenceIndependent = true; });
+  std::unique_ptr<Chain> a = ReadRealChain("pdb-entries/1hpv_A.pdb");
+  std::unique_ptr<Chain> b = ReadRealChain("pdb-entries/1hpv_B.pdb");
+  if (!a || !b) GTEST_SKIP() << "structure data not found";
+  b->Renumber(101);
+  PositionArray e = ExtractPositions(*a, false);
+  PositionArray p = ExtractPositions(*b, false);
+  std::string codes;
+  for (unsigned i = 0; i < e.count; ++i) codes += e.records[i].ssCode;
+  EXPECT_EQ(codes.find_first_not_of("HE-"), std::string::npos) << codes;
+  EXPECT_NE(codes.find('E'), std::string::npos);
+  // Windows cover residues 3 .. n - 5: 92 of the 99.
+  const unsigned pairs = MapResidues(p.data(), p.count, e.data(), e.count);
+  EXPECT_EQ(pairs, 92u);
+  unsigned same = 0;
+  for (unsigned i = 0; i < p.count; ++i) {
+    if (p.records[i].partner == -1) continue;
+    EXPECT_EQ(e.records[p.records[i].partner].partner, static_cast<int>(i));
+    if (p.records[i].partner == static_cast<int>(i)) ++same;
+  }
+  EXPECT_GE(same, 88u);
+
+  // Seven C-alpha atoms give six directions: too few for one window.
+  std::unique_ptr<Chain> seven = BuildChain({{" CA ", "GLY", 1, ' '}, {" CA ", "GLY", 2, ' '},
+                                             {" CA ", "GLY", 3, ' '}, {" CA ", "GLY", 4, ' '},
+                                             {" CA ", "GLY", 5, ' '}, {" CA ", "GLY", 6, ' '},
+                                             {" CA ", "GLY", 7, ' '}});
+  PositionArray s = ExtractPositions(*seven, false);
+  SetEngineLevel(5);
+  const std::string out = Captured([&] { EXPECT_EQ(MapResidues(s.data(), s.count, e.data(), e.count), 0u); });
+  EXPECT_EQ(out, "Not enough unit vectors for sequence independant alignment (6 vs 98)\n");
 }

@@ -3,7 +3,6 @@
 // touching cells is visited exactly once and no other pair, against a
 // brute-force loop over all pairs.
 #include "energy/cell_pairs.h"
-#include "pdb/cell_sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "energy/solvation.h"
+#include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
 
 namespace pelorvaine {

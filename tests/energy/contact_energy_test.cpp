@@ -91,9 +91,12 @@ TEST(ChainContactEnergy, SeparationRulesByAtomClass) {
       EXPECT_NEAR(ace, expected, 1e-12);
       EXPECT_NEAR(chain->stats->ACE, expected, 1e-12);
       EXPECT_NEAR(chain->firstResidue->contactEnergy, expected / 2, 1e-12);
-      size_t processing = 0, skipping = 0;
-      for (size_t at = 0; (at = text.find("Processing [", at)) != std::string::npos; ++at) ++processing;
-      for (size_t at = 0; (at = text.find("Skipping [", at)) != std::string::npos; ++at) ++skipping;
+      auto occurrences = [&text](const char* what) {
+        size_t n = 0;
+        for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+        return n;
+      };
+      const size_t processing = occurrences("Processing ["), skipping = occurrences("Skipping [");
       EXPECT_EQ(processing, c.n == 3 ? 9u : 0u);
       EXPECT_EQ(skipping, c.n >= 3 ? 30u - c.counted : 0u);
       if (c.n == 4) {

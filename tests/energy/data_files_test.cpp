@@ -107,9 +107,10 @@ bool RefusedStericFile(const TempDir& dir, const std::string& text) {
 }
 
 bool RefusedProfileSize(const TempDir& dir, const char* size) {
-  WritePlain(dir.File("good.prob"), "SIZE : 1\nPROB : 1 A 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
+  const std::string record = "PROB : 1 A 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+  WritePlain(dir.File("good.prob"), "SIZE : 1\n" + record);
   if (ReadResidueProbabilityFile(dir.File("good.prob").c_str(), 0.0, 0) != 1) return false;
-  WritePlain(dir.File("bad.prob"), std::string(size) + "\nPROB : 1 A 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
+  WritePlain(dir.File("bad.prob"), std::string(size) + "\n" + record);
   return ReadResidueProbabilityFile(dir.File("bad.prob").c_str(), 0.0, 0) == 0 &&
          ResidueProbabilityCount() == 0;
 }
@@ -211,7 +212,9 @@ const BadInput kBadInputs[] = {
        return RefusedStericFile(dir, "header\nALA 1 2 3 4\nXYZ ALA 1 2 3 4\nALA ALA 1 2 x 4\n");
      }},
     {"steric file of one overlong line", "Skipping line 2 of steric-energy file",
-     [](const TempDir& dir) { return RefusedStericFile(dir, "header\n" + std::string(5000, 'A') + "\n"); }},
+     [](const TempDir& dir) {
+       return RefusedStericFile(dir, "header\n" + std::string(5000, 'A') + "\n");
+     }},
     {"steric file whose distances are all 0: no grid", "",
      [](const TempDir& dir) {
        WritePlain(dir.File("zero.se"), "header\nALA ALA 0 0 0 0\n");

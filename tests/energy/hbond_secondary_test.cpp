@@ -130,6 +130,13 @@ TEST(BuildSheets, LaddersRunsAndSheetLetters) {
   EXPECT_EQ(chain->residues[3].ladders[0], ladders[0]);
   EXPECT_EQ(IsBridgePair(chain.get(), 3, 25), 1);
   EXPECT_EQ(IsBridgePair(chain.get(), 3, 26), 0);
+  // A forced run builds the bridges again: same letters, same ladders.
+  const std::string letters = chain->ssString;
+  EXPECT_EQ(AssignSecondaryStructure(chain.get(), 0x2, 1), letters);
+  unsigned count = 0;
+  for (const LadderRecord* l = chain->ladderHead; l != nullptr; l = l->next) ++count;
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(chain->residues[3].bridgePartners[1], nullptr);
 }
 
 TEST(BuildSheets, TwentySevenRunsWrapTheLetters) {

@@ -33,7 +33,8 @@ std::string WriteProfile(const TempDir& dir, const std::string& text) {
 TEST(ResidueProfile, NormalisesAndAppliesTheCutOff) {
   TempDir dir;
   const std::string path =
-      WriteProfile(dir, "# comment\nSIZE : 3\n" + ProbLine(1, kFourValues) + ProbLine(3, kFourValues));
+      WriteProfile(dir, "# comment\nSIZE : 3\n" + ProbLine(1, kFourValues) +
+                            ProbLine(3, kFourValues));
   EXPECT_EQ(ResidueProbabilityCount(), 0u);
 
   ASSERT_EQ(ReadResidueProbabilityFile(path.c_str(), 0.0, 0), 1);
@@ -127,7 +128,8 @@ TEST(ResidueProfile, BadSizeEmptiesTheSlot) {
     EXPECT_EQ(ReadResidueProbabilityFile(dir.File("missing.txt").c_str(), 0.0, 0), 0);
     EXPECT_EQ(ResidueProbabilityCount(), 1u);
 
-    const std::string path = WriteProfile(dir, std::string(c.size) + "\n" + ProbLine(1, kFourValues));
+    const std::string path =
+        WriteProfile(dir, std::string(c.size) + "\n" + ProbLine(1, kFourValues));
     CapturedOutput errors(stderr);
     EXPECT_EQ(ReadResidueProbabilityFile(path.c_str(), 0.0, 0), 0);
     EXPECT_NE(errors.Release().find(c.message), std::string::npos);

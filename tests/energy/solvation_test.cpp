@@ -181,7 +181,9 @@ TEST(SolvationEnergy, CentroidCounts) {
   WriteFixturePotential(dir.File("pot"));
   ASSERT_EQ(LoadSolvationPotential(dir.File("pot").c_str()), 1);
   auto chain = std::make_unique<Chain>();
-  for (short k = 0; k < 3; ++k) chain->AppendAtom(new Atom(6.0 * k, 0, 0, " CA ", "GLY", k + 1, ' '));
+  for (short k = 0; k < 3; ++k) {
+    chain->AppendAtom(new Atom(6.0 * k, 0, 0, " CA ", "GLY", static_cast<short>(k + 1), ' '));
+  }
   ChainDist cd(chain.get(), 11.5, kFlagCentroid, nullptr);
   const double total = ChainCentroidSolvationEnergy(cd, false);
   const unsigned expected[] = {1, 2, 1};
@@ -200,7 +202,8 @@ TEST(SolvationEnergy, CentroidCounts) {
 // scored as a charged type, the sparse ones are. (Nearly every residue has
 // the 10 outer neighbours of the buried flag, so the flag cannot split them.)
 TEST(SolvationEnergy, BundledPotentialFavoursCrowdedHydrophobics) {
-  ASSERT_EQ(LoadSolvationPotentialSets(testing::SourceFile("data/potentials/default.sp").c_str()), 1);
+  const std::string stub = testing::SourceFile("data/potentials/default.sp");
+  ASSERT_EQ(LoadSolvationPotentialSets(stub.c_str()), 1);
   double sum[20][2] = {}, count[20][2] = {};
   const unsigned chains = testing::ForEachCorpusChain([&](const std::string&, Chain& chain) {
     ChainSolvationEnergy(&chain, false, false);

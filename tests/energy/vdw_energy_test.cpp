@@ -28,8 +28,8 @@ TEST(LennardJones, WellDepthAndSoftCore) {
   InitLJ();
   // Types (1, 1): contact 1.65 + 1.65 = 3.3 A, depth 0.15.
   EXPECT_NEAR(PairEnergy(1, 1, 3.3 * 3.3), -0.15, 1e-12);
-  EXPECT_NEAR(PairEnergy(1, 1, 4.0 * 4.0), 0.15 * (std::pow(3.3 / 4.0, 12) - 2 * std::pow(3.3 / 4.0, 6)),
-              1e-12);
+  const double r = 3.3 / 4.0;
+  EXPECT_NEAR(PairEnergy(1, 1, 4.0 * 4.0), 0.15 * (std::pow(r, 12) - 2 * std::pow(r, 6)), 1e-12);
   for (int i = 1; i <= 9; ++i) {
     for (int j = 1; j <= 9; ++j) {
       SCOPED_TRACE(i * 10 + j);

@@ -430,6 +430,20 @@ TEST(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
        false, 500, "holds more than 500 records; reading stops"},
       {"bbdep over capacity", "full.bin", [] { return ManyRaw(kBbdepCapacity + 1); }, true,
        kBbdepCapacity, "holds more than 500000 records; reading stops"},
+      {"reference probability 0", "zero",
+       [] { return BbdepLine("SER", 0, 0, 1, 0, 0.0) + BbdepLine("SER", 0, 0, 2, 0, 0.5); }, true,
+       2, "Successfully read 2 bbdep rotamers"},
+      {"bbind probability 0", "zeroind",
+       [] { return BbindLine("SER", 1, 0, 0, 0, 0.0) + BbindLine("SER", 2, 0, 0, 0, 30.0); }, false,
+       2, "Successfully read 2 bbind rotamers"},
+      {"NaN probability in raw records", "nanp.bin",
+       [] {
+         RawRecord r;
+         r.type = kSer;
+         r.values[0] = NAN;
+         return testing::EncodeRaw(r) + RawOfType(kCys, 0.0);
+       },
+       true, 2, "Successfully read 2 bbdep rotamers"},
   };
   TempDir dir;
   for (const BadInput& c : cases) {
@@ -439,6 +453,11 @@ TEST(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
                                          : ReadBbind(dir.File(c.fileName), 0.0, &result);
     EXPECT_EQ(c.bbdep ? BbdepRotamerCount() : BbindRotamerCount(), c.records) << c.what;
     EXPECT_TRUE(Contains(messages, c.message)) << c.what << ": " << messages.substr(0, 400);
+    // Whatever was read has finite energies, so the packer's sorts hold.
+    for (unsigned i = 0; i < c.records; ++i) {
+      const RotamerRecord* r = c.bbdep ? BbdepRotamer(i) : BbindRotamer(i);
+      EXPECT_TRUE(std::isfinite(r->relativeEnergy)) << c.what << " " << i;
+    }
   }
 }
 

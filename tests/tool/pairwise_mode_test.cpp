@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -26,7 +28,7 @@ using testing::TempDir;
 using testing::Transcript;
 
 struct IterLine {
-  int pairs = -1;
+  int pairs = -1, mapped = -1;
   double rmsd = -1.0, maxSub = -1.0, tm = -1.0;
 };
 
@@ -37,10 +39,9 @@ std::vector<IterLine> IterLines(const std::string& out) {
   while (std::getline(in, line)) {
     IterLine l;
     unsigned k = 0;
-    int length = 0;
     double global = 0.0;
     if (std::sscanf(line.c_str(), "Iter %u: Pairs=%d, RMSD=%lf, MAXSUB=%lf. Len=%d. gRMSD=%lf, TM=%lf",
-                    &k, &l.pairs, &l.rmsd, &l.maxSub, &length, &global, &l.tm) == 7) {
+                    &k, &l.pairs, &l.rmsd, &l.maxSub, &l.mapped, &global, &l.tm) == 7) {
       lines.push_back(l);
     }
   }
@@ -421,6 +422,84 @@ TEST_F(PairwiseMode, RasMolLoadsTheScripts) {
               std::string::npos)
         << r.out;
   }
+}
+
+// Chain B renumbered by +100: no residue matches by number, so only the
+// sequence-independent mapping can pair them.
+class SequenceIndependentMode : public PairwiseMode {
+ protected:
+  void SetUp() override {
+    PairwiseMode::SetUp();
+    if (IsSkipped()) return;
+    renumbered_ = dir_.File("B_renumbered.pdb");
+    CopyPdb(model_, renumbered_, [](std::string& line) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%4d", std::atoi(line.substr(22, 4).c_str()) + 100);
+      line.replace(22, 4, number);
+      return true;
+    });
+  }
+  std::string renumbered_;
+};
+
+// Within 0.01 of the sequence-dependent result of B on A (0.996, above).
+TEST_F(SequenceIndependentMode, MapsARenumberedChain) {
+  Transcript t = RunTool({"-e", reference_, "-p", renumbered_, "-in"}, dir_.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(t.err, "");
+  std::vector<IterLine> iters = IterLines(t.out);
+  ASSERT_EQ(iters.size(), 1u) << t.out;
+  EXPECT_GE(iters[0].mapped, 95);
+  EXPECT_GE(iters[0].pairs, 95);
+  EXPECT_NEAR(iters[0].maxSub, 0.996, 0.01);
+  EXPECT_NEAR(iters[0].tm, 0.996, 0.01);
+  EXPECT_TRUE(HasLine(Script(), "echo Sequence independant model-reference superposition."));
+  // By number nothing maps.
+  Transcript byNumber = RunTool({"-e", reference_, "-p", renumbered_}, dir_.path());
+  EXPECT_EQ(byNumber.status, 0) << byNumber.err;
+  EXPECT_TRUE(IterLines(byNumber.out).empty()) << byNumber.out;
+}
+
+TEST_F(SequenceIndependentMode, MatrixDumps) {
+  Transcript t = RunTool({"-e", reference_, "-p", renumbered_, "-in", "-matrix"}, dir_.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string shape = ReadWholeFile(dir_.File("align.matrix.1.0"));
+  const std::string residues = ReadWholeFile(dir_.File("align.matrix.1.1"));
+  EXPECT_EQ(shape.rfind("# View similarity matrix with following command\n", 0), 0u);
+  EXPECT_NE(shape.find("-range 0:10 > out.png\n*\t0\t1\t"), std::string::npos);
+  EXPECT_NE(residues.find("-range 0:1 > out.png\n*\t0\t1\t"), std::string::npos);
+  // 92 window rows, 99 residue rows, each after the three header lines.
+  EXPECT_EQ(std::count(shape.begin(), shape.end(), '\n'), 3 + 92);
+  EXPECT_EQ(std::count(residues.begin(), residues.end(), '\n'), 3 + 99);
+}
+
+TEST_F(SequenceIndependentMode, PassesConverge) {
+  Transcript t = RunTool({"-e", reference_, "-p", renumbered_, "-in", "-L", "6"}, dir_.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("Iter 1: Initial mapping 92 residues\n"), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("Opt  1: Mapped 99 residues\n"), std::string::npos);
+  EXPECT_NE(t.out.find("Opt  2: Pairs=  99"), std::string::npos);
+  EXPECT_NE(t.out.find("Opt  2: Mapping has converged\n"), std::string::npos);
+  EXPECT_EQ(t.out.find("Opt  3:"), std::string::npos);
+  // The three-state codes of both chains.
+  EXPECT_NE(t.out.find(" : SS\n"), std::string::npos);
+}
+
+// Two solutions of two unrelated chains: the GDT refit after the search
+// stages only mapped records.
+TEST_F(SequenceIndependentMode, GdtOfTwoSolutions) {
+  const std::string other = DataFile("pdb-entries/1tii_D.pdb");
+  if (other.empty()) GTEST_SKIP() << "1tii_D.pdb not found";
+  Transcript t = RunTool({"-e", reference_, "-p", other, "-gdt", "-in", "-i", "2", "-L", "3"}, dir_.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(t.err, "");
+  EXPECT_EQ(IterLines(t.out).size(), 2u) << t.out;
+  double gdt = -1.0;
+  const std::size_t at = t.out.rfind("GDT=");
+  ASSERT_NE(at, std::string::npos) << t.out;
+  gdt = std::atof(t.out.c_str() + at + 4);
+  EXPECT_GT(gdt, 0.0);
+  EXPECT_LT(gdt, 100.0);
 }
 
 }  // namespace

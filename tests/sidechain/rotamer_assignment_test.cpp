@@ -1,0 +1,222 @@
+// Rotamer assignment: the chi bin rules as a table, measured chis and the
+// library search on template residues set to known chis, the chain-level
+// assignment with its torsion defaults, and the chain rotamer energy read
+// from the library that numbered each residue.
+#include "sidechain/rotamer_assignment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "pdb/chain.h"
+#include "pdb/pdb_writer.h"
+#include "sidechain/residue_templates.h"
+#include "sidechain/rotamer_library.h"
+#include "sidechain/side_chain_builders.h"
+#include "sidechain/side_chain_placement.h"
+#include "tests/pdb/real_chain_fixture.h"
+#include "tests/sidechain/geometry_fixtures.h"
+#include "tests/sidechain/rotamer_fixtures.h"
+#include "tests/support/captured_output.h"
+#include "tests/test_support.h"
+
+namespace pelorvaine {
+namespace {
+
+using testing::BbindLine;
+using testing::NamedAtom;
+
+constexpr double kDeg = 0.017453292519943295;
+constexpr ResidueType kGly = 0, kCys = 1, kAsp = 2, kGlu = 3, kPhe = 4, kAla = 5, kIle = 7,
+                      kLys = 8, kAsn = 11, kPro = 12, kGln = 13, kArg = 14, kSer = 15, kVal = 17,
+                      kTrp = 18;
+
+TEST(RotamerAssignment, ChiBinRules) {
+  struct Case {
+    ResidueType type;
+    double degrees;
+    int chi;
+    int16_t earlier;
+    int bin;
+  };
+  const Case cases[] = {
+      // three-fold
+      {kSer, 60, 1, 0, 1}, {kSer, -60, 1, 0, 3}, {kSer, 180, 1, 0, 2}, {kSer, -150, 1, 0, 2},
+      {kSer, -120, 1, 0, 3}, {kSer, 0, 1, 0, 1}, {kSer, 120, 1, 0, 2}, {kCys, -121, 1, 0, 2},
+      // carboxyl (ASP chi2, GLU chi3)
+      {kAsp, 0, 2, 0, 2}, {kAsp, -120, 2, 0, 1}, {kAsp, 60, 2, 0, 1}, {kAsp, 120, 2, 0, 3},
+      {kAsp, -60, 2, 0, 3}, {kAsp, 150, 2, 0, 2}, {kAsp, -150, 2, 0, 1}, {kAsp, -151, 2, 0, 2},
+      {kGlu, 0, 3, 0, 2}, {kGlu, 100, 2, 0, 1},
+      // ring and indole
+      {kPhe, 90, 2, 0, 1}, {kPhe, 0, 2, 0, 2}, {kPhe, -90, 2, 0, 1}, {kPhe, 170, 2, 0, 2},
+      {kPhe, -140, 2, 0, 2}, {kPhe, 45, 2, 0, 1}, {kTrp, -90, 2, 0, 1}, {kTrp, 0, 2, 0, 2},
+      {kTrp, 60, 2, 0, 3},
+      // proline
+      {kPro, 30, 1, 0, 1}, {kPro, -30, 1, 0, 2}, {kPro, 120, 1, 0, 0}, {kPro, -100, 1, 0, 0},
+      {kPro, 77, 2, 0, 1},
+      // ASN chi2 by r1
+      {kAsn, 170, 2, 1, 6}, {kAsn, -150, 2, 1, 1}, {kAsn, -100, 2, 1, 1}, {kAsn, 0, 2, 1, 3},
+      {kAsn, -100, 2, 2, 1}, {kAsn, 90, 2, 2, 6}, {kAsn, -10, 2, 2, 3}, {kAsn, -100, 2, 3, 2},
+      {kAsn, 15, 2, 3, 4}, {kAsn, 130, 2, 0, 6},
+      // GLN chi3 by r2
+      {kGln, 140, 3, 2, 1}, {kGln, 0, 3, 2, 3}, {kGln, -140, 3, 2, 1}, {kGln, -100, 3, 1, 1},
+      {kGln, 100, 3, 1, 4}, {kGln, -45, 3, 3, 2}, {kGln, 100, 2, 2, 1},
+      // chis the type does not have; ARG and LYS bin any chi number
+      {kVal, 60, 2, 0, 0}, {kIle, 60, 3, 0, 0}, {kSer, 60, 0, 0, 0}, {kLys, 60, 5, 0, 1},
+      {kArg, -60, 7, 0, 3}, {kGly, 60, 1, 0, 0}, {kAla, 60, 1, 0, 0}, {20, 60, 1, 0, 0},
+      {-1, 60, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RotamerBinOfChi(c.type, c.degrees * kDeg, c.chi, c.earlier), c.bin)
+        << "type " << c.type << " chi" << c.chi << " " << c.degrees << " after " << c.earlier;
+  }
+}
+
+void LoadBbind(const std::string& text) {
+  testing::TempDir dir;
+  testing::WritePlain(dir.File("bbind"), text);
+  testing::CapturedOutput out(stdout);
+  testing::CapturedOutput err(stderr);
+  ReadBbindRotamerLibrary(dir.File("bbind").c_str(), 0.0);
+}
+
+// A template residue whose side chain is rebuilt at the given chis.
+struct SetResidue {
+  SetResidue(ResidueType type, double chi1, double chi2 = 0.0) : chain(ResidueTemplate(type)) {
+    chain->AssignResidues(true, true);
+    residue = chain->firstResidue;
+    RotamerRecord record{};
+    record.chi1 = chi1 * kDeg;
+    record.chi2 = chi2 * kDeg;
+    sideChainPlacement = SideChainPlacement{&record, residue, residue->n, residue->ca,
+                                            NamedAtom(*residue, " CB "), nullptr};
+    BuilderOfType(type)();
+    chain->RecountAtoms();
+    residue->n = residue->ca = nullptr;  // found again by flags
+    residue->phi = residue->psi = 0.0;
+  }
+  std::unique_ptr<Chain> chain;
+  Residue* residue;
+};
+
+TEST(RotamerAssignment, MeasuredChisFindTheRecordWithTheSameBins) {
+  LoadBbind(BbindLine("SER", 2, 0, 0, 0, 30.0) + BbindLine("SER", 1, 0, 0, 0, 60.0) +
+            BbindLine("PRO", 1, 1, 0, 0, 50.0) + BbindLine("PRO", 2, 1, 0, 0, 50.0) +
+            BbindLine("ASN", 1, 6, 0, 0, 50.0));
+  SetResidue ser(kSer, 60.0);
+  EXPECT_EQ(AssignResidueRotamer(ser.residue, false, true), 2);
+  EXPECT_EQ(ser.residue->rotamerNumber, 1);
+  EXPECT_FALSE(ser.residue->rotamerBbdep);
+  EXPECT_NEAR(ser.residue->chi1, 60.0 * kDeg, 1e-9);
+  EXPECT_EQ(ser.residue->chi2, 0.0);
+  EXPECT_EQ(ser.residue->chi4, 0.0);
+  EXPECT_EQ(sideChainPlacement.residue, ser.residue);
+  EXPECT_EQ(sideChainPlacement.rotamer, BbindRotamer(1));
+  EXPECT_EQ(sideChainPlacement.cbAtom, NamedAtom(*ser.residue, " CB "));
+  EXPECT_NE(ser.residue->n, nullptr);
+
+  SetResidue minus(kSer, -60.0);  // bin 3: not in the library
+  EXPECT_EQ(AssignResidueRotamer(minus.residue, false, true), 1);
+  EXPECT_EQ(minus.residue->rotamerNumber, -1);
+  minus.residue->rotamerNumber = 5;
+  EXPECT_EQ(AssignResidueRotamer(minus.residue, false, false), 1);  // measured only
+  EXPECT_EQ(minus.residue->rotamerNumber, 5);
+  EXPECT_NEAR(minus.residue->chi1, -60.0 * kDeg, 1e-9);
+
+  SetResidue pro(kPro, 30.0, -35.0);
+  EXPECT_EQ(AssignResidueRotamer(pro.residue, false, true), 2);
+  EXPECT_EQ(pro.residue->rotamerNumber, 2);
+  EXPECT_NEAR(pro.residue->chi2, -35.0 * kDeg, 1e-9);  // measured, not binned
+  SetResidue flat(kPro, 120.0, -35.0);
+  EXPECT_EQ(AssignResidueRotamer(flat.residue, false, true), 1);
+  EXPECT_EQ(flat.residue->rotamerNumber, -1);
+
+  SetResidue asn(kAsn, 60.0, 170.0);
+  EXPECT_EQ(AssignResidueRotamer(asn.residue, false, true), 2);
+  EXPECT_EQ(asn.residue->rotamerNumber, 4);
+
+  // No CB: 0; GLY and ALA: 1 with no number; type 20 and up: 0.
+  SetResidue noCB(kSer, 60.0);
+  noCB.chain->DeleteAtom(NamedAtom(*noCB.residue, " CB "));
+  noCB.chain->AssignResidues(true, true);
+  EXPECT_EQ(AssignResidueRotamer(noCB.chain->firstResidue, false, true), 0);
+  for (ResidueType type : {kGly, kAla}) {
+    std::unique_ptr<Chain> chain(ResidueTemplate(type));
+    chain->AssignResidues(true, true);
+    EXPECT_EQ(AssignResidueRotamer(chain->firstResidue, false, true), 1);
+    EXPECT_EQ(chain->firstResidue->rotamerNumber, -1);
+  }
+  SetResidue odd(kSer, 60.0);
+  odd.residue->residueType = 23;
+  EXPECT_EQ(AssignResidueRotamer(odd.residue, false, true), 0);
+  // An empty library range gives 1.
+  SetResidue lys(kLys, 60.0);
+  EXPECT_EQ(AssignResidueRotamer(lys.residue, false, true), 1);
+  EXPECT_EQ(AssignResidueRotamer(lys.residue, true, true), 1);
+}
+
+TEST(RotamerAssignment, ChainEnergyWithoutResiduesOrNumbers) {
+  std::unique_ptr<Chain> chain(SerineTemplate());
+  EXPECT_EQ(ChainRotamerEnergy(chain.get()), 0.0);
+  ASSERT_TRUE(chain->stats);
+  EXPECT_EQ(chain->stats->RE, 0.0);
+  EXPECT_EQ(AssignChainRotamers(chain.get(), true), 0u);  // no library: nothing matches
+  EXPECT_EQ(chain->firstResidue->rotamerNumber, -1);
+  chain->firstResidue->rotamerEnergy = 2.5;
+  EXPECT_EQ(ChainRotamerEnergy(chain.get()), 0.0);
+  EXPECT_EQ(chain->firstResidue->rotamerEnergy, 2.5);  // -1 gives no record
+  // The writer prints the -1 of a residue without a rotamer.
+  std::ostringstream text;
+  text << *chain->firstResidue;
+  EXPECT_NE(text.str().find("REMARK  99  Rotamer  : -1\n"), std::string::npos);
+}
+
+TEST(RotamerAssignment, ChainRotamersAndEnergyFromTheLibraryThatNumberedThem) {
+  std::unique_ptr<Chain> chain = testing::ReadRealChain("pdb-entries/1hpv_A.pdb");
+  if (!chain) GTEST_SKIP() << "../shared/data is not there";
+  {
+    testing::CapturedOutput out(stdout);
+    testing::CapturedOutput err(stderr);
+    ASSERT_EQ(ReadBbindRotamerLibrary(
+                  testing::SourceFile("data/rotamers/bbind02.sortlib").c_str(), 0.0), 1);
+    ASSERT_EQ(ReadBbdepRotamerLibrary(
+                  testing::SourceFile("data/rotamers/bbdep02.sortlib").c_str(), 1.0, nullptr), 1);
+  }
+  const unsigned matched = AssignChainRotamers(chain.get(), true);
+  const Residue* first = chain->firstResidue;
+  const Residue* last = chain->lastResidue;
+  EXPECT_EQ(first->phi, -1.0471975511965976);  // undefined phi taken as -60
+  EXPECT_EQ(last->psi, 1.0471975511965976);    // undefined psi taken as +60
+  unsigned numbered = 0;
+  double expected = 0.0;
+  for (const Residue* r = first; r != nullptr; r = r->next) {
+    if (r->rotamerNumber == -1) continue;
+    ++numbered;
+    const RotamerRecord* record = BbdepRotamer(static_cast<unsigned>(r->rotamerNumber));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->type, r->residueType);
+    // The record lies in the cell of the residue's phi and psi.
+    EXPECT_EQ(AngleCell(record->phi), AngleCell(r->phi));
+    EXPECT_EQ(AngleCell(record->psi), AngleCell(r->psi));
+    expected += record->probabilityEnergy;
+  }
+  EXPECT_EQ(numbered, matched);
+  EXPECT_GT(matched, 60u);
+  const double sum = ChainRotamerEnergy(chain.get());
+  EXPECT_NEAR(sum, expected, 1e-9);
+  EXPECT_EQ(chain->stats->RE, sum);
+  // The terminal residues (PRO 1 and PHE 99 are both numbered) take their
+  // energy from the backbone-dependent record too.
+  ASSERT_NE(first->rotamerNumber, -1);
+  ASSERT_NE(last->rotamerNumber, -1);
+  EXPECT_EQ(first->rotamerEnergy,
+            BbdepRotamer(static_cast<unsigned>(first->rotamerNumber))->probabilityEnergy);
+  EXPECT_EQ(last->rotamerEnergy,
+            BbdepRotamer(static_cast<unsigned>(last->rotamerNumber))->probabilityEnergy);
+}
+
+}  // namespace
+}  // namespace pelorvaine
