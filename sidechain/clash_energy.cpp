@@ -97,11 +97,16 @@ int SlotRank(const Residue* r) {
 
 int ElementClass(const Atom* atom) {
   switch (atom->name[1]) {
-    case 'C': return 0;
-    case 'N': return 1;
-    case 'O': return 2;
-    case 'S': return 3;
-    default: return -1;
+    case 'C':
+      return 0;
+    case 'N':
+      return 1;
+    case 'O':
+      return 2;
+    case 'S':
+      return 3;
+    default:
+      return -1;
   }
 }
 

@@ -27,9 +27,8 @@ constexpr TemplateAtom kPhenylalanineAtoms[] = {
 };
 
 constexpr TemplateAtom kAlanineAtoms[] = {
-    {" N  ", -0.251, -1.174, -0.229}, {" CA ", 0.213, 0.208, -0.013},
-    {" C  ", 1.745, 0.063, 0.027},    {" O  ", 2.170, -1.063, 0.292},
-    {" CB ", -0.364, 0.835, 1.305},
+    {" N  ", -0.251, -1.174, -0.229}, {" CA ", 0.213, 0.208, -0.013}, {" C  ", 1.745, 0.063, 0.027},
+    {" O  ", 2.170, -1.063, 0.292},   {" CB ", -0.364, 0.835, 1.305},
 };
 
 constexpr TemplateAtom kHistidineAtoms[] = {
@@ -41,13 +40,13 @@ constexpr TemplateAtom kHistidineAtoms[] = {
 };
 
 constexpr TemplateAtom kTryptophanAtoms[] = {
-    {" N  ", 45.293, 1.363, 17.211},  {" CA ", 46.786, 1.437, 17.274},
-    {" C  ", 47.221, 0.682, 18.562},  {" O  ", 46.376, 0.543, 19.452},
-    {" CB ", 47.313, 2.943, 17.272},  {" CG ", 48.853, 3.079, 17.048},
-    {" CD1", 49.821, 3.151, 18.015},  {" CD2", 49.539, 3.155, 15.790},
-    {" NE1", 51.062, 3.265, 17.439},  {" CE2", 50.925, 3.270, 16.075},
-    {" CE3", 49.120, 3.135, 14.443},  {" CZ2", 51.908, 3.368, 15.053},
-    {" CZ3", 50.101, 3.233, 13.411},  {" CH2", 51.477, 3.348, 13.733},
+    {" N  ", 45.293, 1.363, 17.211}, {" CA ", 46.786, 1.437, 17.274},
+    {" C  ", 47.221, 0.682, 18.562}, {" O  ", 46.376, 0.543, 19.452},
+    {" CB ", 47.313, 2.943, 17.272}, {" CG ", 48.853, 3.079, 17.048},
+    {" CD1", 49.821, 3.151, 18.015}, {" CD2", 49.539, 3.155, 15.790},
+    {" NE1", 51.062, 3.265, 17.439}, {" CE2", 50.925, 3.270, 16.075},
+    {" CE3", 49.120, 3.135, 14.443}, {" CZ2", 51.908, 3.368, 15.053},
+    {" CZ3", 50.101, 3.233, 13.411}, {" CH2", 51.477, 3.348, 13.733},
 };
 
 constexpr TemplateAtom kTyrosineAtoms[] = {
@@ -96,11 +95,11 @@ Chain* TyrosineTemplate() { return BuildTemplate("TYR", kTyrosineAtoms); }
 Chain* ResidueTemplate(ResidueType type) {
   using Factory = Chain* (*)();
   static constexpr Factory kFactories[kAminoAcidCount] = {
-      GlycineTemplate,    CysteineTemplate,   AspartateTemplate,  GlutamateTemplate,
-      PhenylalanineTemplate, AlanineTemplate, HistidineTemplate,  IsoleucineTemplate,
-      LysineTemplate,     LeucineTemplate,    MethionineTemplate, AsparagineTemplate,
-      ProlineTemplate,    GlutamineTemplate,  ArginineTemplate,   SerineTemplate,
-      ThreonineTemplate,  ValineTemplate,     TryptophanTemplate, TyrosineTemplate};
+      GlycineTemplate,       CysteineTemplate,  AspartateTemplate,  GlutamateTemplate,
+      PhenylalanineTemplate, AlanineTemplate,   HistidineTemplate,  IsoleucineTemplate,
+      LysineTemplate,        LeucineTemplate,   MethionineTemplate, AsparagineTemplate,
+      ProlineTemplate,       GlutamineTemplate, ArginineTemplate,   SerineTemplate,
+      ThreonineTemplate,     ValineTemplate,    TryptophanTemplate, TyrosineTemplate};
   const auto index = static_cast<unsigned>(static_cast<unsigned short>(type));
   return index < static_cast<unsigned>(kAminoAcidCount) ? kFactories[index]() : AlanineTemplate();
 }

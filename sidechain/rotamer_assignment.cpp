@@ -63,42 +63,47 @@ struct ChiAtoms {
 };
 
 constexpr ChiAtoms kChiAtoms[kAminoAcidCount] = {
-    {0, {}},                                     // GLY
-    {1, {" SG "}},                               // CYS
-    {2, {" CG ", " OD1"}},                       // ASP
-    {3, {" CG ", " CD ", " OE1"}},               // GLU
-    {2, {" CG ", " CD1"}},                       // PHE
-    {0, {}},                                     // ALA
-    {2, {" CG ", " ND1"}},                       // HIS
-    {2, {" CG1", " CD1"}},                       // ILE
-    {4, {" CG ", " CD ", " CE ", " NZ "}},       // LYS
-    {2, {" CG ", " CD1"}},                       // LEU
-    {3, {" CG ", " SD ", " CE "}},               // MET
-    {2, {" CG ", " OD1"}},                       // ASN
-    {2, {" CG ", " CD "}},                       // PRO
-    {3, {" CG ", " CD ", " OE1"}},               // GLN
-    {4, {" CG ", " CD ", " NE ", " CZ "}},       // ARG
-    {1, {" OG "}},                               // SER
-    {1, {" OG1"}},                               // THR
-    {1, {" CG1"}},                               // VAL
-    {2, {" CG ", " CD1"}},                       // TRP
-    {2, {" CG ", " CD1"}},                       // TYR
+    {0, {}},                                // GLY
+    {1, {" SG "}},                          // CYS
+    {2, {" CG ", " OD1"}},                  // ASP
+    {3, {" CG ", " CD ", " OE1"}},          // GLU
+    {2, {" CG ", " CD1"}},                  // PHE
+    {0, {}},                                // ALA
+    {2, {" CG ", " ND1"}},                  // HIS
+    {2, {" CG1", " CD1"}},                  // ILE
+    {4, {" CG ", " CD ", " CE ", " NZ "}},  // LYS
+    {2, {" CG ", " CD1"}},                  // LEU
+    {3, {" CG ", " SD ", " CE "}},          // MET
+    {2, {" CG ", " OD1"}},                  // ASN
+    {2, {" CG ", " CD "}},                  // PRO
+    {3, {" CG ", " CD ", " OE1"}},          // GLN
+    {4, {" CG ", " CD ", " NE ", " CZ "}},  // ARG
+    {1, {" OG "}},                          // SER
+    {1, {" OG1"}},                          // THR
+    {1, {" CG1"}},                          // VAL
+    {2, {" CG ", " CD1"}},                  // TRP
+    {2, {" CG ", " CD1"}},                  // TYR
 };
 
 // The rule of a chi after chi1 (chi1 is three-fold except for PRO).
 const BinRule* LaterRule(ResidueType type, int chiNumber, int16_t earlierBin) {
   switch (type) {
-    case 2: return &kCarboxyl;
-    case 3: return chiNumber == 3 ? &kCarboxyl : &kThreeFold;
+    case 2:
+      return &kCarboxyl;
+    case 3:
+      return chiNumber == 3 ? &kCarboxyl : &kThreeFold;
     case 4:
-    case 19: return &kRing;
-    case 18: return &kIndole;
+    case 19:
+      return &kRing;
+    case 18:
+      return &kIndole;
     case kAsparagine:
       return earlierBin == 1 ? &kAsnAfter1 : earlierBin == 2 ? &kAsnAfter2 : &kAsnOther;
     case kGlutamine:
       if (chiNumber < 3) return &kThreeFold;
       return earlierBin == 2 ? &kGlnAfter2 : &kGlnOther;
-    default: return &kThreeFold;
+    default:
+      return &kThreeFold;
   }
 }
 

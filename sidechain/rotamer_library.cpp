@@ -20,8 +20,8 @@ namespace pelorvaine {
 
 namespace {
 
-constexpr double kCellOffset = 3.2288591161895095;      // pi + 5 degrees
-constexpr double kCellsPerRadian = 5.729577951308232;   // 18 / pi
+constexpr double kCellOffset = 3.2288591161895095;     // pi + 5 degrees
+constexpr double kCellsPerRadian = 5.729577951308232;  // 18 / pi
 constexpr double kDegrees = 0.017453292519943295;
 constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
 constexpr ResidueType kCysteine = 1;
@@ -33,8 +33,8 @@ constexpr int kNameWidth = 7;  // a residue name longer than this ends the readi
 constexpr double kLowestProbability = 1e-10;
 constexpr double kHighestProbability = 1e10;
 
-constexpr int kRotamersPerType[kAminoAcidCount] = {0, 3,  9, 27, 6, 0, 9, 9,  81, 9,
-                                                   27, 18, 2, 36, 81, 3, 3, 3, 9, 6};
+constexpr int kRotamersPerType[kAminoAcidCount] = {0,  3,  9, 27, 6,  0, 9, 9, 81, 9,
+                                                   27, 18, 2, 36, 81, 3, 3, 3, 9,  6};
 
 // Index entries: first and last record of a category.
 struct Range {
@@ -168,8 +168,10 @@ bool ReadResidueName(std::FILE* file, const char* path, char name[kNameWidth + 1
   if (std::fscanf(file, "%7s", name) != 1) return false;
   const int after = std::fgetc(file);
   if (after != EOF && !std::isspace(after)) {
-    WarnMsg(0, "Rotamer library file '%s': residue name '%s...' is longer than %d characters; "
-            "reading stops", path, name, kNameWidth);
+    WarnMsg(0,
+            "Rotamer library file '%s': residue name '%s...' is longer than %d characters; "
+            "reading stops",
+            path, name, kNameWidth);
     return false;
   }
   return true;
@@ -237,14 +239,15 @@ bool HasIndexPlace(const RotamerRecord& r, bool bbdep) {
 
 void ReportSkipped(const char* path, unsigned skipped) {
   if (skipped > 0) {
-    WarnMsg(0, "Rotamer library file '%s': %u records of a residue type outside 0..19 or "
-            "without a torsion cell skipped", path, skipped);
+    WarnMsg(0,
+            "Rotamer library file '%s': %u records of a residue type outside 0..19 or "
+            "without a torsion cell skipped",
+            path, skipped);
   }
 }
 
 void ReportFull(const char* path, unsigned capacity) {
-  WarnMsg(0, "Rotamer library file '%s' holds more than %u records; reading stops", path,
-          capacity);
+  WarnMsg(0, "Rotamer library file '%s' holds more than %u records; reading stops", path, capacity);
 }
 
 // --- Categories and cut-offs --------------------------------------------------
@@ -265,8 +268,8 @@ bool SameBbdepCategory(const RotamerRecord& a, const RotamerRecord& b) {
 // Numbers the record against the last record kept (none while kept is 0).
 void EnterCategory(RotamerRecord* r, const RotamerRecord* lastKept, unsigned kept, bool bbdep,
                    CategoryRun* run) {
-  const bool same = lastKept != nullptr &&
-                    (bbdep ? SameBbdepCategory(*r, *lastKept) : r->type == lastKept->type);
+  const bool same =
+      lastKept != nullptr && (bbdep ? SameBbdepCategory(*r, *lastKept) : r->type == lastKept->type);
   if (lastKept == nullptr) {
     run->reference = r->probability;
     ++run->rank;
@@ -453,15 +456,11 @@ Range BbdepRange(ResidueType type, double phi, double psi) {
   return State().bbdepIndex[type][a][b];
 }
 
-Range BbindRange(ResidueType type) {
-  return ValidType(type) ? State().bbindIndex[type] : Range{};
-}
+Range BbindRange(ResidueType type) { return ValidType(type) ? State().bbindIndex[type] : Range{}; }
 
 }  // namespace
 
-int LibraryRotamersOfType(ResidueType type) {
-  return ValidType(type) ? kRotamersPerType[type] : 0;
-}
+int LibraryRotamersOfType(ResidueType type) { return ValidType(type) ? kRotamersPerType[type] : 0; }
 
 int AngleCell(double angle) {
   const double cell = (angle + kCellOffset) * kCellsPerRadian;
@@ -504,10 +503,12 @@ int ReadBbdepRotamerLibrary(const char* path, double cutOff, const char* dumpPat
   s.bbdep.reset();
   s.bbdepCount = 0;
   s.bbdep = AllocateTable(kBbdepCapacity);
-  const Form form = s.dumpMode != 0 ? Form::kDump : IsRawRecordPath(path) ? Form::kRaw : Form::kText;
-  s.bbdepCount = form == Form::kDump ? ReadBbdepDump(file.get(), path, s.bbdep.get())
-                                     : ReadBbdepCategorised(file.get(), path, form, cutOff,
-                                                            s.bbdep.get());
+  const Form form = s.dumpMode != 0         ? Form::kDump
+                    : IsRawRecordPath(path) ? Form::kRaw
+                                            : Form::kText;
+  s.bbdepCount = form == Form::kDump
+                     ? ReadBbdepDump(file.get(), path, s.bbdep.get())
+                     : ReadBbdepCategorised(file.get(), path, form, cutOff, s.bbdep.get());
   file.reset();
   ProgressMsg(0, "Successfully read %u bbdep rotamers (%u categories)", s.bbdepCount,
               CategoryCount(s.bbdep.get(), s.bbdepCount));
@@ -533,9 +534,7 @@ int ReadBbindRotamerLibrary(const char* path, double cutOff) {
   return CheckBbindTypes(s);
 }
 
-bool RotamerLibraryMissing(bool bbdep) {
-  return bbdep ? !State().bbdep : !State().bbind;
-}
+bool RotamerLibraryMissing(bool bbdep) { return bbdep ? !State().bbdep : !State().bbind; }
 
 RotamerRecord* BbdepRotamer(unsigned i) {
   LibraryState& s = State();

@@ -15,13 +15,13 @@ namespace pelorvaine {
 // order, big-endian, written and read field by field (rotamer_library.cpp).
 // Angles are radians.
 struct RotamerRecord {
-  uint32_t index;     // position in its table
-  uint32_t category;  // category number in file order
-  int16_t rank;       // position within the category, from 1
-  int16_t type;       // ResidueType, 0..19
-  uint32_t count;     // as read; unused
+  uint32_t index;          // position in its table
+  uint32_t category;       // category number in file order
+  int16_t rank;            // position within the category, from 1
+  int16_t type;            // ResidueType, 0..19
+  uint32_t count;          // as read; unused
   int16_t r1, r2, r3, r4;  // rotamer bins, 0 where the type has no such chi
-  double phi;  // of the category; 0.0 in the backbone-independent library
+  double phi;              // of the category; 0.0 in the backbone-independent library
   double psi;
   double probability;        // fraction of 1
   double relativeEnergy;     // -3 ln(probability / category's first probability)

@@ -126,19 +126,43 @@ struct AromaticTemplate {
   Atom* centroid = nullptr;
 };
 
-const AromaticSpec kHistidine = {
-    HistidineTemplate, 6, 3, {" CB ", " CG ", " ND1", " CD2", " CE1", " NE2"},
-    {kC, kC, kN, kC, kC, kN}, 1.50, Radians(113.0), 1.38, Radians(124.0)};
-const AromaticSpec kPhenylalanine = {
-    PhenylalanineTemplate, 7, 2, {" CB ", " CG ", " CD1", " CD2", " CE1", " CE2", " CZ "},
-    {kC, kC, kC, kC, kC, kC, kC}, 1.49, Radians(107.5), 1.375, Radians(122.3)};
-const AromaticSpec kTyrosine = {
-    TyrosineTemplate, 8, 2, {" CB ", " CG ", " CD1", " CD2", " CE1", " CE2", " CZ ", " OH "},
-    {kC, kC, kC, kC, kC, kC, kC, kO}, 1.49, Radians(107.5), 1.375, Radians(122.3)};
+const AromaticSpec kHistidine = {HistidineTemplate,
+                                 6,
+                                 3,
+                                 {" CB ", " CG ", " ND1", " CD2", " CE1", " NE2"},
+                                 {kC, kC, kN, kC, kC, kN},
+                                 1.50,
+                                 Radians(113.0),
+                                 1.38,
+                                 Radians(124.0)};
+const AromaticSpec kPhenylalanine = {PhenylalanineTemplate,
+                                     7,
+                                     2,
+                                     {" CB ", " CG ", " CD1", " CD2", " CE1", " CE2", " CZ "},
+                                     {kC, kC, kC, kC, kC, kC, kC},
+                                     1.49,
+                                     Radians(107.5),
+                                     1.375,
+                                     Radians(122.3)};
+const AromaticSpec kTyrosine = {TyrosineTemplate,
+                                8,
+                                2,
+                                {" CB ", " CG ", " CD1", " CD2", " CE1", " CE2", " CZ ", " OH "},
+                                {kC, kC, kC, kC, kC, kC, kC, kO},
+                                1.49,
+                                Radians(107.5),
+                                1.375,
+                                Radians(122.3)};
 const AromaticSpec kTryptophan = {
-    TryptophanTemplate, 10, 3,
+    TryptophanTemplate,
+    10,
+    3,
     {" CB ", " CG ", " CD1", " CD2", " NE1", " CE2", " CE3", " CZ2", " CZ3", " CH2"},
-    {kC, kC, kC, kC, kN, kC, kC, kC, kC, kC}, 1.51, Radians(114.0), 1.365, Radians(129.4)};
+    {kC, kC, kC, kC, kN, kC, kC, kC, kC, kC},
+    1.51,
+    Radians(114.0),
+    1.365,
+    Radians(129.4)};
 
 // The template with CG at the origin and its centroid.
 void PrepareTemplate(const AromaticSpec& spec, AromaticTemplate* t) {
@@ -149,8 +173,7 @@ void PrepareTemplate(const AromaticSpec& spec, AromaticTemplate* t) {
     t->atoms[k] = FindResidueAtom(residue, AtomNameFlags(spec.names[k]));
   }
   t->centroid = new Atom(0.0, 0.0, 0.0, " XX ", t->atoms[0]->resName, 1, ' ');
-  const double origin[3] = {-t->atoms[1]->coord[0], -t->atoms[1]->coord[1],
-                            -t->atoms[1]->coord[2]};
+  const double origin[3] = {-t->atoms[1]->coord[0], -t->atoms[1]->coord[1], -t->atoms[1]->coord[2]};
   t->chain->Translate(origin);
   double sum[3] = {0.0, 0.0, 0.0};
   double total = 0.0;

@@ -88,11 +88,7 @@ int PlaceInResidue(Residue* residue, unsigned index, int library) {
 }  // namespace
 
 Atom* FindResidueAtom(const Residue* residue, uint32_t mask) {
-  for (Atom* atom = residue->firstAtom; atom != nullptr; atom = atom->next) {
-    if (HasAllFlags(atom->flags, mask)) return atom;
-    if (atom == residue->lastAtom) break;
-  }
-  return nullptr;
+  return FirstWithMask(residue->firstAtom, residue->lastAtom, mask);
 }
 
 Atom* FindOrAppendResidueAtom(Residue* residue, const char* atomName) {

@@ -22,7 +22,7 @@ struct SideChainPlacement {
   Residue* residue = nullptr;        // receives the side-chain atoms
   Atom* nAtom = nullptr;
   Atom* caAtom = nullptr;
-  Atom* cbAtom = nullptr;  // every side chain grows from it and takes its labels
+  Atom* cbAtom = nullptr;        // every side chain grows from it and takes its labels
   Atom* centroidAtom = nullptr;  // " XX " of the side chain being built
 };
 

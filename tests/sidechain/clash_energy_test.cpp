@@ -94,8 +94,8 @@ struct Candidates {
       RotamerRecord record{};
       record.chi1 = chi1 * 0.017453292519943295;
       record.chi2 = 0.0;
-      sideChainPlacement = SideChainPlacement{&record, &c->record, target->n, target->ca,
-                                              NamedAtom(*target, " CB "), nullptr};
+      sideChainPlacement = SideChainPlacement{
+          &record, &c->record, target->n, target->ca, NamedAtom(*target, " CB "), nullptr};
       BuilderOfType(target->residueType)();
       owned.push_back(std::move(c));
     }
@@ -113,8 +113,8 @@ double DirectSum(const Residue* candidate, Residue* target, bool backboneOnly) {
   const double radius[] = {1.7, 1.55, 1.4, 1.85};
   double e = 0.0;
   auto score = [&](Residue* env) {
-    const bool skip = backboneOnly ? ResidueOutOfReach(target, env)
-                                   : ResiduePairOutOfContact(target, env);
+    const bool skip =
+        backboneOnly ? ResidueOutOfReach(target, env) : ResiduePairOutOfContact(target, env);
     if (skip) return;
     for (const Atom* p = candidate->firstAtom; p != nullptr; p = p->next) {
       if (classOf(p) == std::string::npos) continue;

@@ -39,9 +39,7 @@ inline double DihedralDegrees(const Atom* a, const Atom* b, const Atom* c, const
 }
 
 // Difference of two angles in degrees, wrapped to [-180, 180).
-inline double AngleDifference(double a, double b) {
-  return std::remainder(a - b, 360.0);
-}
+inline double AngleDifference(double a, double b) { return std::remainder(a - b, 360.0); }
 
 // The first atom named `name` from first to last (inclusive); null if none.
 inline Atom* NamedAtom(Atom* first, const Atom* last, const char* name) {
@@ -75,7 +73,9 @@ struct CandidateResidue {
   CandidateResidue& operator=(const CandidateResidue&) = delete;
   int AtomCount() const {
     int n = 0;
-    for (const Atom* a = record.firstAtom; a != nullptr; a = a == record.lastAtom ? nullptr : a->next) ++n;
+    for (const Atom* a = record.firstAtom; a != nullptr;
+         a = a == record.lastAtom ? nullptr : a->next)
+      ++n;
     return n;
   }
   Residue record;

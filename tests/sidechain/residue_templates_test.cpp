@@ -53,10 +53,10 @@ TEST(ResidueTemplates, AtomsInCreationOrderForEveryType) {
       {SerineTemplate, "SER", {" CB ", " OG "}},
       {ThreonineTemplate, "THR", {" CB ", " OG1", " CG2"}},
       {ValineTemplate, "VAL", {" CB ", " CG1", " CG2"}},
-      {TryptophanTemplate, "TRP",
+      {TryptophanTemplate,
+       "TRP",
        {" CB ", " CG ", " CD1", " CD2", " NE1", " CE2", " CE3", " CZ2", " CZ3", " CH2"}},
-      {TyrosineTemplate, "TYR",
-       {" CB ", " CG ", " CD1", " CD2", " CE1", " CE2", " CZ ", " OH "}},
+      {TyrosineTemplate, "TYR", {" CB ", " CG ", " CD1", " CD2", " CE1", " CE2", " CZ ", " OH "}},
   };
   Chain** table = nullptr;
   BuildResidueTemplateTable(&table);

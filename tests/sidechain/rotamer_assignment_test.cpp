@@ -44,29 +44,69 @@ TEST(RotamerAssignment, ChiBinRules) {
   };
   const Case cases[] = {
       // three-fold
-      {kSer, 60, 1, 0, 1}, {kSer, -60, 1, 0, 3}, {kSer, 180, 1, 0, 2}, {kSer, -150, 1, 0, 2},
-      {kSer, -120, 1, 0, 3}, {kSer, 0, 1, 0, 1}, {kSer, 120, 1, 0, 2}, {kCys, -121, 1, 0, 2},
+      {kSer, 60, 1, 0, 1},
+      {kSer, -60, 1, 0, 3},
+      {kSer, 180, 1, 0, 2},
+      {kSer, -150, 1, 0, 2},
+      {kSer, -120, 1, 0, 3},
+      {kSer, 0, 1, 0, 1},
+      {kSer, 120, 1, 0, 2},
+      {kCys, -121, 1, 0, 2},
       // carboxyl (ASP chi2, GLU chi3)
-      {kAsp, 0, 2, 0, 2}, {kAsp, -120, 2, 0, 1}, {kAsp, 60, 2, 0, 1}, {kAsp, 120, 2, 0, 3},
-      {kAsp, -60, 2, 0, 3}, {kAsp, 150, 2, 0, 2}, {kAsp, -150, 2, 0, 1}, {kAsp, -151, 2, 0, 2},
-      {kGlu, 0, 3, 0, 2}, {kGlu, 100, 2, 0, 1},
+      {kAsp, 0, 2, 0, 2},
+      {kAsp, -120, 2, 0, 1},
+      {kAsp, 60, 2, 0, 1},
+      {kAsp, 120, 2, 0, 3},
+      {kAsp, -60, 2, 0, 3},
+      {kAsp, 150, 2, 0, 2},
+      {kAsp, -150, 2, 0, 1},
+      {kAsp, -151, 2, 0, 2},
+      {kGlu, 0, 3, 0, 2},
+      {kGlu, 100, 2, 0, 1},
       // ring and indole
-      {kPhe, 90, 2, 0, 1}, {kPhe, 0, 2, 0, 2}, {kPhe, -90, 2, 0, 1}, {kPhe, 170, 2, 0, 2},
-      {kPhe, -140, 2, 0, 2}, {kPhe, 45, 2, 0, 1}, {kTrp, -90, 2, 0, 1}, {kTrp, 0, 2, 0, 2},
+      {kPhe, 90, 2, 0, 1},
+      {kPhe, 0, 2, 0, 2},
+      {kPhe, -90, 2, 0, 1},
+      {kPhe, 170, 2, 0, 2},
+      {kPhe, -140, 2, 0, 2},
+      {kPhe, 45, 2, 0, 1},
+      {kTrp, -90, 2, 0, 1},
+      {kTrp, 0, 2, 0, 2},
       {kTrp, 60, 2, 0, 3},
       // proline
-      {kPro, 30, 1, 0, 1}, {kPro, -30, 1, 0, 2}, {kPro, 120, 1, 0, 0}, {kPro, -100, 1, 0, 0},
+      {kPro, 30, 1, 0, 1},
+      {kPro, -30, 1, 0, 2},
+      {kPro, 120, 1, 0, 0},
+      {kPro, -100, 1, 0, 0},
       {kPro, 77, 2, 0, 1},
       // ASN chi2 by r1
-      {kAsn, 170, 2, 1, 6}, {kAsn, -150, 2, 1, 1}, {kAsn, -100, 2, 1, 1}, {kAsn, 0, 2, 1, 3},
-      {kAsn, -100, 2, 2, 1}, {kAsn, 90, 2, 2, 6}, {kAsn, -10, 2, 2, 3}, {kAsn, -100, 2, 3, 2},
-      {kAsn, 15, 2, 3, 4}, {kAsn, 130, 2, 0, 6},
+      {kAsn, 170, 2, 1, 6},
+      {kAsn, -150, 2, 1, 1},
+      {kAsn, -100, 2, 1, 1},
+      {kAsn, 0, 2, 1, 3},
+      {kAsn, -100, 2, 2, 1},
+      {kAsn, 90, 2, 2, 6},
+      {kAsn, -10, 2, 2, 3},
+      {kAsn, -100, 2, 3, 2},
+      {kAsn, 15, 2, 3, 4},
+      {kAsn, 130, 2, 0, 6},
       // GLN chi3 by r2
-      {kGln, 140, 3, 2, 1}, {kGln, 0, 3, 2, 3}, {kGln, -140, 3, 2, 1}, {kGln, -100, 3, 1, 1},
-      {kGln, 100, 3, 1, 4}, {kGln, -45, 3, 3, 2}, {kGln, 100, 2, 2, 1},
+      {kGln, 140, 3, 2, 1},
+      {kGln, 0, 3, 2, 3},
+      {kGln, -140, 3, 2, 1},
+      {kGln, -100, 3, 1, 1},
+      {kGln, 100, 3, 1, 4},
+      {kGln, -45, 3, 3, 2},
+      {kGln, 100, 2, 2, 1},
       // chis the type does not have; ARG and LYS bin any chi number
-      {kVal, 60, 2, 0, 0}, {kIle, 60, 3, 0, 0}, {kSer, 60, 0, 0, 0}, {kLys, 60, 5, 0, 1},
-      {kArg, -60, 7, 0, 3}, {kGly, 60, 1, 0, 0}, {kAla, 60, 1, 0, 0}, {20, 60, 1, 0, 0},
+      {kVal, 60, 2, 0, 0},
+      {kIle, 60, 3, 0, 0},
+      {kSer, 60, 0, 0, 0},
+      {kLys, 60, 5, 0, 1},
+      {kArg, -60, 7, 0, 3},
+      {kGly, 60, 1, 0, 0},
+      {kAla, 60, 1, 0, 0},
+      {20, 60, 1, 0, 0},
       {-1, 60, 1, 0, 0},
   };
   for (const Case& c : cases) {
@@ -91,8 +131,8 @@ struct SetResidue {
     RotamerRecord record{};
     record.chi1 = chi1 * kDeg;
     record.chi2 = chi2 * kDeg;
-    sideChainPlacement = SideChainPlacement{&record, residue, residue->n, residue->ca,
-                                            NamedAtom(*residue, " CB "), nullptr};
+    sideChainPlacement = SideChainPlacement{
+        &record, residue, residue->n, residue->ca, NamedAtom(*residue, " CB "), nullptr};
     BuilderOfType(type)();
     chain->RecountAtoms();
     residue->n = residue->ca = nullptr;  // found again by flags
@@ -180,10 +220,12 @@ TEST(RotamerAssignment, ChainRotamersAndEnergyFromTheLibraryThatNumberedThem) {
   {
     testing::CapturedOutput out(stdout);
     testing::CapturedOutput err(stderr);
-    ASSERT_EQ(ReadBbindRotamerLibrary(
-                  testing::SourceFile("data/rotamers/bbind02.sortlib").c_str(), 0.0), 1);
-    ASSERT_EQ(ReadBbdepRotamerLibrary(
-                  testing::SourceFile("data/rotamers/bbdep02.sortlib").c_str(), 1.0, nullptr), 1);
+    ASSERT_EQ(
+        ReadBbindRotamerLibrary(testing::SourceFile("data/rotamers/bbind02.sortlib").c_str(), 0.0),
+        1);
+    ASSERT_EQ(ReadBbdepRotamerLibrary(testing::SourceFile("data/rotamers/bbdep02.sortlib").c_str(),
+                                      1.0, nullptr),
+              1);
   }
   const unsigned matched = AssignChainRotamers(chain.get(), true);
   const Residue* first = chain->firstResidue;

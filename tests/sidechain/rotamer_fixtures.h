@@ -20,8 +20,9 @@ inline std::string BbdepLine(const std::string& name, double phi, double psi, in
                              double probability, double chi1 = 60.0, double chi2 = 180.0,
                              double chi3 = 0.0, double chi4 = 0.0) {
   char line[256];
-  std::snprintf(line, sizeof line, "%s %.1f %.1f 7 %d %d 0 0 %.6f %.2f %.2f %.2f %.2f 10 11 12 13\n",
-                name.c_str(), phi, psi, r1, r2, probability, chi1, chi2, chi3, chi4);
+  std::snprintf(line, sizeof line,
+                "%s %.1f %.1f 7 %d %d 0 0 %.6f %.2f %.2f %.2f %.2f 10 11 12 13\n", name.c_str(),
+                phi, psi, r1, r2, probability, chi1, chi2, chi3, chi4);
   return line;
 }
 
@@ -30,9 +31,8 @@ inline std::string BbindLine(const std::string& name, int r1, int r2, int r3, in
                              double percent, double chi1 = 60.0, double chi2 = 180.0,
                              double chi3 = 0.0, double chi4 = 0.0) {
   char line[256];
-  std::snprintf(line, sizeof line,
-                "%s %d %d %d %d 0 12 %.4f 0 0 0 %.2f 9 %.2f 9 %.2f 9 %.2f 9\n", name.c_str(), r1,
-                r2, r3, r4, percent, chi1, chi2, chi3, chi4);
+  std::snprintf(line, sizeof line, "%s %d %d %d %d 0 12 %.4f 0 0 0 %.2f 9 %.2f 9 %.2f 9 %.2f 9\n",
+                name.c_str(), r1, r2, r3, r4, percent, chi1, chi2, chi3, chi4);
   return line;
 }
 

@@ -59,10 +59,9 @@ TEST(RotamerLibrary, AngleCellRule) {
     int cell;
   };
   const Case cases[] = {
-      {-180 * kDeg, 0}, {-175 * kDeg, 0}, {-170 * kDeg, 1},  {-5 * kDeg, 18},
-      {0.0, 18},        {170 * kDeg, 35}, {175 * kDeg, 0},   {180 * kDeg, 0},
-      {999.9, 0},       {1e300, 0},       {-194 * kDeg, 0},  {-196 * kDeg, -1},
-      {NAN, -1},        {-1e300, -1},
+      {-180 * kDeg, 0}, {-175 * kDeg, 0},  {-170 * kDeg, 1}, {-5 * kDeg, 18}, {0.0, 18},
+      {170 * kDeg, 35}, {175 * kDeg, 0},   {180 * kDeg, 0},  {999.9, 0},      {1e300, 0},
+      {-194 * kDeg, 0}, {-196 * kDeg, -1}, {NAN, -1},        {-1e300, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(AngleCell(c.angle), c.cell) << c.angle;
   // -175 degrees sits just below the cell edge before truncation.
@@ -112,8 +111,8 @@ TEST(RotamerLibrary, BbdepTextCategoriesRanksEnergiesAndCutOff) {
   EXPECT_EQ(BbdepFirstRotamer(kThr, -60 * kDeg, -40 * kDeg), 0u);
 
   // Cut-off 0 keeps only CYS; above every total keeps everything.
-  WritePlain(dir.File("cys"), BbdepLine("CYS", 0, 0, 1, 0, 0.7) + BbdepLine("CYS", 0, 0, 2, 0, 0.3) +
-                                  TwoSerineCategories());
+  WritePlain(dir.File("cys"), BbdepLine("CYS", 0, 0, 1, 0, 0.7) +
+                                  BbdepLine("CYS", 0, 0, 2, 0, 0.3) + TwoSerineCategories());
   ReadBbdep(dir.File("cys"), 0.0, &result);
   ASSERT_EQ(BbdepRotamerCount(), 2u);
   EXPECT_EQ(BbdepRotamer(1)->type, kCys);
@@ -164,10 +163,9 @@ TEST(RotamerLibrary, BbdepWithEveryCellAndReadsThatReplace) {
 TEST(RotamerLibrary, BbindPercentCutOffAndTypes) {
   EXPECT_TRUE(RotamerLibraryMissing(false));
   TempDir dir;
-  WritePlain(dir.File("bbind"), BbindLine("SER", 1, 0, 0, 0, 60.0, 64.0) +
-                                    BbindLine("SER", 3, 0, 0, 0, 4.5) +
-                                    BbindLine("SER", 2, 0, 0, 0, 5.0) +
-                                    BbindLine("THR", 1, 0, 0, 0, 50.0));
+  WritePlain(dir.File("bbind"),
+             BbindLine("SER", 1, 0, 0, 0, 60.0, 64.0) + BbindLine("SER", 3, 0, 0, 0, 4.5) +
+                 BbindLine("SER", 2, 0, 0, 0, 5.0) + BbindLine("THR", 1, 0, 0, 0, 50.0));
   SetVerbosity(3);
   int result = -1;
   const std::string messages = ReadBbind(dir.File("bbind"), 0.05, &result);
@@ -214,10 +212,10 @@ TEST(RotamerLibrary, RawRecordsAreRecategorised) {
     r.count = 5;
     r.bins[0] = static_cast<int16_t>(k + 1);
     r.values[0] = probabilities[k];
-    r.values[1] = 123.0;     // relativeEnergy: recomputed
-    r.values[2] = -0.25;     // probabilityEnergy: taken as it stands
-    r.values[3] = 1.0 + k;   // chi1
-    r.values[10] = 0.125;    // sigma4
+    r.values[1] = 123.0;    // relativeEnergy: recomputed
+    r.values[2] = -0.25;    // probabilityEnergy: taken as it stands
+    r.values[3] = 1.0 + k;  // chi1
+    r.values[10] = 0.125;   // sigma4
     bytes += testing::EncodeRaw(r);
   }
   ASSERT_EQ(bytes.size(), 3u * 128u);
@@ -293,8 +291,8 @@ TEST(RotamerLibrary, DumpWrittenFieldByFieldAndReadInDumpMode) {
   WritePlain(dir.File("lib"), TwoSerineCategories());
   int result = -1;
   const std::string messages = ReadBbdep(dir.File("lib"), 0.9, &result, dir.File("dump").c_str());
-  EXPECT_TRUE(Contains(messages, "INFO  : Dumping BB dependant rotamer library file '" +
-                                     dir.File("dump") + "'"));
+  EXPECT_TRUE(Contains(
+      messages, "INFO  : Dumping BB dependant rotamer library file '" + dir.File("dump") + "'"));
   const std::string bytes = testing::ReadWholeFile(dir.File("dump"));
   ASSERT_EQ(bytes.size(), 5u * 128u);
   for (unsigned i = 0; i < 5; ++i) {
@@ -405,28 +403,40 @@ std::string ManyRaw(unsigned count) {
 TEST(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
   const std::string serine = BbdepLine("SER", 0, 0, 1, 0, 1.0);
   const std::vector<BadInput> cases = {
-      {"long residue name", "long", [&] { return serine + BbdepLine(std::string(300, 'S'), 0, 0, 1, 0, 1.0) + serine; },
-       true, 1, "is longer than 7 characters; reading stops"},
-      {"long bbind name", "longind", [] { return BbindLine(std::string(50, 'T'), 1, 0, 0, 0, 50.0); },
-       false, 0, "is longer than 7 characters"},
+      {"long residue name", "long",
+       [&] { return serine + BbdepLine(std::string(300, 'S'), 0, 0, 1, 0, 1.0) + serine; }, true, 1,
+       "is longer than 7 characters; reading stops"},
+      {"long bbind name", "longind",
+       [] { return BbindLine(std::string(50, 'T'), 1, 0, 0, 0, 50.0); }, false, 0,
+       "is longer than 7 characters"},
       {"unknown name", "unknown", [&] { return BbdepLine("XYZ", 0, 0, 1, 0, 1.0) + serine; }, true,
        1, "1 records of a residue type outside 0..19"},
       {"type above 19", "unk", [&] { return BbdepLine("UNK", 0, 0, 1, 0, 1.0) + serine; }, true, 1,
        "outside 0..19"},
-      {"bbind type above 19", "unkind", [] { return BbindLine("UNK", 1, 0, 0, 0, 50.0) + BbindLine("SER", 1, 0, 0, 0, 50.0); },
+      {"bbind type above 19", "unkind",
+       [] { return BbindLine("UNK", 1, 0, 0, 0, 50.0) + BbindLine("SER", 1, 0, 0, 0, 50.0); },
        false, 1, "outside 0..19"},
-      {"type 25 in raw records", "t25.bin", [] { return RawOfType(25, 0.0) + RawOfType(kSer, 0.0); },
-       true, 1, "outside 0..19"},
+      {"type 25 in raw records", "t25.bin",
+       [] { return RawOfType(25, 0.0) + RawOfType(kSer, 0.0); }, true, 1, "outside 0..19"},
       {"negative type in raw records", "tneg.bin", [] { return RawOfType(-2, 0.0); }, true, 0,
        "outside 0..19"},
-      {"phi below -195 degrees", "phi.bin", [] { return RawOfType(kSer, -3.5) + RawOfType(kSer, 0.0); },
-       true, 1, "without a torsion cell"},
-      {"NaN phi", "nan.bin", [] { return RawOfType(kSer, NAN); }, true, 0, "without a torsion cell"},
+      {"phi below -195 degrees", "phi.bin",
+       [] { return RawOfType(kSer, -3.5) + RawOfType(kSer, 0.0); }, true, 1,
+       "without a torsion cell"},
+      {"NaN phi", "nan.bin", [] { return RawOfType(kSer, NAN); }, true, 0,
+       "without a torsion cell"},
       {"truncated raw records", "cut.bin",
-       [] { const std::string two = ManyRaw(3); return two.substr(0, 2 * 128 + 64); }, true, 2,
-       "ends inside a record; its last 64 bytes are ignored"},
+       [] {
+         const std::string two = ManyRaw(3);
+         return two.substr(0, 2 * 128 + 64);
+       },
+       true, 2, "ends inside a record; its last 64 bytes are ignored"},
       {"bbind over capacity", "fullind",
-       [] { std::string t; for (int i = 0; i < 501; ++i) t += BbindLine("SER", 1, 0, 0, 0, 50.0); return t; },
+       [] {
+         std::string t;
+         for (int i = 0; i < 501; ++i) t += BbindLine("SER", 1, 0, 0, 0, 50.0);
+         return t;
+       },
        false, 500, "holds more than 500 records; reading stops"},
       {"bbdep over capacity", "full.bin", [] { return ManyRaw(kBbdepCapacity + 1); }, true,
        kBbdepCapacity, "holds more than 500000 records; reading stops"},
@@ -463,7 +473,8 @@ TEST(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
 
 TEST(RotamerLibrary, ZeroProbabilitiesGiveFiniteEnergiesAndEmptyRangesOutside) {
   TempDir dir;
-  WritePlain(dir.File("zero"), BbdepLine("SER", 0, 0, 1, 0, 0.0) + BbdepLine("SER", 0, 0, 2, 0, 0.5) +
+  WritePlain(dir.File("zero"), BbdepLine("SER", 0, 0, 1, 0, 0.0) +
+                                   BbdepLine("SER", 0, 0, 2, 0, 0.5) +
                                    BbdepLine("SER", 0, 0, 3, 0, 0.0));
   int result = -1;
   ReadBbdep(dir.File("zero"), 2.0, &result);
@@ -475,14 +486,15 @@ TEST(RotamerLibrary, ZeroProbabilitiesGiveFiniteEnergiesAndEmptyRangesOutside) {
   EXPECT_EQ(BbdepRotamer(0)->relativeEnergy, 0.0);
   EXPECT_LT(BbdepRotamer(1)->relativeEnergy, 0.0);
   EXPECT_EQ(BbdepRotamer(2)->relativeEnergy, 0.0);
-  WritePlain(dir.File("zeroind"), BbindLine("SER", 1, 0, 0, 0, 0.0) + BbindLine("SER", 2, 0, 0, 0, 30.0));
+  WritePlain(dir.File("zeroind"),
+             BbindLine("SER", 1, 0, 0, 0, 0.0) + BbindLine("SER", 2, 0, 0, 0, 30.0));
   ReadBbind(dir.File("zeroind"), 0.0, &result);
   ASSERT_EQ(BbindRotamerCount(), 2u);
   EXPECT_TRUE(std::isfinite(BbindRotamer(1)->relativeEnergy));
 
   // Lookups outside the tables give the empty range.
-  for (ResidueType type : {static_cast<ResidueType>(-1), static_cast<ResidueType>(20),
-                           static_cast<ResidueType>(25)}) {
+  for (ResidueType type :
+       {static_cast<ResidueType>(-1), static_cast<ResidueType>(20), static_cast<ResidueType>(25)}) {
     EXPECT_EQ(BbdepFirstRotamer(type, 0.0, 0.0), 0u);
     EXPECT_EQ(BbdepLastRotamer(type, 0.0, 0.0), kNone);
     EXPECT_EQ(BbindFirstRotamer(type), 0u);

@@ -99,7 +99,7 @@ TEST(SideChainBuilders, BranchedAndPlanarGroupsFromTheInternalCoordinates) {
     const double ln = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     for (int k = 0; k < 3; ++k) {
       const double expected = bb.cb->coord[k] + 1.538 * (std::cos(54.7 * kDeg) * b[k] / lb +
-                                                          std::sin(54.7 * kDeg) * n[k] / ln);
+                                                         std::sin(54.7 * kDeg) * n[k] / ln);
       EXPECT_NEAR(cg2->coord[k], expected, 1e-9);
     }
     // Half of CA-CB-OG1 (110.1) from the bisector, 54.7 out of the plane.
@@ -122,8 +122,8 @@ TEST(SideChainBuilders, BranchedAndPlanarGroupsFromTheInternalCoordinates) {
 
     CandidateResidue ile(7);
     bb.Build(&ile, chi1, 170.0);
-    EXPECT_NEAR(AngleDifference(DihedralDegrees(bb.n, bb.ca, bb.cb, In(ile, " CG2")), chi1),
-                -120.0, 1e-6);
+    EXPECT_NEAR(AngleDifference(DihedralDegrees(bb.n, bb.ca, bb.cb, In(ile, " CG2")), chi1), -120.0,
+                1e-6);
     EXPECT_NEAR(AngleDegrees(bb.ca, bb.cb, In(ile, " CG2")), 113.5, 1e-6);
 
     CandidateResidue leu(9);
@@ -173,10 +173,10 @@ TEST(SideChainBuilders, ChainsAmidesCarboxylatesAndCentroids) {
     EXPECT_NEAR(AngleDifference(DihedralDegrees(bb.ca, bb.cb, ng, nd2), chi2 + 180.0), 0.0, 1e-6);
     CandidateResidue gln(13);
     bb.Build(&gln, -65.0, 180.0, chi2);
-    EXPECT_NEAR(AngleDifference(DihedralDegrees(bb.cb, In(gln, " CG "), In(gln, " CD "),
-                                                In(gln, " NE2")),
-                                chi2 + 180.0),
-                0.0, 1e-6);
+    EXPECT_NEAR(
+        AngleDifference(DihedralDegrees(bb.cb, In(gln, " CG "), In(gln, " CD "), In(gln, " NE2")),
+                        chi2 + 180.0),
+        0.0, 1e-6);
     EXPECT_NEAR(AngleDegrees(In(gln, " OE1"), In(gln, " CD "), In(gln, " NE2")), 119.5, 1e-6);
   }
   // Centroids on the bond for the two-atom side chains: CB + w d / (1 + w).
@@ -223,7 +223,9 @@ TEST(SideChainBuilders, AromaticRingsAreRigidCopiesTurnedByChi2) {
       {4, PhenylalanineTemplate, " CD1", {" CG ", " CD1", " CD2", " CE1", " CE2", " CZ "}},
       {19, TyrosineTemplate, " CD1", {" CG ", " CD1", " CD2", " CE1", " CE2", " CZ ", " OH "}},
       {6, HistidineTemplate, " ND1", {" CG ", " CD2", " CE1", " NE2"}},
-      {18, TryptophanTemplate, " CD1",
+      {18,
+       TryptophanTemplate,
+       " CD1",
        {" CG ", " CD2", " NE1", " CE2", " CE3", " CZ2", " CZ3", " CH2"}},
   };
   for (const Ring& ring : rings) {
@@ -242,9 +244,10 @@ TEST(SideChainBuilders, AromaticRingsAreRigidCopiesTurnedByChi2) {
         }
         if (std::string(a) == " CG ") continue;
         // chi2 turns the ring about CB-CG.
-        EXPECT_NEAR(AngleDifference(DihedralDegrees(bb.ca, bb.cb, In(turned, " CG "), In(turned, a)),
-                                    DihedralDegrees(bb.ca, bb.cb, cg, In(first, a))),
-                    37.0, 1e-6)
+        EXPECT_NEAR(
+            AngleDifference(DihedralDegrees(bb.ca, bb.cb, In(turned, " CG "), In(turned, a)),
+                            DihedralDegrees(bb.ca, bb.cb, cg, In(first, a))),
+            37.0, 1e-6)
             << a;
         EXPECT_NEAR(Distance(bb.cb, In(turned, a)), Distance(bb.cb, In(first, a)), 1e-9);
       }
@@ -258,7 +261,8 @@ TEST(SideChainBuilders, CandidateRecordsCollectAtomsInOrderAndReuseThem) {
   bb.Build(&arg, -65.0, 180.0, 180.0, 180.0);
   std::vector<std::string> names;
   for (const Atom* a = arg.record.firstAtom; a != nullptr; a = a->next) names.push_back(a->name);
-  const std::vector<std::string> expected = {" CG ", " CD ", " NE ", " CZ ", " NH1", " NH2", " XX "};
+  const std::vector<std::string> expected = {" CG ", " CD ", " NE ", " CZ ",
+                                             " NH1", " NH2", " XX "};
   EXPECT_EQ(names, expected);
   EXPECT_EQ(arg.record.firstAtom->prev, nullptr);
   EXPECT_EQ(arg.record.lastAtom->next, nullptr);
@@ -314,8 +318,8 @@ std::vector<double> RebuildDeviations(Chain* chain) {
     record.chi3 = r->chi3;
     record.chi4 = r->chi4;
     CandidateResidue built(r->residueType);
-    sideChainPlacement = SideChainPlacement{&record, &built.record, r->n, r->ca,
-                                            NamedAtom(*r, " CB "), nullptr};
+    sideChainPlacement =
+        SideChainPlacement{&record, &built.record, r->n, r->ca, NamedAtom(*r, " CB "), nullptr};
     BuilderOfType(r->residueType)();
     double sum = 0.0;
     int count = 0;
