@@ -73,12 +73,15 @@ struct ChiAtoms {
 };
 const std::map<int, ChiAtoms>& ChiTable() {
   static const std::map<int, ChiAtoms> table = {
-      {1, {" SG ", nullptr, false}},  {2, {" CG ", " OD1", true}},   {3, {" CG ", " CD ", false}},
-      {4, {" CG ", " CD1", true}},    {6, {" CG ", " ND1", false}},  {7, {" CG1", " CD1", false}},
-      {8, {" CG ", " CD ", false}},   {9, {" CG ", " CD1", false}},  {10, {" CG ", " SD ", false}},
-      {11, {" CG ", " OD1", false}},  {12, {" CG ", " CD ", false}}, {13, {" CG ", " CD ", false}},
-      {14, {" CG ", " CD ", false}},  {15, {" OG ", nullptr, false}}, {16, {" OG1", nullptr, false}},
-      {17, {" CG1", nullptr, false}}, {18, {" CG ", " CD1", false}}, {19, {" CG ", " CD1", true}},
+      {1, {" SG ", nullptr, false}},  {2, {" CG ", " OD1", true}},
+      {3, {" CG ", " CD ", false}},   {4, {" CG ", " CD1", true}},
+      {6, {" CG ", " ND1", false}},   {7, {" CG1", " CD1", false}},
+      {8, {" CG ", " CD ", false}},   {9, {" CG ", " CD1", false}},
+      {10, {" CG ", " SD ", false}},  {11, {" CG ", " OD1", false}},
+      {12, {" CG ", " CD ", false}},  {13, {" CG ", " CD ", false}},
+      {14, {" CG ", " CD ", false}},  {15, {" OG ", nullptr, false}},
+      {16, {" OG1", nullptr, false}}, {17, {" CG1", nullptr, false}},
+      {18, {" CG ", " CD1", false}},  {19, {" CG ", " CD1", true}},
   };
   return table;
 }
@@ -132,7 +135,8 @@ Agreement Compare(Chain& crystal, Chain& packed) {
 std::vector<int32_t> RotamerNumbers(Chain& chain) {
   chain.AssignResidues(true, true);
   std::vector<int32_t> numbers;
-  for (uint32_t i = 0; i < chain.residueCount; ++i) numbers.push_back(chain.residues[i].rotamerNumber);
+  for (uint32_t i = 0; i < chain.residueCount; ++i)
+    numbers.push_back(chain.residues[i].rotamerNumber);
   return numbers;
 }
 
@@ -229,12 +233,13 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  std::printf("All chains: exact chi1 %.1f%% (%u), chi1+2 %.1f%% (%u); greedy chi1 %.1f%%, "
-              "chi1+2 %.1f%%\n",
-              Percent(totalExact.chi1Right, totalExact.chi1), totalExact.chi1,
-              Percent(totalExact.chi12Right, totalExact.chi12), totalExact.chi12,
-              Percent(totalGreedy.chi1Right, totalGreedy.chi1),
-              Percent(totalGreedy.chi12Right, totalGreedy.chi12));
+  std::printf(
+      "All chains: exact chi1 %.1f%% (%u), chi1+2 %.1f%% (%u); greedy chi1 %.1f%%, "
+      "chi1+2 %.1f%%\n",
+      Percent(totalExact.chi1Right, totalExact.chi1), totalExact.chi1,
+      Percent(totalExact.chi12Right, totalExact.chi12), totalExact.chi12,
+      Percent(totalGreedy.chi1Right, totalGreedy.chi1),
+      Percent(totalGreedy.chi12Right, totalGreedy.chi12));
   benchmark::Shutdown();
   return 0;
 }

@@ -3,19 +3,19 @@
 #include "sidechain/greedy_build.h"
 
 #include <cfloat>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "energy/torsions.h"
 #include "pdb/chain.h"
+#include "sidechain/clash_energy.h"
 #include "sidechain/packer.h"
 #include "sidechain/packer_candidates.h"
 #include "sidechain/packer_graph.h"
-#include "support/logger.h"
-#include "sidechain/clash_energy.h"
 #include "sidechain/rotamer_library.h"
 #include "sidechain/side_chain_placement.h"
+#include "support/logger.h"
 
 namespace pelorvaine {
 
@@ -31,8 +31,7 @@ bool Defined(double angle) { return angle >= -M_PI && angle <= M_PI; }
 
 // One candidate scored against the environment as it stands.
 void Score(Residue* candidate, const CandidateSource& source, Residue* R, double threshold) {
-  candidate->clashEnergy =
-      RotamerClashEnergy(threshold, source.before, source.after, R, candidate);
+  candidate->clashEnergy = RotamerClashEnergy(threshold, source.before, source.after, R, candidate);
   SetPackingEnergy(candidate);
 }
 
@@ -171,7 +170,7 @@ uint32_t GreedyBuildRotamers(Chain* chain, short first, short last, Chain* refer
     Residue* R = &chain->residues[i];
     int number = ResidueNumber(R);
     if (number < first || number > last) continue;
-    if (R->residueType == kGlycine || R->residueType == 5) continue;
+    if (WithoutSideChain(R->residueType)) continue;
     if (!whole) SetTorsions(chain, R);
     BuildResidue(chain, R, reference);
   }

@@ -5,23 +5,23 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
-#include "pdb/chain.h"
 #include "energy/disulphide.h"
 #include "energy/residue_prescreens.h"
+#include "pdb/chain.h"
 #include "pdb/completion.h"
+#include "sidechain/clash_energy.h"
 #include "sidechain/greedy_build.h"
 #include "sidechain/packer_candidates.h"
 #include "sidechain/packer_graph.h"
 #include "sidechain/packer_reduction.h"
-#include "support/logger.h"
-#include "sidechain/clash_energy.h"
 #include "sidechain/rotamer_library.h"
 #include "sidechain/side_chain_placement.h"
+#include "support/logger.h"
 
 namespace pelorvaine {
 
@@ -110,8 +110,7 @@ bool NoneActive() {
 // Calls a reduction phase until it changes nothing; true when it changed
 // something.
 template <typename Phase>
-bool RepeatPhase(Phase phase, const char* label, const uint32_t& passes, double t0,
-                 double* total) {
+bool RepeatPhase(Phase phase, const char* label, const uint32_t& passes, double t0, double* total) {
   bool changed = false;
   for (;;) {
     CountActive();
@@ -133,11 +132,11 @@ bool RunReductionPhases(double t0, PackingReport* report) {
   const ReductionState& passes = Reduction();
   for (;;) {
     if (NoneActive()) return true;
-    bool changed = RepeatPhase(ResidueReduction, "Residue reduction",
-                               passes.residueReductionPasses, t0, &report->residueReduction);
+    bool changed = RepeatPhase(ResidueReduction, "Residue reduction", passes.residueReductionPasses,
+                               t0, &report->residueReduction);
     if (NoneActive()) return true;
-    changed |= RepeatPhase(RotamerReduction, "Rotamer reduction", passes.rotamerReductionPasses,
-                           t0, &report->rotamerReduction);
+    changed |= RepeatPhase(RotamerReduction, "Rotamer reduction", passes.rotamerReductionPasses, t0,
+                           &report->rotamerReduction);
     if (NoneActive()) return true;
     if (changed) continue;
     double start = ProcessorSeconds();
@@ -149,6 +148,7 @@ bool RunReductionPhases(double t0, PackingReport* report) {
 
 namespace {
 
+constexpr ResidueType kCysteine = 1;
 constexpr double kScreenThreshold = 50.0;
 constexpr double kNoThreshold = FLT_MAX;
 
@@ -268,8 +268,8 @@ void ScoreLibraryCandidates(Residue* R, const CandidateSource& source,
       return;
     }
     const Residue* c = slots[best];
-    WarnMsg(2, "Sub-optimal rotamer for residue %s %4d : VDW %8.6f + RE %8.6f = %f",
-            ResidueName(R), ResidueNumber(R), c->clashEnergy, c->rotamerEnergy, c->packerEnergy);
+    WarnMsg(2, "Sub-optimal rotamer for residue %s %4d : VDW %8.6f + RE %8.6f = %f", ResidueName(R),
+            ResidueNumber(R), c->clashEnergy, c->rotamerEnergy, c->packerEnergy);
   }
   std::qsort(slots.data(), slots.size(), sizeof(Residue*), rotamersByPackingEnergyAscending);
 }
@@ -309,7 +309,7 @@ BuildCounts BuildRotamers(Chain* chain, int keepExisting) {
   BuildCounts counts;
   for (uint32_t i = 0; i < chain->residueCount; ++i) {
     Residue* R = &chain->residues[i];
-    if (R->residueType == kGlycine || R->residueType == 5) continue;
+    if (WithoutSideChain(R->residueType)) continue;
     uint32_t n = PackableType(R->residueType) ? BuildResidueCandidates(R, keepExisting) : 0;
     if (n == 0) {
       ReportUnbuiltResidue(R);
@@ -386,7 +386,8 @@ uint32_t CountInteractions(Chain* chain) {
       g.superResidues[j].neighbours.push_back(i);
       ++pairs;
       DisulphideCandidate bond;
-      if (R->residueType == 1 && S->residueType == 1 && BestDisulphide(R, S, &bond)) {
+      if (R->residueType == kCysteine && S->residueType == kCysteine &&
+          BestDisulphide(R, S, &bond)) {
         bonds.push_back(bond);
       }
     }
@@ -400,7 +401,7 @@ void ReportCandidates(Chain* chain) {
   for (uint32_t i = 0; i < chain->residueCount; ++i) {
     const Residue* R = &chain->residues[i];
     unsigned number = static_cast<unsigned>(ResidueNumber(R));
-    if (!PackableType(R->residueType) && (R->residueType == kGlycine || R->residueType == 5)) {
+    if (WithoutSideChain(R->residueType)) {
       InfoMsg(0, "  %s %4u", ResidueName(R), number);
       continue;
     }

@@ -6,11 +6,11 @@
 
 #include "pdb/chain.h"
 #include "pdb/names.h"
-#include "sidechain/packer_graph.h"
-#include "support/logger.h"
 #include "sidechain/clash_energy.h"
+#include "sidechain/packer_graph.h"
 #include "sidechain/rotamer_library.h"
 #include "sidechain/side_chain_placement.h"
+#include "support/logger.h"
 
 namespace pelorvaine {
 
@@ -34,8 +34,11 @@ Residue* Outward(Residue* r, bool twoSteps, bool previous) {
 
 }  // namespace
 
-bool PackableType(int type) { return type >= 0 && type < kAminoAcidCount && type != kGlycine &&
-                                      type != kAlanine; }
+bool WithoutSideChain(int type) { return type == kGlycine || type == kAlanine; }
+
+bool PackableType(int type) {
+  return type >= 0 && type < kAminoAcidCount && !WithoutSideChain(type);
+}
 
 const char* ResidueName(const Residue* R) { return ResidueNameFromTypeStatic(R->residueType); }
 
@@ -61,8 +64,8 @@ bool PrepareCandidateSource(Residue* R, CandidateSource* source) {
   source->bbdep = Defined(R->phi) && Defined(R->psi);
   if (RotamerLibraryMissing(source->bbdep)) {
     if (source->bbdep) {
-      ErrorMsg(0, "No rotamers for residue %s %4d (%5.1f,%5.1f)", ResidueName(R),
-               ResidueNumber(R), R->phi, R->psi);
+      ErrorMsg(0, "No rotamers for residue %s %4d (%5.1f,%5.1f)", ResidueName(R), ResidueNumber(R),
+               R->phi, R->psi);
     } else {
       ErrorMsg(0, "No rotamers for residue %s %4d", ResidueName(R), ResidueNumber(R));
     }
@@ -110,14 +113,13 @@ void ReportChosenRotamers(Chain* chain, short first, short last) {
     const Residue* R = &chain->residues[i];
     int number = ResidueNumber(R);
     if (number < first || number > last) continue;
-    if (R->residueType == kGlycine || R->residueType == 5) {
+    if (WithoutSideChain(R->residueType)) {
       InfoMsg(0, "  %s %4u", ResidueName(R), static_cast<unsigned>(number));
       continue;
     }
-    InfoMsg(0, "  %s %4u  %2u / %2u == %6u (%8.6f)", ResidueName(R),
-            static_cast<unsigned>(number), static_cast<unsigned>(R->packerIndex + 1),
-            LibraryRotamerCount(R->residueType), static_cast<unsigned>(R->rotamerNumber),
-            R->packerWeight);
+    InfoMsg(0, "  %s %4u  %2u / %2u == %6u (%8.6f)", ResidueName(R), static_cast<unsigned>(number),
+            static_cast<unsigned>(R->packerIndex + 1), LibraryRotamerCount(R->residueType),
+            static_cast<unsigned>(R->rotamerNumber), R->packerWeight);
   }
 }
 

@@ -20,6 +20,9 @@ struct CandidateSource {
   Residue* after = nullptr;
 };
 
+// GLY and ALA: no side chain beyond CB to build.
+bool WithoutSideChain(int type);
+
 // A residue type with a rotamer library entry: 0..19 other than GLY and ALA.
 // Any other value (-1 for an unknown name, 20 and up) is not handled.
 bool PackableType(int type);

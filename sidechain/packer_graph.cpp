@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "pdb/chain.h"
-#include "support/logger.h"
 #include "sidechain/clash_energy.h"
 #include "sidechain/rotamer_library.h"
 #include "sidechain/side_chain_placement.h"
+#include "support/logger.h"
 
 namespace pelorvaine {
 

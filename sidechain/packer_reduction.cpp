@@ -64,7 +64,8 @@ uint32_t ArgMin(uint32_t i, F f, double* minimum) {
 
 void FixToBestState(uint32_t i) {
   double ignored = 0.0;
-  ApplySuperRotamer(i, ArgMin(i, [&](uint32_t v) { return SelfEnergy(i, v); }, &ignored));
+  ApplySuperRotamer(i, ArgMin(
+                           i, [&](uint32_t v) { return SelfEnergy(i, v); }, &ignored));
 }
 
 void EliminateAgainstOne(uint32_t i, uint32_t j) {
@@ -300,11 +301,11 @@ void ReportUnification(uint32_t a, uint32_t b, uint32_t k) {
   bool aChain = ChainResidueNumber(a, &ra);
   bool bChain = ChainResidueNumber(b, &rb);
   if (aChain && bChain) {
-    InfoMsg(0, "Unify residues i=%u (%hd) - j=%u (%hd) -> k=%u : Rotamers %u * %u => %u", a, ra,
-            b, rb, k, na, nb, na * nb);
+    InfoMsg(0, "Unify residues i=%u (%hd) - j=%u (%hd) -> k=%u : Rotamers %u * %u => %u", a, ra, b,
+            rb, k, na, nb, na * nb);
   } else if (aChain) {
-    InfoMsg(0, "Unify residues i=%u (%hd) - j=%u -> k=%u : Rotamers %u * %u => %u", a, ra, b, k,
-            na, nb, na * nb);
+    InfoMsg(0, "Unify residues i=%u (%hd) - j=%u -> k=%u : Rotamers %u * %u => %u", a, ra, b, k, na,
+            nb, na * nb);
   } else {
     InfoMsg(0, "Unify residues i=%u - j=%u -> k=%u : Rotamers %u * %u => %u", a, b, k, na, nb,
             na * nb);
@@ -427,8 +428,8 @@ void ReplayDegreeOne(const operation& op) {
   for (auto row = op.combinations.rbegin(); row != op.combinations.rend(); ++row) {
     if (row->id2 != chosen) continue;
     if (!ApplyById(op.node1, row->id1)) {
-      ErrorMsg(0, "Unable to resolve operation %d : %u (%u) => %u (%u)", op.type, op.node2,
-               chosen, op.node1, row->id1);
+      ErrorMsg(0, "Unable to resolve operation %d : %u (%u) => %u (%u)", op.type, op.node2, chosen,
+               op.node1, row->id1);
     }
     return;
   }
@@ -442,8 +443,8 @@ void ReplayDegreeTwo(const operation& op) {
   for (auto row = op.combinations.rbegin(); row != op.combinations.rend(); ++row) {
     if (row->id2 != chosen2 || row->id3 != chosen3) continue;
     if (!ApplyById(op.node1, row->id1)) {
-      ErrorMsg(0, "Unable to resolve operation %d : %u (%u), %u (%u) => %u (%u)", op.type,
-               op.node2, chosen2, op.node3, chosen3, op.node1, row->id1);
+      ErrorMsg(0, "Unable to resolve operation %d : %u (%u), %u (%u) => %u (%u)", op.type, op.node2,
+               chosen2, op.node3, chosen3, op.node1, row->id1);
     }
     return;
   }
@@ -456,8 +457,8 @@ void ReplayUnification(const operation& op) {
   for (auto row = op.combinations.rbegin(); row != op.combinations.rend(); ++row) {
     if (row->id3 != chosen) continue;
     if (!ApplyById(op.node1, row->id1) || !ApplyById(op.node2, row->id2)) {
-      ErrorMsg(0, "Unable to resolve operation %d : %u (%u) => %u (%u), %u (%u)", op.type,
-               op.node3, chosen, op.node1, row->id1, op.node2, row->id2);
+      ErrorMsg(0, "Unable to resolve operation %d : %u (%u) => %u (%u), %u (%u)", op.type, op.node3,
+               chosen, op.node1, row->id1, op.node2, row->id2);
     }
     return;
   }

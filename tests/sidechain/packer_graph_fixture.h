@@ -72,8 +72,7 @@ inline int32_t SyntheticRotamerNumber(unsigned i, unsigned k) { return 100 * (i 
 // residues linked and the links refreshed.
 class SyntheticPacking {
  public:
-  explicit SyntheticPacking(const std::vector<SyntheticResidue>& residues)
-      : residues_(residues) {
+  explicit SyntheticPacking(const std::vector<SyntheticResidue>& residues) : residues_(residues) {
     static const char* names[4] = {" N  ", " CA ", " C  ", " CB "};
     static const double offsets[4][3] = {{0, 0, 0}, {1.46, 0, 0}, {2.0, 1.4, 0}, {1.9, -0.8, 1.2}};
     for (unsigned i = 0; i < residues.size(); ++i) {

@@ -36,8 +36,8 @@ TEST(PackerReduction, MatchesExhaustiveSearchOnRandomGraphs) {
     std::vector<int> chosen = Solve(packing);
     for (int k : chosen) ASSERT_GE(k, 0) << "seed " << seed;
     double expected = packing.ExhaustiveMinimum();
-    EXPECT_NEAR(packing.Total(chosen), expected, 1e-9) << "seed " << seed << ", " << n
-                                                       << " residues";
+    EXPECT_NEAR(packing.Total(chosen), expected, 1e-9)
+        << "seed " << seed << ", " << n << " residues";
     unified += Reduction().unificationPasses > 0;
   }
   // The seeds reach the merge phase too, not only the exact eliminations.

@@ -46,7 +46,8 @@ void LoadChainLibrary(const TempDir& dir, Chain& chain) {
 std::vector<int32_t> RotamerNumbers(Chain& chain) {
   chain.AssignResidues(true, true);
   std::vector<int32_t> numbers;
-  for (uint32_t i = 0; i < chain.residueCount; ++i) numbers.push_back(chain.residues[i].rotamerNumber);
+  for (uint32_t i = 0; i < chain.residueCount; ++i)
+    numbers.push_back(chain.residues[i].rotamerNumber);
   return numbers;
 }
 
@@ -201,7 +202,8 @@ TEST(PackSideChains, KeepExistingGivesEachCompleteResidueItsOwnSlot) {
       LoadChainLibrary(dir, *chain);
     }
     std::vector<std::vector<double>> before;
-    for (const Atom* a = chain->firstAtom; a; a = a->next) before.push_back({a->coord[0], a->coord[1], a->coord[2]});
+    for (const Atom* a = chain->firstAtom; a; a = a->next)
+      before.push_back({a->coord[0], a->coord[1], a->coord[2]});
     PackSideChains(chain.get(), 0, 1);
     chain->AssignResidues(true, true);
     for (uint32_t i = 0; i < chain->residueCount; ++i) {

@@ -31,8 +31,8 @@ inline std::vector<std::vector<double>> TestRotamers(int type) {
   if (type == 12) return {{30.0, -35.0}, {-30.0, 40.0}};  // PRO
   const double chi1[12] = {-65, -177, 62, -95, -35, 150, 90, 30, -125, -155, 120, 0};
   bool aromatic = type == 4 || type == 6 || type == 18 || type == 19;
-  const std::vector<double> chi2 = aromatic ? std::vector<double>{90.0, -85.0, 0.0}
-                                            : std::vector<double>{180.0, 65.0, -65.0};
+  const std::vector<double> chi2 =
+      aromatic ? std::vector<double>{90.0, -85.0, 0.0} : std::vector<double>{180.0, 65.0, -65.0};
   int n = ChiCount(type);
   for (double c1 : chi1) {
     if (n == 1) {
