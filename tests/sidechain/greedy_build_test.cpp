@@ -158,6 +158,18 @@ TEST(GreedyBuild, AReferenceRotamerInTheSameBinsIsTriedFirst) {
   }
 }
 
+TEST(GreedyBuild, AReferenceChainShorterThanTheChainIsReadOnlyWhereItHasResidues) {
+  SerineFixture fixture;
+  if (!fixture.chain()) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  TempDir dir;
+  SerineFixture::LoadLibrary(dir);
+  // One residue only: the serine's index lies beyond it.
+  Chain reference;
+  reference.AppendAtom(new Atom(0, 0, 0, " CA ", "GLY", 36, ' '));
+  GreedyBuildRotamers(fixture.chain(), -1000, 1000, &reference);
+  EXPECT_EQ(Serine(fixture.chain())->packerIndex, 1);
+}
+
 TEST(GreedyBuild, APartialRangeLeavesTheRestAlone) {
   auto chain = testing::ReadAtomRecords(testing::DataPath("pdb-entries/1hpv_A.pdb"));
   if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
