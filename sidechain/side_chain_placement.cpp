@@ -110,9 +110,11 @@ int PlaceRotamer(Residue* residue, unsigned index, int library) {
 }
 
 int PlaceRotamerOnResidue(Chain* chain, Residue* residue, unsigned index, int library) {
+  const Atom* lastBefore = residue->lastAtom;
   const int result = PlaceInResidue(residue, index, library);
-  // Atoms were linked in behind the chain's back.
-  if (chain != nullptr) chain->RecountAtoms();
+  // Every atom added was linked in after the residue's last atom, behind
+  // the chain's back.
+  if (chain != nullptr && residue->lastAtom != lastBefore) chain->RecountAtoms();
   return result;
 }
 

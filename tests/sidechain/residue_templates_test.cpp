@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdb/atom.h"
@@ -193,6 +194,66 @@ TEST(ResidueTemplates, BuiltTemplatesHaveTheBuildersGeometry) {
     std::unique_ptr<Chain> chain(factory());
     for (const char* name : {" N  ", " CA ", " C  ", " O  ", " CB "}) {
       EXPECT_LT(Distance(NamedAtom(*chain, name), NamedAtom(*alanine, name)), 1e-9);
+    }
+  }
+}
+
+// The measured templates: every bond of the backbone and of the rings at a
+// length that chemistry allows (a mistyped coordinate would break one).
+TEST(ResidueTemplates, MeasuredTemplatesHaveChemicalBondLengths) {
+  struct Bonds {
+    Chain* (*factory)();
+    std::vector<std::pair<const char*, const char*>> pairs;
+  };
+  const std::vector<std::pair<const char*, const char*>> backbone = {
+      {" N  ", " CA "}, {" CA ", " C  "}, {" C  ", " O  "}, {" CA ", " CB "}};
+  const Bonds rings[] = {
+      {PhenylalanineTemplate,
+       {{" CB ", " CG "},
+        {" CG ", " CD1"},
+        {" CG ", " CD2"},
+        {" CD1", " CE1"},
+        {" CD2", " CE2"},
+        {" CE1", " CZ "},
+        {" CE2", " CZ "}}},
+      {TyrosineTemplate,
+       {{" CB ", " CG "},
+        {" CG ", " CD1"},
+        {" CG ", " CD2"},
+        {" CD1", " CE1"},
+        {" CD2", " CE2"},
+        {" CE1", " CZ "},
+        {" CE2", " CZ "},
+        {" CZ ", " OH "}}},
+      {HistidineTemplate,
+       {{" CB ", " CG "},
+        {" CG ", " ND1"},
+        {" CG ", " CD2"},
+        {" ND1", " CE1"},
+        {" CD2", " NE2"},
+        {" CE1", " NE2"}}},
+      {TryptophanTemplate,
+       {{" CB ", " CG "},
+        {" CG ", " CD1"},
+        {" CG ", " CD2"},
+        {" CD1", " NE1"},
+        {" NE1", " CE2"},
+        {" CD2", " CE2"},
+        {" CD2", " CE3"},
+        {" CE2", " CZ2"},
+        {" CE3", " CZ3"},
+        {" CZ2", " CH2"},
+        {" CZ3", " CH2"}}},
+      {AlanineTemplate, {}},
+  };
+  for (const Bonds& bonds : rings) {
+    std::unique_ptr<Chain> chain(bonds.factory());
+    std::vector<std::pair<const char*, const char*>> pairs = backbone;
+    pairs.insert(pairs.end(), bonds.pairs.begin(), bonds.pairs.end());
+    for (const auto& [a, b] : pairs) {
+      const double d = Distance(NamedAtom(*chain, a), NamedAtom(*chain, b));
+      EXPECT_GT(d, 1.2) << chain->firstAtom->resName << a << b;
+      EXPECT_LT(d, 1.65) << chain->firstAtom->resName << a << b;  // PHE, TYR CA-CB: 1.60
     }
   }
 }

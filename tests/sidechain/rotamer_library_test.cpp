@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/logger.h"
@@ -317,15 +318,28 @@ TEST(RotamerLibrary, DumpWrittenFieldByFieldAndReadInDumpMode) {
   WritePlain(dir.File("dump-as.txt"), bytes);
   const std::string dump = dir.File("dump");
   const std::string copy = dir.File("dump-as.txt");
-  ExpectInChild(nullptr, nullptr, nullptr, dump.c_str(), [&dump, &copy] {
-    int first = -1, second = -1;
+  // A dump whose records have no place in the indexes: type 25, phi -4 rad.
+  std::string bad;
+  for (const auto& [type, phi] : {std::pair<int16_t, double>{25, 0.0}, {kSer, -4.0}, {kSer, 0.0}}) {
+    RawRecord r;
+    r.type = type;
+    r.phi = phi;
+    bad += testing::EncodeRaw(r);
+  }
+  const std::string badDump = dir.File("bad.dump");
+  WritePlain(badDump, bad);
+  ExpectInChild(nullptr, nullptr, nullptr, dump.c_str(), [&dump, &copy, &badDump] {
+    int first = -1, second = -1, third = -1;
     const bool path = std::string(BbdepLibraryPath()) == dump;
     const std::string read = ReadBbdep(dump, 0.0, &first);
     const bool dumped = first == 1 && BbdepRotamerCount() == 5 &&
                         Contains(read, "Successfully read 5 bbdep rotamers (2 categories)");
     ReadBbdep(copy, 0.0, &second);
-    return path && dumped && second == 1 && BbdepRotamerCount() == 5 &&
-           BbdepRotamer(4)->rank == 2 && BbdepLastRotamer(kSer, -50 * kDeg, -40 * kDeg) == 4;
+    const bool again = second == 1 && BbdepRotamerCount() == 5 && BbdepRotamer(4)->rank == 2 &&
+                       BbdepLastRotamer(kSer, -50 * kDeg, -40 * kDeg) == 4;
+    const std::string skipped = ReadBbdep(badDump, 0.0, &third);
+    return path && dumped && again && third == 1 && BbdepRotamerCount() == 1 &&
+           Contains(skipped, "2 records of a residue type outside 0..19 or without a torsion");
   });
   // A dump that cannot be written is reported and the read goes on.
   EXPECT_TRUE(Contains(ReadBbdep(dir.File("lib"), 0.9, &result, dir.File("no/dir").c_str()),

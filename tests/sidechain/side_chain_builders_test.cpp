@@ -356,6 +356,8 @@ TEST(SideChainBuilders, RealSideChainsRebuiltFromTheirOwnChis) {
                 sorted[sorted.size() / 2], sorted.back());
   }
   std::sort(all.begin(), all.end());
+  std::printf("all: %zu side chains, median RMSD %.3f, largest %.3f\n", all.size(),
+              all[all.size() / 2], all.back());
   EXPECT_LT(all[all.size() / 2], 0.3);
   EXPECT_LT(all.back(), 1.0);
 }

@@ -123,6 +123,7 @@ TEST(SideChainPlacement, OnResidueInAChainKeepsTheChainInStep) {
   TemplateChain glycine(kGly);
   EXPECT_EQ(PlaceRotamerOnResidue(glycine.chain.get(), glycine.residue, 0, 0), 1);
   EXPECT_EQ(glycine.chain->atomCount, 4u);
+  EXPECT_NE(glycine.chain->cacheFlags & kCacheResidues, 0);  // nothing changed
   TemplateChain noCarbon(kSer);
   noCarbon.chain->DeleteAtom(NamedAtom(*noCarbon.chain, " C  "));
   noCarbon.chain->AssignResidues(true, true);
