@@ -111,7 +111,7 @@ void AllVsAllGdt(ChainList& list, ScoreMatrix* gdt, IdList* ids) {
   });
 }
 
-ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions) {
+ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions, PositionSink* sink) {
   ComparisonTables t;
   ModelRecords models = ExtractAll(list, 0, &t.scores, &t.ids);
   const std::uint32_t count = t.size();
@@ -123,7 +123,7 @@ ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions) {
   }
   if (keepSuperpositions) {
     if (!t.transforms.Resize(count)) AbendMsg("Cannot allocate the superpositions of %u models", count);
-    if (!t.positions.Resize(count))
+    if (sink == nullptr && !t.positions.Resize(count))
       AbendMsg("Cannot allocate the matched positions of %u models", count);
     for (std::uint32_t k = 0; k < count; ++k)
       if (models.records[k].count > kMaxPositionIndex + 1)
@@ -159,7 +159,12 @@ ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions) {
       for (const SolutionPair& p : firstPairs.pairs)
         matched.push_back({static_cast<std::uint16_t>(p.predictionIndex),
                            static_cast<std::uint16_t>(p.experimentIndex)});
-      t.positions.Append(i, j, matched.data(), static_cast<std::uint32_t>(matched.size()));
+      const auto listed = static_cast<std::uint32_t>(matched.size());
+      if (sink != nullptr) {
+        sink->Take(i, j, matched.data(), listed);
+      } else {
+        t.positions.Append(i, j, matched.data(), listed);
+      }
     }
     t.rmsd.at(j, i) = t.rmsd.at(i, j);
     t.pairs.at(j, i) = t.pairs.at(i, j);

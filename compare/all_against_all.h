@@ -14,10 +14,19 @@ class ChainList;
 void AllVsAllRmsd(ChainList& list, ScoreMatrix* rmsd, IdList* ids, PairMatrix* pairs,
                   ScoreMatrix* urmsd, bool backbone, unsigned urmsdWord);
 void AllVsAllGdt(ChainList& list, ScoreMatrix* gdt, IdList* ids);
+// Takes the matched positions of every pair as the run finishes it, in the
+// run's order: entry (i, j), j < i, as PositionTable::Append would.
+class PositionSink {
+ public:
+  virtual ~PositionSink() = default;
+  virtual void Take(std::uint32_t i, std::uint32_t j, const PositionPair* pairs, std::uint32_t count) = 0;
+};
+
 // The superpositions and matched positions are kept only with
 // keepSuperpositions: only a full MaxSub file needs them, and they cost
-// memory quadratic in the models.
-ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions);
+// memory quadratic in the models. Given a sink, the positions go to it as
+// the pairs finish instead of into the tables.
+ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions, PositionSink* positions = nullptr);
 
 }  // namespace pelorvaine
 

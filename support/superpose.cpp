@@ -3,26 +3,12 @@
 #include "support/superpose.h"
 
 #include <cmath>
-#include <memory>
 
 #include "support/geometry.h"
 
 namespace pelorvaine {
 
 namespace {
-
-// Work buffers: x, y, z of point 0, then of point 1, ...
-struct SuperposeBuffers {
-  int capacity = 0;
-  std::unique_ptr<double[]> first;
-  std::unique_ptr<double[]> second;
-};
-
-// One set per thread, so that fits on different threads never share them.
-SuperposeBuffers& Buffers() {
-  thread_local SuperposeBuffers buffers;
-  return buffers;
-}
 
 constexpr double kSqrt3 = 1.73205080756888;
 constexpr double kDegenerateLimit = 0.01;
@@ -209,16 +195,14 @@ void SumCoordinates(int n, const double* x1, const double* y1, const double* z1,
   }
 }
 
-// Copies both sets into the work buffers, less their centres (sum / n when
-// sums are given, else zero), and sums the correlation of the centred points
-// on the way. With fewer than one point the fit fails: false, U the
-// identity and e 0.
+// Sums the correlation of both sets less their centres (sum / n when sums
+// are given, else zero), point by point. With fewer than one point the fit
+// fails: false, U the identity and e 0.
 bool CentreAndFit(int n, const double* x1, const double* y1, const double* z1, const double* x2,
                   const double* y2, const double* z2, const double* sum1, const double* sum2, int mode,
                   double c1[3], double c2[3], double* e, double U[9]) {
   SetIdentity(U);
   *e = 0.0;
-  EnsureSuperposeBuffers(n);
   for (int i = 0; i < 3; ++i) c1[i] = c2[i] = 0.0;
   if (n < 1) return false;
   if (sum1 != nullptr) {
@@ -227,17 +211,11 @@ bool CentreAndFit(int n, const double* x1, const double* y1, const double* z1, c
       c2[i] = sum2[i] / n;
     }
   }
-  double* a = Buffers().first.get();
-  double* b = Buffers().second.get();
   Correlation c;
   const double c10 = c1[0], c11 = c1[1], c12 = c1[2], c20 = c2[0], c21 = c2[1], c22 = c2[2];
   for (int m = 0; m < n; ++m) {
     const double p0 = x1[m] - c10, p1 = y1[m] - c11, p2 = z1[m] - c12;
     const double q0 = x2[m] - c20, q1 = y2[m] - c21, q2 = z2[m] - c22;
-    double* x = a + 3 * m;
-    double* y = b + 3 * m;
-    x[0] = p0, x[1] = p1, x[2] = p2;
-    y[0] = q0, y[1] = q1, y[2] = q2;
     c.Add(p0, p1, p2, q0, q1, q2);
   }
   SolveRotation(c, mode, e, U);
@@ -255,14 +233,6 @@ bool CentreAndFit(int n, const double* x1, const double* y1, const double* z1, c
 }
 
 }  // namespace
-
-void EnsureSuperposeBuffers(int n) {
-  SuperposeBuffers& buffers = Buffers();
-  if (buffers.capacity >= n) return;
-  buffers.first.reset(new double[3 * static_cast<std::size_t>(n)]);
-  buffers.second.reset(new double[3 * static_cast<std::size_t>(n)]);
-  buffers.capacity = n;
-}
 
 int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, double* e, double U[9]) {
   SetIdentity(U);

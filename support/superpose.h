@@ -1,13 +1,10 @@
 // Least-squares superposition of two point sets: Kabsch's rotation in closed
-// form (W. Kabsch, Acta Cryst. A32 (1976) 922; A34 (1978) 827), over
-// process-wide work buffers that grow and are reused.
+// form (W. Kabsch, Acta Cryst. A32 (1976) 922; A34 (1978) 827). The fits keep
+// no state between calls.
 #ifndef PELORVAINE_SUPPORT_SUPERPOSE_H
 #define PELORVAINE_SUPPORT_SUPERPOSE_H
 
 namespace pelorvaine {
-
-// Grows both work buffers to hold n points (contents are not kept).
-void EnsureSuperposeBuffers(int n);
 
 // X and Y: n centred points, 3 doubles each. Sets *e to the least sum of
 // squared distances over proper rotations and, when mode is not 0, U to the

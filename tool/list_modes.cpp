@@ -14,8 +14,8 @@
 #include "compare/all_against_all.h"
 #include "compare/contacts.h"
 #include "compare/engine_context.h"
-#include "compare/relative_rmsd.h"
 #include "compare/pair_scores.h"
+#include "compare/relative_rmsd.h"
 #include "compare/residue_mapping.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
@@ -24,6 +24,7 @@
 #include "support/logger.h"
 #include "tool/distance_file.h"
 #include "tool/maxsub_file.h"
+#include "tool/position_spool.h"
 #include "tool/rasmol_script.h"
 #include "tool/stopwatch.h"
 
@@ -34,7 +35,7 @@ namespace {
 const char kRule[] = "======================================";
 // Side-chain reference atoms (C-beta, C-alpha of glycine) stand for their
 // residues in the contact lists.
-constexpr unsigned kContactAtoms = 0x4000000;
+constexpr AtomFlags kContactAtoms = kFlagSideChainRef;
 
 const char* NameOf(const Chain* chain) {
   return chain != nullptr && chain->fileName != nullptr ? chain->fileName : "";
@@ -96,7 +97,7 @@ ListRead ReadModelList(const ToolOptions& tool) {
   ListRead read{tool.readOptions, std::make_unique<ChainList>()};
   if (tool.contactScores) read.word |= kReadBackboneAndCB;
   if (tool.kind == ScoreKind::kRmsd && tool.backbone) read.word |= kReadBackboneAndCB;
-  if (tool.kind == ScoreKind::kMaxSub && tool.allAtoms) read.word |= 0x8;
+  if (tool.kind == ScoreKind::kMaxSub && tool.allAtoms) read.word |= kReadAllAtoms;
   unsigned counter = 0;
   if (ReadChainListFile(tool.listFile, *read.list, counter, read.word, nullptr, 0, 1) == 0) {
     if (tool.kind == ScoreKind::kRmsd) AbendMsg("Failed to read PDB list file '%s'", tool.listFile);
@@ -387,8 +388,16 @@ void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   // Superpositions and matched positions cost memory quadratic in the
   // models; only the full MaxSub file needs them.
   const bool full = tool.resultsFile != nullptr;
+  // The matched positions of every pair go to a spool beside the file as the
+  // pairs finish; without one (no temporary file can be made there) they
+  // stay in memory.
+  std::unique_ptr<PositionSpool> spool;
+  if (full) {
+    spool = std::make_unique<PositionSpool>(tool.resultsFile, list.count);
+    if (!spool->ok()) spool.reset();
+  }
   StartStopwatch();
-  ComparisonTables tables = AllVsAllMaxSub(list, full);
+  ComparisonTables tables = AllVsAllMaxSub(list, full, spool.get());
   ReportCpuTime();
   const ScoreMatrix& scores = tables.scores;
   const ScoreMatrix& rmsd = tables.rmsd;
@@ -410,7 +419,11 @@ void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   }
   if (tool.printAverages && count > 0)
     InfoMsg(0, "All-vs-All average = %.3f (count = %d)", sum / count, count);
-  if (full) WriteMaxSubFile(tool.resultsFile, list, tables);
+  if (spool) {
+    WriteMaxSubFile(tool.resultsFile, list, tables, *spool);
+  } else if (full) {
+    WriteMaxSubFile(tool.resultsFile, list, tables);
+  }
   if (tool.liteResultsFile) WriteMaxSubLiteFile(tool.liteResultsFile, list, tables);
   PrintJuryTable(tool, scores, pairs, ids, list);
   if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &tables.scores, ids, 1.0, &list);

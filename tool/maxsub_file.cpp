@@ -16,6 +16,7 @@
 #include "support/logger.h"
 #include "support/options.h"
 #include "support/strings.h"
+#include "tool/position_spool.h"
 #include "tool/record_file.h"
 
 namespace pelorvaine {
@@ -68,14 +69,34 @@ void WriteTransRecord(std::FILE* out, long id1, long id2, double score12, double
 
 }  // namespace
 
-int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTables& tables) {
+namespace {
+
+// The position records of a full file from the tables in memory.
+class TablePositions {
+ public:
+  explicit TablePositions(const PositionTable& table) : table_(table) {}
+  std::uint32_t Count(std::uint32_t i, std::uint32_t j) const { return table_.Get(i, j).count; }
+  bool CopyTo(std::uint32_t i, std::uint32_t j, std::FILE* out) const {
+    for (const PositionPair& p : table_.Get(i, j))
+      std::fprintf(out, " %u:%u", static_cast<unsigned>(p.predictionIndex),
+                   static_cast<unsigned>(p.experimentIndex));
+    return true;
+  }
+
+ private:
+  const PositionTable& table_;
+};
+
+// The full form over either source of position records.
+template <typename Positions>
+int WriteFullFile(const char* path, const ChainList& list, const ComparisonTables& tables,
+                  Positions& positions) {
   std::FILE* out = OpenForWriting(path);
   if (out == nullptr) return 0;
   const ScoreMatrix* scores = &tables.scores;
   const PairMatrix* pairs = &tables.pairs;
   const IdList* ids = &tables.ids;
   const TransformTable& transforms = tables.transforms;
-  const PositionTable& positions = tables.positions;
   const std::uint32_t n = scores->rows;
   WriteHeader(out, n, "# PDB  : <ID> <Filename>\n");
   WriteChainRecords(out, list, "PDB  :");
@@ -102,7 +123,7 @@ int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTab
       // With several solutions the pair matrix sums their pairs, but the
       // superposition and the positions are those of the first solution:
       // the record gives the count that its position record lists.
-      const std::uint32_t listed = positions.Get(j, i).count;
+      const std::uint32_t listed = positions.Count(j, i);
       const int count = listed != 0 ? static_cast<int>(listed) : pairs->at(i, j);
       WriteTransRecord(out, idI, (*ids)[j], scores->at(i, j), scores->at(j, i), count, first,
                        second, rotation);
@@ -115,21 +136,33 @@ int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTab
   std::fflush(out);
   for (std::uint32_t i = 0; i < n; ++i) {
     for (std::uint32_t j = i + 1; j < n; ++j) {
-      const PositionTable::Span entry = positions.Get(j, i);
-      if (entry.count == 0 && pairs->at(i, j) != 0)
+      if (positions.Count(j, i) == 0 && pairs->at(i, j) != 0)
         AbendMsg("Missing MaxSub positions count for %ld vs. %ld", static_cast<long>((*ids)[i]),
                  static_cast<long>((*ids)[j]));
       std::fprintf(out, "POS  : %6ld %6ld   ", static_cast<long>((*ids)[i]),
                    static_cast<long>((*ids)[j]));
-      for (const PositionPair& p : entry)
-        std::fprintf(out, " %u:%u", static_cast<unsigned>(p.predictionIndex),
-                     static_cast<unsigned>(p.experimentIndex));
+      if (!positions.CopyTo(j, i, out)) {
+        std::fclose(out);
+        AbendMsg("Failed to write MaxSub output file '%s'", path);
+      }
       std::fputc('\n', out);
       std::fflush(out);
     }
   }
   std::fclose(out);
   return 1;
+}
+
+}  // namespace
+
+int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTables& tables) {
+  TablePositions positions(tables.positions);
+  return WriteFullFile(path, list, tables, positions);
+}
+
+int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTables& tables,
+                    PositionSpool& positions) {
+  return WriteFullFile(path, list, tables, positions);
 }
 
 int WriteMaxSubLiteFile(const char* path, const ChainList& list, const ComparisonTables& tables) {

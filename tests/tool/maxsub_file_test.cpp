@@ -15,6 +15,7 @@
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
 #include "tests/tool/tool_run.h"
+#include "tool/position_spool.h"
 
 namespace pelorvaine {
 namespace {
@@ -81,6 +82,22 @@ TEST_F(MaxSubFile, FullFormReadsBackTheSameTables) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 0.05);
     }
   }
+}
+
+// Positions spooled to a temporary file as the pairs finish give the same
+// file as positions held in the tables, and are not held in memory.
+TEST_F(MaxSubFile, SpooledPositionsWriteTheSameFile) {
+  TempDir dir;
+  const std::string inMemory = dir.File("memory.maxsub"), spooled = dir.File("spooled.maxsub");
+  ASSERT_EQ(WriteMaxSubFile(inMemory.c_str(), list_, tables_), 1);
+  PositionSpool spool(spooled.c_str(), list_.count);
+  ASSERT_TRUE(spool.ok());
+  const ComparisonTables streamed = AllVsAllMaxSub(list_, true, &spool);
+  EXPECT_EQ(streamed.positions.size(), 0u);
+  ASSERT_EQ(WriteMaxSubFile(spooled.c_str(), list_, streamed, spool), 1);
+  const std::string expected = testing::ReadWholeFile(inMemory);
+  EXPECT_NE(expected.find("POS  :     10     11    "), std::string::npos);
+  EXPECT_EQ(testing::ReadWholeFile(spooled), expected);
 }
 
 TEST_F(MaxSubFile, LiteFormReadsBackScoresAndPairs) {
