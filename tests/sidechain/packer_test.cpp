@@ -1,0 +1,360 @@
+// The packing driver: keep-existing, disulphides, unknown residue types,
+// the time-limit fall-back, and a whole real chain packed with a small
+// library, checked against the greedy build and for clashes.
+#include "sidechain/packer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pdb/chain.h"
+#include "sidechain/greedy_build.h"
+#include "sidechain/packer_graph.h"
+#include "sidechain/packer_reduction.h"
+#include "sidechain/rotamer_library.h"
+#include "support/logger.h"
+#include "tests/sidechain/packer_graph_fixture.h"
+#include "tests/sidechain/test_rotamer_library.h"
+#include "tests/test_support.h"
+
+namespace pelorvaine {
+namespace {
+
+using testing::DataFile;
+using testing::ReadAtomRecords;
+using testing::TempDir;
+
+std::unique_ptr<Chain> ReadEntry(const std::string& name) {
+  std::string path = DataFile("pdb-entries/" + name);
+  if (path.empty()) return nullptr;
+  return ReadAtomRecords(path);
+}
+
+// Reads a library written for the chain; the chain is left as read.
+void LoadChainLibrary(const TempDir& dir, Chain& chain) {
+  std::string path = dir.File("chain.lib");
+  testing::WriteChainLibrary(path, chain);
+  ReadBbdepRotamerLibrary(path.c_str(), 1.01, nullptr);
+  ASSERT_FALSE(RotamerLibraryMissing(true));
+}
+
+std::vector<int32_t> RotamerNumbers(Chain& chain) {
+  chain.AssignResidues(true, true);
+  std::vector<int32_t> numbers;
+  for (uint32_t i = 0; i < chain.residueCount; ++i)
+    numbers.push_back(chain.residues[i].rotamerNumber);
+  return numbers;
+}
+
+// Side-chain atoms (beyond CB) a complete residue of each type holds.
+const std::vector<std::string>& ExpectedSideChain(int type) {
+  static const std::map<int, std::vector<std::string>> names = {
+      {1, {" SG "}},
+      {2, {" CG ", " OD1", " OD2"}},
+      {3, {" CG ", " CD ", " OE1", " OE2"}},
+      {4, {" CG ", " CD1", " CD2", " CE1", " CE2", " CZ "}},
+      {6, {" CG ", " ND1", " CD2", " CE1", " NE2"}},
+      {7, {" CG1", " CG2", " CD1"}},
+      {8, {" CG ", " CD ", " CE ", " NZ "}},
+      {9, {" CG ", " CD1", " CD2"}},
+      {10, {" CG ", " SD ", " CE "}},
+      {11, {" CG ", " OD1", " ND2"}},
+      {12, {" CG ", " CD "}},
+      {13, {" CG ", " CD ", " OE1", " NE2"}},
+      {14, {" CG ", " CD ", " NE ", " CZ ", " NH1", " NH2"}},
+      {15, {" OG "}},
+      {16, {" OG1", " CG2"}},
+      {17, {" CG1", " CG2"}},
+      {18, {" CG ", " CD1", " CD2", " NE1", " CE2", " CE3", " CZ2", " CZ3", " CH2"}},
+      {19, {" CG ", " CD1", " CD2", " CE1", " CE2", " CZ ", " OH "}},
+  };
+  static const std::vector<std::string> none;
+  auto it = names.find(type);
+  return it == names.end() ? none : it->second;
+}
+
+bool HasAtom(const Residue& r, const std::string& name) {
+  for (const Atom* a = r.firstAtom; a != nullptr; a = a->next) {
+    if (name == a->name) return true;
+    if (a == r.lastAtom) break;
+  }
+  return false;
+}
+
+double HardCore(char a, char b) {
+  auto radius = [](char e) { return e == 'C' ? 1.7 : e == 'N' ? 1.55 : e == 'O' ? 1.4 : 1.85; };
+  return 0.8254 * (radius(a) + radius(b));
+}
+
+bool Heavy(const Atom* a) {
+  char e = a->name[1];
+  return e == 'C' || e == 'N' || e == 'O' || e == 'S';
+}
+
+// Pairs of a new side-chain atom with a heavy atom of another residue that
+// lie inside the hard core, among the pairs the packer scores: side chain
+// with side chain, and side chain with the backbone of residues two or more
+// apart (with the backbone-dependent library the direct neighbours' backbone
+// is left to the library's statistics). Disulphide sulphurs are bonded.
+int HardCoreOverlaps(Chain& chain) {
+  chain.AssignResidues(true, true);
+  int overlaps = 0;
+  for (const Atom* a = chain.firstAtom; a != nullptr; a = a->next) {
+    if ((a->flags & kFlagBackboneGroup) != 0 || !Heavy(a)) continue;
+    for (const Atom* b = chain.firstAtom; b != nullptr; b = b->next) {
+      if (b->residue == a->residue || !Heavy(b)) continue;
+      bool backbone = (b->flags & kFlagBackboneGroup) != 0;
+      if (backbone && std::abs(a->residue->index - b->residue->index) < 2) continue;
+      if (a->name[1] == 'S' && b->name[1] == 'S') continue;
+      double d = Chain::Distance(a, b);
+      if (d < HardCore(a->name[1], b->name[1])) {
+        ++overlaps;
+        ADD_FAILURE() << a->resSeq << a->name << " - " << b->resSeq << b->name << " " << d;
+      }
+    }
+  }
+  return overlaps;
+}
+
+// The packer's objective for the chain's current rotamers, from the
+// candidates of the last exact run: self energies plus every pair energy.
+double PackerObjective(Chain& chain, const std::vector<int32_t>& numbers) {
+  PackerGraph& g = Graph();
+  std::vector<const Residue*> chosen(numbers.size(), nullptr);
+  double total = 0.0;
+  for (uint32_t i = 0; i < numbers.size(); ++i) {
+    if (i >= g.candidates.Size()) break;
+    for (const Residue* c : g.candidates.Slots(i)) {
+      if (c != nullptr && c->rotamerNumber == numbers[i]) chosen[i] = c;
+    }
+    if (chosen[i] != nullptr) total += chosen[i]->packerEnergy;
+  }
+  for (uint32_t i = 0; i < chosen.size(); ++i) {
+    for (uint32_t j = i + 1; j < chosen.size(); ++j) {
+      if (chosen[i] && chosen[j]) total += CandidatePairEnergy(chosen[i], chosen[j]);
+    }
+  }
+  (void)chain;
+  return total;
+}
+
+TEST(PackSideChains, PacksARealChainCompletelyWithoutClashesAndBeatsGreedy) {
+  auto chain = ReadEntry("1hpv_A.pdb");
+  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  TempDir dir;
+  LoadChainLibrary(dir, *chain);
+
+  auto greedyChain = ReadEntry("1hpv_A.pdb");
+  GreedyBuildRotamers(greedyChain.get(), -1000, 1000, nullptr);
+  std::vector<int32_t> greedy = RotamerNumbers(*greedyChain);
+
+  PackSideChains(chain.get(), 0, 0);
+  ASSERT_TRUE(LastPackingReport().exact);
+  std::vector<int32_t> exact = RotamerNumbers(*chain);
+  double exactEnergy = PackerObjective(*chain, exact);
+  double greedyEnergy = PackerObjective(*chain, greedy);
+  EXPECT_LE(exactEnergy, greedyEnergy + 1e-9);
+
+  for (uint32_t i = 0; i < chain->residueCount; ++i) {
+    const Residue& r = chain->residues[i];
+    for (const std::string& name : ExpectedSideChain(r.residueType)) {
+      EXPECT_TRUE(HasAtom(r, name)) << "residue " << r.firstAtom->resSeq << " lacks " << name;
+    }
+    if (!ExpectedSideChain(r.residueType).empty()) {
+      EXPECT_GT(r.rotamerNumber, 0);
+    }
+  }
+  EXPECT_EQ(HardCoreOverlaps(*chain), 0);
+
+  // A second run on a fresh copy gives the same side chains.
+  auto again = ReadEntry("1hpv_A.pdb");
+  PackSideChains(again.get(), 0, 0);
+  EXPECT_EQ(RotamerNumbers(*again), exact);
+  ASSERT_EQ(again->atomCount, chain->atomCount);
+  for (const Atom *a = chain->firstAtom, *b = again->firstAtom; a && b; a = a->next, b = b->next) {
+    ASSERT_STREQ(a->name, b->name);
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(a->coord[k], b->coord[k]);
+  }
+}
+
+TEST(PackSideChains, KeepExistingGivesEachCompleteResidueItsOwnSlot) {
+  auto source = ReadEntry("1hpv_A.pdb");
+  if (!source) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  struct Case {
+    const char* name;
+    bool emptyLibrary;
+  };
+  for (const Case& c : {Case{"empty library range", true}, Case{"library range", false}}) {
+    SCOPED_TRACE(c.name);
+    auto chain = ReadEntry("1hpv_A.pdb");
+    TempDir dir;
+    if (c.emptyLibrary) {
+      // A library of CYS only: every other residue's range is empty.
+      std::string path = dir.File("cys.lib");
+      testing::WriteTypeLibrary(path, 1);
+      ReadBbdepRotamerLibrary(path.c_str(), 1.01, nullptr);
+    } else {
+      LoadChainLibrary(dir, *chain);
+    }
+    std::vector<std::vector<double>> before;
+    for (const Atom* a = chain->firstAtom; a; a = a->next)
+      before.push_back({a->coord[0], a->coord[1], a->coord[2]});
+    PackSideChains(chain.get(), 0, 1);
+    chain->AssignResidues(true, true);
+    for (uint32_t i = 0; i < chain->residueCount; ++i) {
+      const Residue& r = chain->residues[i];
+      if (ExpectedSideChain(r.residueType).empty()) continue;
+      EXPECT_EQ(static_cast<uint32_t>(r.rotamerNumber), kKeptRotamerNumber)
+          << "residue " << r.firstAtom->resSeq;
+    }
+    size_t k = 0;
+    for (const Atom* a = chain->firstAtom; a && k < before.size(); a = a->next, ++k) {
+      EXPECT_DOUBLE_EQ(a->coord[0], before[k][0]);
+    }
+  }
+}
+
+TEST(PackSideChains, KeepExistingRepacksAResidueLackingAnAtom) {
+  auto chain = ReadEntry("1hpv_A.pdb");
+  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  TempDir dir;
+  LoadChainLibrary(dir, *chain);
+  chain->AssignResidues(true, true);
+  Residue* asp = nullptr;
+  for (uint32_t i = 0; i < chain->residueCount && !asp; ++i) {
+    if (chain->residues[i].residueType == 2) asp = &chain->residues[i];
+  }
+  ASSERT_NE(asp, nullptr);
+  short number = asp->firstAtom->resSeq;
+  for (Atom* a = asp->firstAtom; a; a = a->next) {
+    if (std::string(a->name) == " OD2") {
+      chain->DeleteAtom(a);
+      break;
+    }
+  }
+  SetVerbosity(3);
+  ::testing::internal::CaptureStderr();
+  PackSideChains(chain.get(), 0, 1);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("is missing side chain atoms  OD2"), std::string::npos) << err;
+  Residue* packed = chain->FindResidue(number);
+  EXPECT_NE(static_cast<uint32_t>(packed->rotamerNumber), kKeptRotamerNumber);
+  EXPECT_TRUE(HasAtom(*packed, " OD2"));
+}
+
+TEST(PackSideChains, DisulphidePairKeepsOneStateEach) {
+  auto chain = ReadEntry("1tii_D.pdb");
+  if (!chain) GTEST_SKIP() << "1tii_D.pdb not in the shared data";
+  TempDir dir;
+  LoadChainLibrary(dir, *chain);
+  SetVerbosity(2);
+  ::testing::internal::CaptureStdout();
+  PackSideChains(chain.get(), 0, 0);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Disulphide bond       10 -   81"), std::string::npos) << out;
+  Residue* a = chain->FindResidue(10);
+  Residue* b = chain->FindResidue(81);
+  const Atom* sgA = nullptr;
+  const Atom* sgB = nullptr;
+  for (const Atom* x = a->firstAtom; x; x = x->next) {
+    if (std::string(x->name) == " SG ") sgA = x;
+    if (x == a->lastAtom) break;
+  }
+  for (const Atom* x = b->firstAtom; x; x = x->next) {
+    if (std::string(x->name) == " SG ") sgB = x;
+    if (x == b->lastAtom) break;
+  }
+  ASSERT_TRUE(sgA && sgB);
+  EXPECT_LT(Chain::Distance(sgA, sgB), 3.0);
+}
+
+TEST(PackSideChains, UnknownResidueTypeIsNotHandled) {
+  auto chain = ReadEntry("1hpv_A.pdb");
+  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  // Residue 5 renamed to an unknown name keeps its atoms.
+  for (Atom* a = chain->firstAtom; a; a = a->next) {
+    if (a->resSeq == 5) {
+      std::snprintf(a->resName, sizeof a->resName, "XYZ");
+      a->residueType = kUnknownResidueType;
+    }
+  }
+  TempDir dir;
+  // The library also holds records of a name nobody knows.
+  std::string path = dir.File("odd.lib");
+  testing::WriteChainLibrary(path, *chain);
+  {
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    std::fprintf(f, "XYZ -60 60 10 1 1 1 1 1.0 -60 180 180 180 10 10 10 10\n");
+    std::fclose(f);
+  }
+  ReadBbdepRotamerLibrary(path.c_str(), 1.01, nullptr);
+  SetVerbosity(2);
+  ::testing::internal::CaptureStderr();
+  PackSideChains(chain.get(), 0, 0);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Unable to build rotamers for residue"), std::string::npos);
+  Residue* odd = chain->FindResidue(5);
+  EXPECT_EQ(odd->rotamerNumber, 0);
+}
+
+TEST(PackSideChains, MissingLibraryIsAnError) {
+  auto chain = ReadEntry("1hpv_A.pdb");
+  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  for (int greedy : {0, 1}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PackSideChains(chain.get(), greedy, 0), 0u);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "ERROR : No backbone-dependent rotamer library loaded"),
+              std::string::npos);
+  }
+}
+
+double AlwaysLate() {
+  static double t = 0.0;
+  return t += 100.0;
+}
+
+TEST(PackSideChains, TimeLimitHandsTheChainToTheGreedyBuild) {
+  auto chain = ReadEntry("1hpv_A.pdb");
+  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  TempDir dir;
+  LoadChainLibrary(dir, *chain);
+  auto greedyChain = ReadEntry("1hpv_A.pdb");
+  uint32_t greedy = GreedyBuildRotamers(greedyChain.get(), -1000, 1000, nullptr);
+
+  PackingClock().packingTimeLimit = 0.0;
+  ::testing::internal::CaptureStderr();
+  uint32_t result = PackSideChains(chain.get(), 0, 0);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  PackingClock().packingTimeLimit = 30.0;
+  if (LastPackingReport().exact) GTEST_SKIP() << "the reduction alone solved the chain";
+  EXPECT_NE(err.find("Time limit exceeded (>0.0)"), std::string::npos);
+  EXPECT_EQ(result, greedy);
+  EXPECT_EQ(RotamerNumbers(*chain), RotamerNumbers(*greedyChain));
+}
+
+TEST(PackSideChains, TimeLimitEndsThePhasesAfterAMerge) {
+  // A tight cluster that needs a merge; the clock jumps 100 s per reading.
+  std::mt19937 rng(11);
+  testing::SyntheticPacking packing(testing::RandomGraph(rng, 6, 4, 0.3));
+  PackingClock().packingTimeLimit = 30.0;
+  PackingClock().read = AlwaysLate;
+  PackingReport report;
+  ::testing::internal::CaptureStderr();
+  bool solved = RunReductionPhases(ProcessorSeconds(), &report);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  PackingClock().read = nullptr;
+  if (Reduction().unificationPasses == 0) GTEST_SKIP() << "solved without a merge";
+  EXPECT_FALSE(solved);
+  EXPECT_NE(err.find("Time limit exceeded (>30.0)"), std::string::npos) << err;
+  CountActive();
+  EXPECT_GT(Graph().activeResidueCount, 0u);
+}
+
+}  // namespace
+}  // namespace pelorvaine
