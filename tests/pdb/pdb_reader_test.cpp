@@ -439,6 +439,27 @@ TEST(ReadStructureFile, NonFiniteCoordinatesAreRefusedWithFileAndLine) {
   }
 }
 
+// A blank, damaged or hexadecimal field would read as a plausible number.
+TEST(ReadStructureFile, CoordinatesThatAreNotDecimalNumbersAreRefusedWithFileAndLine) {
+  TempDir dir;
+  for (const char* value : {"     abc", "  0x1p10", "        ", "  1.2.3 ", "    -   ", "  1.0e  "}) {
+    const std::string text = std::string("ATOM      1  CA  ALA A   1       1.000   0.000   0.000\n") +
+                             "ATOM      2  CA  ALA A   2       1.000   0.000" + value + "\n";
+    for (const char* name : {"bad.pdb", "bad.pdb.gz"}) {
+      const std::string path = WriteStructure(dir, name, text);
+      ReadOutcome read = Read(path, 0);
+      EXPECT_EQ(read.result, 0u) << value << name;
+      EXPECT_EQ(read.errors, "ERROR : Coordinate is not a decimal number in '" + path +
+                                 "' at line 2\n" + "ERROR : Invalid PDB file '" + path +
+                                 "', skipped\n")
+          << "'" << value << "'";
+    }
+  }
+  const std::string fine = std::string("ATOM      1  CA  ALA A   1    ") + "      .5" + "     -5." +
+                           "  +1.5E2\n";
+  EXPECT_EQ(Read(WriteStructure(dir, "fine.pdb", fine), 0).result, 1u);
+}
+
 // A damaged field with an exponent ("1.0e50") is finite but no coordinate
 // an ATOM line can hold; it would wreck every score downstream.
 TEST(ReadStructureFile, HugeCoordinatesAreRefusedWithFileAndLine) {
