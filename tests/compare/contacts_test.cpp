@@ -170,8 +170,8 @@ TEST_F(NativeContactMatching, ShareOfTheModelsContacts) {
   }
 }
 
-std::unique_ptr<Chain> ReadDataChain(const std::string& name) {
-  const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/" + name;
+std::unique_ptr<Chain> ReadExampleChain(const std::string& name) {
+  const std::string path = std::string(PELORVAINE_SOURCE_DIR) + "/examples/" + name;
   Chain* chain = nullptr;
   if (!ReadChainFile(path.c_str(), chain, kReadModelAllAtoms, nullptr, 0, 1)) return nullptr;
   return std::unique_ptr<Chain>(chain);
@@ -180,8 +180,8 @@ std::unique_ptr<Chain> ReadDataChain(const std::string& name) {
 // Brute force over every pair of residues of a real chain, by position (it
 // has no chain break).
 TEST(ContactList, RealChainMatchesBruteForce) {
-  auto chain = ReadDataChain("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
+  auto chain = ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   ASSERT_EQ(chain->AssignResidues(true, true), 1);
   ASSERT_EQ(DetectChainBreaks(chain.get()), 0u);
 
@@ -203,9 +203,9 @@ TEST(ContactList, RealChainMatchesBruteForce) {
 }
 
 TEST(ContactList, ChainAgainstItsCopyIsAllNative) {
-  auto experiment = ReadDataChain("1hpv_A.pdb");
-  auto prediction = ReadDataChain("1hpv_A.pdb");
-  if (!experiment || !prediction) GTEST_SKIP() << "1hpv_A.pdb not found";
+  auto experiment = ReadExampleChain("1hpv_A.pdb");
+  auto prediction = ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(experiment && prediction) << "cannot read examples/1hpv_A.pdb";
   unsigned matched = 0, total = 0;
   EXPECT_DOUBLE_EQ(NativeContactsOfChains(experiment.get(), prediction.get(), &matched, &total, 7.5,
                                           5, kFlagSideChainRef),

@@ -23,10 +23,20 @@ namespace {
 
 constexpr PdbReadOptions kAllAtoms = kReadModelAllAtoms;
 
-std::unique_ptr<Chain> ReadChain(const char* relative) {
+std::unique_ptr<Chain> ReadChainAt(const std::string& path) {
   Chain* chain = nullptr;
-  ReadChainFile(DataPath(relative).c_str(), chain, kAllAtoms, nullptr, 0, 1);
+  ReadChainFile(path.c_str(), chain, kAllAtoms, nullptr, 0, 1);
   return std::unique_ptr<Chain>(chain);
+}
+
+// A chain below the data folder; null when it is not there.
+std::unique_ptr<Chain> ReadChain(const char* relative) { return ReadChainAt(DataPath(relative)); }
+
+// A chain of examples/, there in every clone.
+std::unique_ptr<Chain> ReadExample(const char* name) {
+  std::unique_ptr<Chain> chain = ReadChainAt(ExampleFile(name));
+  EXPECT_TRUE(chain) << "cannot read examples/" << name;
+  return chain;
 }
 
 // A chain of C-alpha atoms (ALA) at the given points, numbered from first.
@@ -88,18 +98,20 @@ class PairScores : public ::testing::Test {
 }  // namespace
 
 TEST_F(PairScores, RealChainPairs) {
+  // The bundled pair first; the second needs the data folder.
   struct Case {
-    const char* experiment;
-    const char* prediction;
+    std::string experiment;
+    std::string prediction;
     unsigned pairs;
     double rmsd;
-  } cases[] = {{"pdb-entries/1hpv_A.pdb", "pdb-entries/1hpv_B.pdb", 99, 0.232},
-               {"pdb-entries/1tii_D.pdb", "pdb-entries/1tii_E.pdb", 98, 0.263}};
+  };
+  const Case cases[] = {{ExampleFile("1hpv_A.pdb"), ExampleFile("1hpv_B.pdb"), 99, 0.232},
+                        {DataPath("pdb-entries/1tii_D.pdb"), DataPath("pdb-entries/1tii_E.pdb"), 98, 0.263}};
   for (const Case& c : cases) {
-    std::unique_ptr<Chain> a = ReadChain(c.experiment), b = ReadChain(c.prediction);
+    std::unique_ptr<Chain> a = ReadChainAt(c.experiment), b = ReadChainAt(c.prediction);
     if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
-    const std::vector<Point> pa = ReadCalphaPoints(DataPath(c.experiment));
-    const std::vector<Point> pb = ReadCalphaPoints(DataPath(c.prediction));
+    const std::vector<Point> pa = ReadCalphaPoints(c.experiment);
+    const std::vector<Point> pb = ReadCalphaPoints(c.prediction);
     ASSERT_EQ(pa.size(), c.pairs);
     const DirectScores direct = ScoreFullFit(pa, pb, AutomaticDistanceCutOff(c.pairs, 0));
 
@@ -127,15 +139,15 @@ TEST_F(PairScores, RealChainPairs) {
     EXPECT_EQ(direct.within1A, c.pairs);
     EXPECT_NEAR(GdtOfChains(*a, *b), 100.0, 1e-9) << c.experiment;
   }
-  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb"), b = ReadChain("pdb-entries/1hpv_B.pdb");
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb"), b = ReadExample("1hpv_B.pdb");
   PairwiseMaxSubResult result;
   EXPECT_NEAR(MaxSubOfChains(*a, *b, &result), 0.996, 5e-4);
   EXPECT_NEAR(result.tmScore, 0.996, 5e-4);
 }
 
 TEST_F(PairScores, RigidCopyScoresPerfectly) {
-  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb"), b = ReadChain("pdb-entries/1hpv_A.pdb");
-  if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb"), b = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(a && b);
   double r[9];
   AxisRotation({0.0, 0.6, 0.8}, 2.5, r);
   MoveChain(*b, r, {30.0, -7.0, 12.0});
@@ -350,10 +362,10 @@ TEST_F(PairScores, PairListKeepsResidueIndexBesideCalphaOrdinal) {
 }
 
 TEST_F(PairScores, GdtCountsOverTheWholeExperiment) {
-  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb");
-  if (!a) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(a);
   // The first 60 C-alphas only, exact: 60 of 99 at every cut-off.
-  std::vector<Point> points = ReadCalphaPoints(DataPath("pdb-entries/1hpv_A.pdb"));
+  std::vector<Point> points = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
   points.resize(60);
   std::unique_ptr<Chain> b = CalphaChain(points, static_cast<short>(a->firstAtom->resSeq));
   for (Atom* x = b->firstAtom, *y = a->firstAtom; x != nullptr; x = x->next) {
@@ -381,8 +393,8 @@ TEST_F(PairScores, InPlaceRmsdOfTranslatedCopy) {
 }
 
 TEST_F(PairScores, TotalLineOnlyForSeveralSolutions) {
-  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb"), b = ReadChain("pdb-entries/1hpv_B.pdb");
-  if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb"), b = ReadExample("1hpv_B.pdb");
+  ASSERT_TRUE(a && b);
   SetEngineLevel(3);
   for (unsigned solutions : {1u, 2u}) {
     ChangeOptions([&](MaxSubOptions& o) { o.maxSolutions = solutions; });

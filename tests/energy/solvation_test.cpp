@@ -96,11 +96,10 @@ Counts BruteForceCounts(const Chain& chain, const Residue* r) {
 }
 
 TEST(SolvationCounts, RealChainMatchesBruteForce) {
-  const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1hpv_A.pdb";
+  const std::string path = std::string(PELORVAINE_SOURCE_DIR) + "/examples/1hpv_A.pdb";
   Chain* read = nullptr;
-  if (!ReadChainFile(path.c_str(), read, kReadModelAllAtoms, nullptr, 0, 1)) {
-    GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
-  }
+  ASSERT_TRUE(ReadChainFile(path.c_str(), read, kReadModelAllAtoms, nullptr, 0, 1))
+      << "cannot read " << path;
   std::unique_ptr<Chain> chain(read);
   ChainSolvationEnergy(chain.get(), 0, 0);
   ASSERT_EQ(chain->AssignResidues(true, true), 1);  // side-chain reference links

@@ -478,14 +478,12 @@ TEST(ReadStructureFile, HugeCoordinatesAreRefusedWithFileAndLine) {
   EXPECT_EQ(Read(WriteStructure(dir, "fine.pdb", fine), 0).result, 1u);
 }
 
-std::string RealEntryText() {
-  const std::string dir = testing::DataDir();
-  return dir.empty() ? std::string() : testing::ReadWholeFile(dir + "/pdb-entries/1hpv_A.pdb");
-}
+// The text of a real entry bundled in examples/.
+std::string RealEntryText() { return testing::ReadWholeFile(testing::ExampleFile("1hpv_A.pdb")); }
 
 TEST(ReadStructureFile, TruncatedAndCorruptCompressedTextFail) {
   const std::string text = RealEntryText();
-  if (text.empty()) GTEST_SKIP() << "no real structures at " << PELORVAINE_DATA_DIR;
+  ASSERT_FALSE(text.empty()) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   for (const char* suffix : {".gz", ".bz2"}) {
     const std::string packed = std::string(suffix) == ".gz" ? testing::GzipBytes(text)
@@ -679,7 +677,7 @@ TEST(RealModelSet, EveryCasp10ModelReadsWithItsResidues) {
 
 TEST(MutatedInput, NoCrashOnThousandsOfDamagedFiles) {
   std::string text = RealEntryText();
-  if (text.empty()) GTEST_SKIP() << "no real structures at " << PELORVAINE_DATA_DIR;
+  ASSERT_FALSE(text.empty()) << "cannot read examples/1hpv_A.pdb";
   text = text.substr(0, 200 * 81);  // about 200 records keep it quick
   TempDir dir;
   OpenLogFile(dir.File("fuzz.log").c_str());  // thousands of messages, out of sight

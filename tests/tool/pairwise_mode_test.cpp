@@ -115,11 +115,8 @@ void CopyPdb(const std::string& from, const std::string& to,
 class PairwiseMode : public ::testing::Test {
  protected:
   void SetUp() override {
-    reference_ = DataFile("pdb-entries/1hpv_A.pdb");
-    model_ = DataFile("pdb-entries/1hpv_B.pdb");
-    if (reference_.empty() || model_.empty()) {
-      GTEST_SKIP() << "1hpv_A.pdb and 1hpv_B.pdb not found under " << PELORVAINE_DATA_DIR;
-    }
+    reference_ = testing::ExampleFile("1hpv_A.pdb");
+    model_ = testing::ExampleFile("1hpv_B.pdb");
   }
   std::string Script() const { return ReadWholeFile(dir_.File("align.rsm")); }
   bool ScriptExists() const {
