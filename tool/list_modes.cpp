@@ -450,7 +450,8 @@ int RunDistanceFileMode(const ToolOptions& tool) {
   ScoreMatrix matrix;
   IdList ids;
   ReadDistanceFile(tool.distanceFile, &matrix, &ids, &list);
-  ClusterWithOptions(tool, &matrix, ids, 0.0, &list);
+  // GDT values (-gdt) are similarities on a scale of 100, as in the GDT run.
+  ClusterWithOptions(tool, &matrix, ids, tool.kind == ScoreKind::kGdt ? 100.0 : 0.0, &list);
   return 0;
 }
 
