@@ -231,16 +231,13 @@ int RunTool(int argc, char** argv) {
   DeriveSettings(argc, argv, tool, engine, requests);
   WarnAboutIneffectiveOptions(argc, argv, tool);
 
-  if (tool.distanceFile || tool.maxSubFile || tool.listFile) {
-    RunListOrFileMode(tool);
-  } else {
-    RunPairwiseMode(tool);
-  }
+  const bool listOrFile = tool.distanceFile || tool.maxSubFile || tool.listFile;
+  const int status = listOrFile ? RunListOrFileMode(tool) : RunPairwiseMode(tool);
   // Results lost on a full disk or a closed stream are no completed run.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     AbendMsg("Failed to write the results to standard output");
   }
-  return 0;
+  return status;
 }
 
 }  // namespace pelorvaine

@@ -451,9 +451,10 @@ TEST_F(SequenceIndependentMode, MapsARenumberedChain) {
   EXPECT_NEAR(iters[0].maxSub, 0.996, 0.01);
   EXPECT_NEAR(iters[0].tm, 0.996, 0.01);
   EXPECT_TRUE(HasLine(Script(), "echo Sequence independant model-reference superposition."));
-  // By number nothing maps.
+  // By number nothing maps: a comparison that scored nothing.
   Transcript byNumber = RunTool({"-e", reference_, "-p", renumbered_}, dir_.path());
-  EXPECT_EQ(byNumber.status, 0) << byNumber.err;
+  EXPECT_EQ(byNumber.status, 1) << byNumber.err;
+  EXPECT_NE(byNumber.err.find("ERROR : Failed to compare"), std::string::npos) << byNumber.err;
   EXPECT_TRUE(IterLines(byNumber.out).empty()) << byNumber.out;
 }
 
