@@ -31,6 +31,12 @@ int GetVerbosity();
 void SetTimestamps(int flag);
 int IsProgressLineClear();
 
+// Progress lines overwrite each other with backspaces only on a terminal
+// (mode -1, the default, asks isatty); elsewhere only the last line of each
+// run of them is written, when the run ends. Mode 1 always overwrites, 0
+// never does.
+void SetProgressOverwrite(int mode);
+
 // Back to the start-up state (streams unchosen, no progress line, no log
 // file, verbosity 1); for tests that exercise the logger in one process.
 void ResetLogger();

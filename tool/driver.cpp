@@ -233,6 +233,7 @@ int RunTool(int argc, char** argv) {
 
   const bool listOrFile = tool.distanceFile || tool.maxSubFile || tool.listFile;
   const int status = listOrFile ? RunListOrFileMode(tool) : RunPairwiseMode(tool);
+  EndProgressLine();
   // Results lost on a full disk or a closed stream are no completed run.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     AbendMsg("Failed to write the results to standard output");

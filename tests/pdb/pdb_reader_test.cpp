@@ -567,6 +567,7 @@ TEST(ReadPdbListFile, ProgressEveryTwentiethFile) {
   testing::WritePlain(list, lines);
   PdbList pdbs;
   unsigned counter = 0;
+  SetProgressOverwrite(1);  // every progress line, as on a terminal
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(ReadPdbListFile(list.c_str(), pdbs, counter, kAllAtomsWord, nullptr, 0, 1), 41u);
   const std::string output = ::testing::internal::GetCapturedStdout();

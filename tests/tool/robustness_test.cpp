@@ -281,6 +281,28 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
   }
 }
 
+// Progress lines overwrite each other only on a terminal: into a pipe a list
+// run writes no backspace, and each count leaves its last line only.
+TEST(Robustness, ListRunIntoAPipeWritesNoBackspace) {
+  TempDir dir;
+  std::string list;
+  for (int seed = 0; seed < 8; ++seed) {
+    const std::string name = "m" + std::to_string(seed) + ".pdb";
+    WriteFile(dir.File(name), ShiftedChain(30, seed, 1.0));
+    list += name + "\n";
+  }
+  WriteFile(dir.File("models.list"), list);
+  Transcript t = RunProgram("/bin/sh", {"-c", "\"$0\" \"$@\" | cat", PELORVAINE_TOOL, "-l",
+                                        "models.list", "-gdt", "-C", "0"},
+                            dir.path());
+  EXPECT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(t.out.find('\b'), std::string::npos);
+  EXPECT_NE(t.out.find("INFO  : Processed 28 of 28 GDTs\n"), std::string::npos) << t.out;
+  EXPECT_EQ(t.out.find("Processed 20 of 28"), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("INFO  : Successfully read 8 / 8 PDBs from list file"), std::string::npos)
+      << t.out;
+}
+
 TEST(Robustness, ResultsThatCannotBeWrittenEndTheRun) {
   if (!Exists("/dev/full")) GTEST_SKIP() << "/dev/full not available";
   TempDir dir;
