@@ -196,13 +196,14 @@ int RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) 
   const bool backbone = tool.backbone;
   SetRmsdReference(*reference, backbone);
   const double referenceRg = reference->RadiusOfGyration(false);
-  std::unique_ptr<ChainDist> referenceDist;
+  // The reference's contacts come from a neighbour grid alone; its
+  // ChainDist indexes no atom, as a pair-distance cache would take memory
+  // quadratic in the chain's length.
+  ChainDist referenceDist(reference, nullptr);
   ContactList referenceContacts;
   if (tool.contactScores) {
-    referenceDist =
-        std::make_unique<ChainDist>(reference, tool.contactDistance, kContactAtoms, nullptr);
-    BuildContactList(referenceContacts, *referenceDist, tool.contactDistance,
-                     tool.contactMinSeparation, 0, kContactAtoms);
+    BuildChainContactList(referenceContacts, reference, tool.contactDistance,
+                          tool.contactMinSeparation, 0, kContactAtoms);
   }
   ResultRows r =
       ScoreAgainstList(tool, list, reference, true, [&](ListResultRow& row, Chain& model) {
@@ -216,7 +217,7 @@ int RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) 
         row.valueE = urmsd;
         if (tool.contactScores) {
           unsigned matched = 0, total = 0;
-          row.valueA = NativeContactsVsReference(*referenceDist, &referenceContacts, &model,
+          row.valueA = NativeContactsVsReference(referenceDist, &referenceContacts, &model,
                                                  &matched, &total, tool.contactDistance,
                                                  tool.contactMinSeparation, kContactAtoms);
           row.countA = static_cast<std::int32_t>(matched);
