@@ -1,7 +1,7 @@
-// The pairwise road of the tool on bad and odd input: unreadable files end
-// the run with status 1, degenerate comparisons complete without a script,
-// unusable option values are refused, and output that cannot be written is
-// reported instead of passing for success.
+// The tool on bad and odd input: unreadable or damaged files, comparisons
+// that score nothing and unusable option values end the run with status 1
+// and a message; output that cannot be written is reported and ends the run
+// with status 1 instead of passing for success; redirected output is clean.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
