@@ -224,6 +224,17 @@ void OpenDatedLogFile(const char* directory) {
 
 void OpenDatedLogFile() { OpenDatedLogFile("."); }
 
+int CloseLogFile() {
+  if (!state.logFileOpen) return 1;
+  EndProgressLine();
+  const bool written = std::ferror(state.out) == 0;
+  const bool closed = std::fclose(state.out) == 0;
+  state.out = nullptr;
+  state.err = nullptr;
+  state.logFileOpen = 0;
+  return written && closed ? 1 : 0;
+}
+
 void SetVerbosity(int level) { verbosityLevel = level; }
 
 int GetVerbosity() { return verbosityLevel; }

@@ -25,6 +25,9 @@ void EndProgressLine();
 void OpenLogFile(const char* path);
 void OpenDatedLogFile(const char* directory);
 void OpenDatedLogFile();
+// Closes the log file, if one is open, and sends later messages to the
+// console again; 0 when a write to the file or its close failed.
+int CloseLogFile();
 
 void SetVerbosity(int level);
 int GetVerbosity();

@@ -234,6 +234,11 @@ int RunTool(int argc, char** argv) {
   const bool listOrFile = tool.distanceFile || tool.maxSubFile || tool.listFile;
   const int status = listOrFile ? RunListOrFileMode(tool) : RunPairwiseMode(tool);
   EndProgressLine();
+  // With -log the results go to the log file: a full disk loses them there.
+  if (tool.logFile && !CloseLogFile()) {
+    ErrorMsg(0, "Failed to write output file '%s'", tool.logFile);
+    return 1;
+  }
   // Results lost on a full disk or a closed stream are no completed run.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     AbendMsg("Failed to write the results to standard output");

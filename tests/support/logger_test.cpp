@@ -167,6 +167,22 @@ TEST_F(LoggerTest, ProgressOffATerminalKeepsOnlyTheLastLineOfEachRun) {
   }
 }
 
+TEST_F(LoggerTest, ClosingTheLogFileReturnsToTheConsoleAndTellsAFailedWrite) {
+  EXPECT_EQ(CloseLogFile(), 1);  // none open
+  TempDir dir;
+  OpenLogFile(dir.File("run.log").c_str());
+  ProgressMsg(0, "held");
+  EXPECT_EQ(CloseLogFile(), 1);
+  EXPECT_EQ(ReadWholeFile(dir.File("run.log")),
+            "INFO  : Successfully started log file '" + dir.File("run.log") + "'\nINFO  : held\n");
+  CapturedOutput out(stdout);
+  InfoMsg(0, "console");
+  EXPECT_EQ(out.Release(), "INFO  : console\n");
+  if (!std::filesystem::exists("/dev/full")) return;
+  OpenLogFile("/dev/full");
+  EXPECT_EQ(CloseLogFile(), 0);
+}
+
 TEST_F(LoggerTest, OverlongMessagesAreCut) {
   const std::string huge(5000, 'x');
   CapturedOutput out(stdout);

@@ -219,6 +219,8 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
        "ERROR : Failed to write output file '/dev/full'\n"},
       {"-Rl of a MaxSub file to a full disk", {"-l", "models.list", "-C", "0", "-Rl", "/dev/full"}, 1,
        "ERROR : Failed to write output file '/dev/full'\n"},
+      {"a log file on a full disk", {"-e", "model.pdb", "-p", "model.pdb", "-log", "/dev/full"}, 1,
+       "ERROR : Failed to write output file '/dev/full'\n"},
       {"-R that cannot be opened", {"-l", "models.list", "-C", "0", "-R", "none/all.maxsub"}, 1,
        "ERROR : Can't open MaxSub output file 'none/all.maxsub'"},
       {"align.rsm that cannot be written", {"-e", "model.pdb", "-p", "model.pdb", "-rmsd"}, 1,
