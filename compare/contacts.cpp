@@ -60,7 +60,8 @@ int CompareContacts(void* a, void* b, void*) {
 }
 
 void SortContactList(ContactList& list) {
-  list.head = static_cast<Contact*>(SortLinkedList(list.head, 0, CompareContacts, nullptr, nullptr));
+  list.head =
+      static_cast<Contact*>(SortLinkedList(list.head, 0, CompareContacts, nullptr, nullptr));
   list.tail = list.head;
   while (list.tail && list.tail->next) list.tail = list.tail->next;
 }

@@ -68,7 +68,8 @@ bool LooksLikeOption(const char* argument) {
 
 bool ValueFits(ValueKind kind, const char* value) {
   if (kind == ValueKind::kInteger) return IsIntegerString(value) != 0;
-  if (kind == ValueKind::kReal || kind == ValueKind::kOptionalReal) return IsFloatString(value) != 0;
+  if (kind == ValueKind::kReal || kind == ValueKind::kOptionalReal)
+    return IsFloatString(value) != 0;
   return true;
 }
 

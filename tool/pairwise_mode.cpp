@@ -58,8 +58,8 @@ int RunRmsdKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
   const double rgPrediction = prediction.RadiusOfGyration(false);
   double zScore = 0.0;
   const double relative = RelativeRmsd(rmsd, rgExperiment, rgPrediction, pairs, &zScore);
-  // Not a number with 2 pairs or fewer, as the expectation is undefined there.
-  const double relativeUrmsd = urmsd / std::sqrt(2.0 - 2.84 / std::sqrt(static_cast<double>(pairs)));
+  const double relativeUrmsd =
+      urmsd / std::sqrt(2.0 - 2.84 / std::sqrt(static_cast<double>(pairs)));
 
   if (tool.contactScores) {
     unsigned matched = 0, total = 0;
@@ -72,12 +72,13 @@ int RunRmsdKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
                      rmsd, static_cast<int>(pairs), relative, zScore, urmsd, relativeUrmsd, native,
                      static_cast<int>(matched), static_cast<int>(total));
   } else {
-    EngineLevelPrint(0,
-                     "RMSD=%6.3f (Pairs=%4d, rRMSD=%5.3f (%6.2f)), URMSD=%6.3f (rURMSD=%5.3f)\n",
+    EngineLevelPrint(0, "RMSD=%6.3f (Pairs=%4d, rRMSD=%5.3f (%6.2f)), URMSD=%6.3f (rURMSD=%5.3f)\n",
                      rmsd, static_cast<int>(pairs), relative, zScore, urmsd, relativeUrmsd);
   }
   if (tool.noAlign) return 0;
-  return WriteRmsdAlignScript(kAlignScriptName, experiment, prediction, pairList, transform) ? 0 : 1;
+  const int written =
+      WriteRmsdAlignScript(kAlignScriptName, experiment, prediction, pairList, transform);
+  return written ? 0 : 1;
 }
 
 void PrintBanner() {

@@ -189,8 +189,9 @@ TEST(Robustness, SuperScriptThatCannotBeWrittenIsReported) {
   TempDir dir;
   WriteFile(dir.File("model.pdb"), CalphaChain(1, 12));
   WriteFile(dir.File("models.list"), dir.File("model.pdb") + "\n" + dir.File("model.pdb") + "\n");
-  Transcript t = RunThroughShell("trap '' XFSZ; ulimit -f 1; exec >/dev/null",
-                                 {"-e", "model.pdb", "-l", "models.list", "-super", "2"}, dir.path());
+  Transcript t =
+      RunThroughShell("trap '' XFSZ; ulimit -f 1; exec >/dev/null",
+                      {"-e", "model.pdb", "-l", "models.list", "-super", "2"}, dir.path());
   EXPECT_EQ(t.status, 1) << t.err;
   EXPECT_NE(t.err.find("ERROR : Failed to write output file 'super.rsm'\n"), std::string::npos)
       << t.err;
@@ -209,41 +210,87 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
   };
   const std::string damaged = "ERROR : Coordinate is not a decimal number in '";
   const std::vector<Case> cases = {
-      {"-R of a distance file to a full disk", {"-l", "models.list", "-rmsd", "-C", "0", "-R", "/dev/full"},
-       1, "ERROR : Failed to write output file '/dev/full'\n"},
-      {"-Rl of a distance file to a full disk", {"-l", "models.list", "-rmsd", "-C", "0", "-Rl", "/dev/full"},
-       1, "ERROR : Failed to write output file '/dev/full'\n"},
-      {"-Ru to a full disk", {"-l", "models.list", "-rmsd", "-C", "0", "-Ru", "/dev/full"}, 1,
+      {"-R of a distance file to a full disk",
+       {"-l", "models.list", "-rmsd", "-C", "0", "-R", "/dev/full"},
+       1,
        "ERROR : Failed to write output file '/dev/full'\n"},
-      {"-R of a MaxSub file to a full disk", {"-l", "models.list", "-C", "0", "-R", "/dev/full"}, 1,
+      {"-Rl of a distance file to a full disk",
+       {"-l", "models.list", "-rmsd", "-C", "0", "-Rl", "/dev/full"},
+       1,
        "ERROR : Failed to write output file '/dev/full'\n"},
-      {"-Rl of a MaxSub file to a full disk", {"-l", "models.list", "-C", "0", "-Rl", "/dev/full"}, 1,
+      {"-Ru to a full disk",
+       {"-l", "models.list", "-rmsd", "-C", "0", "-Ru", "/dev/full"},
+       1,
        "ERROR : Failed to write output file '/dev/full'\n"},
-      {"a log file on a full disk", {"-e", "model.pdb", "-p", "model.pdb", "-log", "/dev/full"}, 1,
+      {"-R of a MaxSub file to a full disk",
+       {"-l", "models.list", "-C", "0", "-R", "/dev/full"},
+       1,
        "ERROR : Failed to write output file '/dev/full'\n"},
-      {"-R that cannot be opened", {"-l", "models.list", "-C", "0", "-R", "none/all.maxsub"}, 1,
+      {"-Rl of a MaxSub file to a full disk",
+       {"-l", "models.list", "-C", "0", "-Rl", "/dev/full"},
+       1,
+       "ERROR : Failed to write output file '/dev/full'\n"},
+      {"a log file on a full disk",
+       {"-e", "model.pdb", "-p", "model.pdb", "-log", "/dev/full"},
+       1,
+       "ERROR : Failed to write output file '/dev/full'\n"},
+      {"-R that cannot be opened",
+       {"-l", "models.list", "-C", "0", "-R", "none/all.maxsub"},
+       1,
        "ERROR : Can't open MaxSub output file 'none/all.maxsub'"},
-      {"align.rsm that cannot be written", {"-e", "model.pdb", "-p", "model.pdb", "-rmsd"}, 1,
-       "ERROR : Failed to open output file 'align.rsm'\n", "align.rsm"},
-      {"super.rsm that cannot be written", {"-e", "model.pdb", "-l", "models.list", "-super", "2"}, 1,
-       "ERROR : Failed to open output file 'super.rsm'\n", "super.rsm"},
-      {"a word for a coordinate", {"-e", "abc.pdb", "-p", "model.pdb"}, 1, damaged + "abc.pdb' at line 3\n"},
-      {"a hexadecimal coordinate", {"-e", "hex.pdb", "-p", "model.pdb"}, 1, damaged + "hex.pdb' at line 3\n"},
-      {"a blank coordinate", {"-e", "model.pdb", "-p", "blank.pdb"}, 1, damaged + "blank.pdb' at line 3\n"},
-      {"a NaN distance", {"-F", "nan.dist"}, 1,
+      {"align.rsm that cannot be written",
+       {"-e", "model.pdb", "-p", "model.pdb", "-rmsd"},
+       1,
+       "ERROR : Failed to open output file 'align.rsm'\n",
+       "align.rsm"},
+      {"super.rsm that cannot be written",
+       {"-e", "model.pdb", "-l", "models.list", "-super", "2"},
+       1,
+       "ERROR : Failed to open output file 'super.rsm'\n",
+       "super.rsm"},
+      {"a word for a coordinate",
+       {"-e", "abc.pdb", "-p", "model.pdb"},
+       1,
+       damaged + "abc.pdb' at line 3\n"},
+      {"a hexadecimal coordinate",
+       {"-e", "hex.pdb", "-p", "model.pdb"},
+       1,
+       damaged + "hex.pdb' at line 3\n"},
+      {"a blank coordinate",
+       {"-e", "model.pdb", "-p", "blank.pdb"},
+       1,
+       damaged + "blank.pdb' at line 3\n"},
+      {"a NaN distance",
+       {"-F", "nan.dist"},
+       1,
        "ABEND : Distance is not a finite number in distance record - Check: 'DIST : 1 2 nan'\n"},
-      {"a negative distance", {"-F", "negative.dist"}, 1,
+      {"a negative distance",
+       {"-F", "negative.dist"},
+       1,
        "ABEND : Negative distance in distance record - Check: 'DIST : 1 2 -1.5'\n"},
-      {"a threshold step that never gets there", {"-F", "good.dist", "-a", "1e-300"}, 1,
-       "ABEND : Clustering threshold scan from 4 (-T) to 8 (-Tm) in steps of 1e-300 (-a) needs more "
+      {"a threshold step that never gets there",
+       {"-F", "good.dist", "-a", "1e-300"},
+       1,
+       "ABEND : Clustering threshold scan from 4 (-T) to 8 (-Tm) in steps of 1e-300 (-a) needs "
+       "more "
        "than 1e+06 steps\n"},
-      {"an upper threshold out of reach", {"-F", "good.dist", "-Tm", "1e308"}, 1,
+      {"an upper threshold out of reach",
+       {"-F", "good.dist", "-Tm", "1e308"},
+       1,
        "(-Tm) in steps of 0.2 (-a) needs more than 1e+06 steps\n"},
-      {"two 2-residue chains, RMSD", {"-e", "two.pdb", "-p", "two.pdb", "-rmsd"}, 1,
-       "ERROR : Failed to compare 'two.pdb' with 'two.pdb': 2 equivalent atoms, a fit needs at least 3\n"},
-      {"two 2-residue chains, MaxSub", {"-e", "two.pdb", "-p", "two.pdb"}, 1,
+      {"two 2-residue chains, RMSD",
+       {"-e", "two.pdb", "-p", "two.pdb", "-rmsd"},
+       1,
+       "ERROR : Failed to compare 'two.pdb' with 'two.pdb': 2 equivalent atoms, a fit needs at "
+       "least 3\n"},
+      {"two 2-residue chains, MaxSub",
+       {"-e", "two.pdb", "-p", "two.pdb"},
+       1,
        "ERROR : Failed to compare 'two.pdb' with 'two.pdb': no superposition found"},
-      {"a default GDT all-against-all run finds its cluster", {"-l", "similar.list", "-gdt"}, 0, ""},
+      {"a default GDT all-against-all run finds its cluster",
+       {"-l", "similar.list", "-gdt"},
+       0,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -294,9 +341,10 @@ TEST(Robustness, ListRunIntoAPipeWritesNoBackspace) {
     list += name + "\n";
   }
   WriteFile(dir.File("models.list"), list);
-  Transcript t = RunProgram("/bin/sh", {"-c", "\"$0\" \"$@\" | cat", PELORVAINE_TOOL, "-l",
-                                        "models.list", "-gdt", "-C", "0"},
-                            dir.path());
+  Transcript t = RunProgram(
+      "/bin/sh",
+      {"-c", "\"$0\" \"$@\" | cat", PELORVAINE_TOOL, "-l", "models.list", "-gdt", "-C", "0"},
+      dir.path());
   EXPECT_EQ(t.status, 0) << t.err;
   EXPECT_EQ(t.out.find('\b'), std::string::npos);
   EXPECT_NE(t.out.find("INFO  : Processed 28 of 28 GDTs\n"), std::string::npos) << t.out;
