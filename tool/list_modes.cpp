@@ -127,7 +127,7 @@ ResultRows MakeRows(const ToolOptions& tool, ChainList& list, Chain* reference, 
   if (r.superModels > list.count) r.superModels = list.count;
   if (!script) r.superModels = 0;
   if (r.superModels > 0) {
-    OpenSuperScript(*reference);  // a failure shows when the script is closed
+    OpenSuperScript(*reference);  // a failure is reported now and counted at the close
     r.transforms.resize(list.count);
     for (std::size_t k = 0; k < r.rows.size(); ++k) r.rows[k].transform = &r.transforms[k];
   }
