@@ -145,8 +145,8 @@ const double kHydropathy[20] = {-0.4, 2.5, -3.5, -3.5, 2.8, 1.8,  -3.2, 4.5,  -3
                                 1.9,  -3.5, -1.6, -3.5, -4.5, -0.8, -0.7, 4.2, -0.9, -1.3};
 
 TEST(SolvationEnergy, RealChainTotalsMatchDirectSums) {
-  std::unique_ptr<Chain> chain = testing::ReadRealChain("pdb-entries/1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
+  std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   testing::TempDir dir;
   WriteFixturePotential(dir.File("pot"));
   ASSERT_EQ(LoadSolvationPotential(dir.File("pot").c_str()), 1);
