@@ -40,12 +40,20 @@ class ModelNames {
   int width_ = 0;
 };
 
+// More thresholds than any run needs: a tiny step or a huge upper
+// threshold would keep the scan going for ever.
+constexpr double kMaxThresholdSteps = 1e6;
+
 // A scan that has to move from T towards Tm needs a positive step, or it
-// never ends.
+// never ends, and a step that gets there in a bounded number of thresholds.
 void RequireThresholdStep(double T, double Tm, double step) {
   if (T < Tm && !(step > 0.0))
     AbendMsg("Clustering threshold adjustment must be positive to go from %g to %g (-a %g)", T, Tm,
              step);
+  if (T < Tm && !((Tm - T) / step <= kMaxThresholdSteps))
+    AbendMsg("Clustering threshold scan from %g (-T) to %g (-Tm) in steps of %g (-a) needs more "
+             "than %g steps",
+             T, Tm, step, kMaxThresholdSteps);
 }
 
 std::uint32_t FirstWord(const void* record) {

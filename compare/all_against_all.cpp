@@ -59,6 +59,8 @@ void ForEachPair(std::uint32_t n, const char* what, Pair&& pair) {
       ++c;
     }
   }
+  // The count always ends on its last line.
+  ProgressMsg(0, "Processed %ld of %ld %s", c, total, what);
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ int CompareContacts(void* a, void* b, void*) {
 }
 
 void SortContactList(ContactList& list) {
-  list.head = static_cast<Contact*>(SortLinkedList(list.head, 0, CompareContacts, nullptr, nullptr));
+  list.head =
+      static_cast<Contact*>(SortLinkedList(list.head, 0, CompareContacts, nullptr, nullptr));
   list.tail = list.head;
   while (list.tail && list.tail->next) list.tail = list.tail->next;
 }
@@ -95,41 +96,82 @@ int SameContact(const Contact* c, const Contact* d) {
          (SameResidue(c->atomA, d->atomB) && SameResidue(c->atomB, d->atomA));
 }
 
-void BuildContactList(ContactList& list, ChainDist& cd, double contactDistance,
-                      int minSeparation, int markBuried, unsigned mask) {
+namespace {
+
+// The atoms of a chain that share a bit with the mask, in cells of the
+// contact distance. Only the neighbour grid is built: no pair-distance
+// cache, whose square of the atom count is what a long chain cannot afford.
+class NeighbourGrid {
+ public:
+  NeighbourGrid(Chain* chain, double cellSize, unsigned mask) {
+    const AtomFlags flags = mask;
+    unsigned nx = 0, ny = 0, nz = 0;
+    if (chain) grid_.Build(chain, cellSize, 1, &flags, nx, ny, nz);
+  }
+  const AtomGrid& grid() const { return grid_; }
+
+ private:
+  AtomGrid grid_;
+};
+
+// Fills the list from the pairs of touching cells of the grid, which was
+// built over the chain. With a solvation ChainDist the residues' buried
+// flags are computed first and a contact of two buried residues is marked.
+void CollectContacts(ContactList& list, Chain* chain, const AtomGrid& grid, ChainDist* solvation,
+                     double contactDistance, int minSeparation, unsigned mask) {
   // Contacts of an earlier build are released rather than dropped.
   ClearContactList(list);
   list.mask = mask;
-  Chain* chain = cd.chain;
   if (!chain) return;
   const double d2 = contactDistance * contactDistance;
 
   chain->AssignResidues(false, true);
   DetectChainBreaks(chain);
-  if (markBuried) ChainSolvationEnergy(cd, 0, 0);
+  if (solvation) ChainSolvationEnergy(*solvation, 0, 0);
 
-  SweepCellPairs(cd.grid, [&](Atom* a, Atom* b) {
+  SweepCellPairs(grid, [&](Atom* a, Atom* b) {
     if (!(a->flags & mask) || !(b->flags & mask)) return;
     if (!a->residue || !b->residue) return;  // left out by a failed assignment
     const int s = SequenceSeparation(chain, a, b, minSeparation);
     if (!(s > minSeparation)) return;
-    const double r2 = cd.CachedDistance2(a, b, false);
+    const double r2 = chain->Distance2(a, b);
     if (!(r2 < d2)) return;
     Contact* c = new Contact;
     c->atomA = a;
     c->atomB = b;
     c->distance = std::sqrt(r2);
     c->separation = s;
-    c->bothBuried = markBuried && a->residue->buried && b->residue->buried ? 1 : 0;
+    c->bothBuried = solvation && a->residue->buried && b->residue->buried ? 1 : 0;
     AppendContact(list, c);
   });
   SortContactList(list);
 }
 
+// The contact list of a chain over a neighbour grid of its own: memory
+// grows with the chain's length. The grid holds the atoms of gridMask.
+void BuildGridContactList(ContactList& list, Chain* chain, double contactDistance,
+                          int minSeparation, unsigned gridMask, unsigned mask) {
+  const NeighbourGrid neighbours(chain, contactDistance, gridMask);
+  CollectContacts(list, chain, neighbours.grid(), nullptr, contactDistance, minSeparation, mask);
+}
+
+}  // namespace
+
+void BuildContactList(ContactList& list, ChainDist& cd, double contactDistance,
+                      int minSeparation, int markBuried, unsigned mask) {
+  CollectContacts(list, cd.chain, cd.grid, markBuried ? &cd : nullptr, contactDistance,
+                  minSeparation, mask);
+}
+
 void BuildChainContactList(ContactList& list, Chain* chain, double contactDistance,
                            int minSeparation, int markBuried, unsigned mask) {
+  if (!markBuried) {
+    BuildGridContactList(list, chain, contactDistance, minSeparation, mask, mask);
+    return;
+  }
+  // The buried flags need the solvation terms, and those a ChainDist.
   double cellSize = contactDistance;
-  if (markBuried && SolvationOuterRadius() > cellSize) cellSize = SolvationOuterRadius();
+  if (SolvationOuterRadius() > cellSize) cellSize = SolvationOuterRadius();
   ChainDist cd(chain, cellSize, mask, nullptr);
   BuildContactList(list, cd, contactDistance, minSeparation, markBuried, mask);
 }
@@ -184,17 +226,16 @@ double NativeContactsOfDists(ChainDist& cdA, ChainDist& cdB, unsigned* matched, 
 double NativeContactsOfChains(Chain* experiment, Chain* prediction, unsigned* matched,
                               unsigned* total, double contactDistance, int minSeparation,
                               unsigned mask) {
-  ChainDist cdA(experiment, contactDistance, mask, nullptr);
-  ChainDist cdB(prediction, contactDistance, mask, nullptr);
-  return NativeContactsOfDists(cdA, cdB, matched, total, contactDistance, minSeparation, mask);
+  std::unique_ptr<ContactList> listA, listB;
+  return NativeContactsOfChainsWithLists(experiment, prediction, listA, listB, matched, total,
+                                         contactDistance, minSeparation, mask);
 }
 
 double NativeContactsVsReference(ChainDist&, ContactList* referenceList, Chain* chain,
                                  unsigned* matched, unsigned* total, double contactDistance,
                                  int minSeparation, unsigned mask) {
-  ChainDist cd(chain, contactDistance, mask, nullptr);
   ContactList list;
-  BuildContactList(list, cd, contactDistance, minSeparation, 0, mask);
+  BuildGridContactList(list, chain, contactDistance, minSeparation, mask, mask);
   return NativeContactPercentage(referenceList, &list, matched, total);
 }
 
@@ -216,27 +257,28 @@ double NativeContactsOfChainsWithLists(Chain* chainA, Chain* chainB,
                                        std::unique_ptr<ContactList>& listB, unsigned* matched,
                                        unsigned* total, double contactDistance,
                                        int minSeparation, unsigned mask) {
-  ChainDist cdA(chainA, contactDistance, mask, nullptr);
-  ChainDist cdB(chainB, contactDistance, mask, nullptr);
-  return NativeContactsWithLists(cdA, cdB, listA, listB, matched, total, contactDistance,
-                                 minSeparation, mask);
+  listA = std::make_unique<ContactList>();
+  listB = std::make_unique<ContactList>();
+  BuildGridContactList(*listA, chainA, contactDistance, minSeparation, mask, mask);
+  BuildGridContactList(*listB, chainB, contactDistance, minSeparation, mask, mask);
+  return NativeContactPercentage(listA.get(), listB.get(), matched, total);
 }
 
 void ListNativeContacts(Chain* reference, ChainList& models, double contactDistance,
                         int minSeparation, unsigned mask) {
-  ChainDist referenceCd(reference, contactDistance, mask, nullptr);
   int width = 0;
   for (Chain* c = models.firstChain; c; c = c->next) {
     const int length = c->fileName ? static_cast<int>(std::strlen(c->fileName)) : 0;
     if (length > width) width = length;
   }
+  ContactList referenceList;
+  BuildGridContactList(referenceList, reference, contactDistance, minSeparation, mask,
+                       kFlagSideChainRef);
   for (Chain* c = models.firstChain; c; c = c->next) {
-    ChainDist cd(c, contactDistance, mask, nullptr);
-    std::unique_ptr<ContactList> listA, listB;
+    ContactList list;
+    BuildGridContactList(list, c, contactDistance, minSeparation, mask, kFlagSideChainRef);
     unsigned matched = 0, total = 0;
-    const double percent = NativeContactsWithLists(referenceCd, cd, listA, listB, &matched, &total,
-                                                   contactDistance, minSeparation,
-                                                   kFlagSideChainRef);
+    const double percent = NativeContactPercentage(&referenceList, &list, &matched, &total);
     InfoMsg(0, "%-*s   NC = %7.3f%% (%d / %d)", width, c->fileName ? c->fileName : "", percent,
             static_cast<int>(matched), static_cast<int>(total));
   }

@@ -59,11 +59,14 @@ int SameContact(const Contact* c, const Contact* d);
 
 // Fills the list from the atoms of cd's grid (built over the chain with the
 // same mask; its cell size must be at least the contact distance), sorted by
-// residues. With markBuried the residues' buried flags are computed and a
-// contact of two buried residues is marked.
+// residues; distances are computed, not cached. With markBuried the
+// residues' buried flags are computed and a contact of two buried residues
+// is marked.
 void BuildContactList(ContactList& list, ChainDist& cd, double contactDistance,
                       int minSeparation, int markBuried, unsigned mask);
-// The same over a grid that it builds (and deletes) itself.
+// The same over a grid that it builds (and deletes) itself; without
+// markBuried only the neighbour grid, so memory grows linearly with the
+// chain.
 void BuildChainContactList(ContactList& list, Chain* chain, double contactDistance,
                            int minSeparation, int markBuried, unsigned mask);
 

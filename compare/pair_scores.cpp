@@ -55,16 +55,25 @@ Pairing MapAndCompact(PositionArray& experiment, PositionArray& prediction) {
   return p;
 }
 
-// Position by position when both arrays have the same size and the chains
-// start and end at the same residue numbers; by mapping otherwise.
-Pairing PairChains(Chain& a, PositionArray& ra, Chain& b, PositionArray& rb, bool backbone) {
-  const bool direct = ra.count == rb.count && a.firstAtom != nullptr && b.firstAtom != nullptr &&
-                      a.firstAtom->resSeq == b.firstAtom->resSeq && a.lastAtom->resSeq == b.lastAtom->resSeq;
-  if (!direct) {
-    StoreResidueNameCodes(a, ra, backbone);
-    StoreResidueNameCodes(b, rb, backbone);
-    return MapAndCompact(ra, rb);
+// True when record k of one array stands for the same atom of the same
+// residue as record k of the other, at every position: only then is pairing
+// by position the same as mapping by residue number.
+bool SameResiduesInOrder(const PositionArray& ra, const PositionArray& rb) {
+  if (ra.count != rb.count) return false;
+  for (unsigned k = 0; k < ra.count; ++k) {
+    const PositionRecord& x = ra.records[k];
+    const PositionRecord& y = rb.records[k];
+    if (x.key != y.key || x.residueNameCode != y.residueNameCode) return false;
   }
+  return true;
+}
+
+// Position by position when both arrays hold the same residues in the same
+// order; by mapping otherwise, as the list modes do.
+Pairing PairChains(Chain& a, PositionArray& ra, Chain& b, PositionArray& rb, bool backbone) {
+  StoreResidueNameCodes(a, ra, backbone);
+  StoreResidueNameCodes(b, rb, backbone);
+  if (!SameResiduesInOrder(ra, rb)) return MapAndCompact(ra, rb);
   Pairing p;
   p.experiment = ra.data();
   p.prediction = rb.data();

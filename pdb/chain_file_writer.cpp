@@ -20,6 +20,7 @@
 #include "pdb/pdb_reader.h"
 #include "pdb/pdb_writer.h"
 #include "support/logger.h"
+#include "support/output_file.h"
 #include "support/strings.h"
 
 namespace pelorvaine {
@@ -30,26 +31,12 @@ namespace layout = chain_file_layout;
 
 // --- Output files -------------------------------------------------------------
 
-struct OutputFileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OutputFile = std::unique_ptr<std::FILE, OutputFileCloser>;
-
-// Opens stem + suffix for binary writing; reports a failure.
-OutputFile OpenOutputFile(const std::string& path) {
-  OutputFile file(std::fopen(path.c_str(), "wb"));
-  if (!file) ErrorMsg(0, "Can't open output file '%s' - %s", path.c_str(), UnknownErrorText());
-  return file;
-}
-
-// Buffered writes fail late: a full disk shows only when the buffer is
-// flushed. False, reported, when any write or the close itself failed.
-bool CloseOutputFile(OutputFile& file, const std::string& path) {
-  std::FILE* stream = file.release();
-  const bool written = std::ferror(stream) == 0;
-  const bool closed = std::fclose(stream) == 0;
-  if (written && closed) return true;
-  ErrorMsg(0, "Failed to write output file '%s'", path.c_str());
+// Opens stem + suffix for binary writing; false after a reported failure.
+// Closing the file checks every write (a full disk shows only when the
+// buffer is flushed).
+bool OpenOutputFile(OutputFile& file, const std::string& path) {
+  if (file.Open(path.c_str(), "wb")) return true;
+  ErrorMsg(0, "Can't open output file '%s' - %s", path.c_str(), UnknownErrorText());
   return false;
 }
 
@@ -118,8 +105,7 @@ class CompressedOutputFile {
   // Opens stem + suffix and the compressor; false after a reported failure.
   bool Open(const char* stem, const char* suffix) {
     path_ = std::string(stem) + suffix;
-    file_ = OpenOutputFile(path_);
-    if (!file_) return false;
+    if (!OpenOutputFile(file_, path_)) return false;
     stream_ = std::make_unique<Bzip2Writer>(file_.get());
     if (stream_->is_open()) return true;
     ErrorMsg(0, "Can't open compressed data stream");
@@ -156,7 +142,7 @@ class CompressedOutputFile {
       ErrorMsg(0, "Failed to close compressed data stream");
       return false;
     }
-    return CloseOutputFile(file_, path_);
+    return file_.Close();
   }
 
  private:
@@ -379,8 +365,8 @@ int WriteBinaryChainFile(Chain* chain, const char* stem, int form) {
 int WriteBinaryChainRange(Chain* chain, const char* stem, Residue* first, Residue* stop,
                           int form) {
   const std::string path = std::string(stem) + ".bin";
-  OutputFile file = OpenOutputFile(path);
-  if (!file) return 0;
+  OutputFile file;
+  if (!OpenOutputFile(file, path)) return 0;
   chain->AssignResidues(true, true);
   if (form == 2) {
     // Torsions and three-state letters for every record.
@@ -388,7 +374,7 @@ int WriteBinaryChainRange(Chain* chain, const char* stem, Residue* first, Residu
     AssignSecondaryStructure(chain, kSsHBondFull | kSsDetectBreaks | kSsThreeState, 0);
   }
   if (!WriteBinaryRecords(chain, file.get(), first, stop, form)) return 0;
-  if (!CloseOutputFile(file, path)) return 0;
+  if (!file.Close()) return 0;
   InfoMsg(1, "Compressed chain %ld to '%s'", static_cast<long>(chain->chainNumber), path.c_str());
   return 1;
 }

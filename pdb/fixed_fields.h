@@ -28,6 +28,33 @@ inline double FieldReal(const char* field, std::size_t width) {
   return std::atof(text);
 }
 
+// True when the field holds one decimal number, blanks around it allowed:
+// an optional sign, digits with at most one point (at least one digit), and
+// an optional exponent. Blank fields, words, hexadecimal numbers and the
+// names of infinity and not-a-number are not decimal numbers.
+inline bool IsDecimalField(const char* field, std::size_t width) {
+  const char* p = field;
+  const char* end = field + width;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  while (p < end && *p == ' ') ++p;
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  int digits = 0;
+  while (p < end && digit(*p)) ++p, ++digits;
+  if (p < end && *p == '.') {
+    ++p;
+    while (p < end && digit(*p)) ++p, ++digits;
+  }
+  if (digits == 0) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p == end || !digit(*p)) return false;
+    while (p < end && digit(*p)) ++p;
+  }
+  while (p < end && *p == ' ') ++p;
+  return p == end;
+}
+
 }  // namespace pelorvaine
 
 #endif

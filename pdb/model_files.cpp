@@ -2,13 +2,13 @@
 // a whole ChainList as numbered model files in a directory.
 #include "pdb/model_files.h"
 
-#include <fstream>
 #include <string>
 
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_writer.h"
 #include "support/logger.h"
+#include "support/output_file.h"
 #include "support/strings.h"
 #include "support/utility.h"
 
@@ -27,11 +27,10 @@ std::string UseBaseName(char*& fileName, const char* path, bool useBaseName) {
 // disk shows only when the stream is flushed) counts as a failure.
 template <typename Object>
 int WriteBlockFile(const Object& object, const std::string& path) {
-  std::ofstream out(path, std::ios::out | std::ios::trunc);
-  if (!out.is_open()) return 0;
-  out << object;
-  out.close();
-  return out.fail() ? 0 : 1;
+  OutputFile out;
+  if (!out.Open(path.c_str())) return 0;
+  out.stream() << object;
+  return out.Close() ? 1 : 0;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ ReaderState readerState;
 
 constexpr double kLargestCoordinate = 1e8;
 
-enum class ParseResult { kRefused, kAccepted, kBadCoordinate, kHugeCoordinate };
+enum class ParseResult { kRefused, kAccepted, kBadCoordinate, kHugeCoordinate, kNotDecimal };
 
 // A record as 80 columns without its line end; missing columns are blanks.
 // `full` tells whether the record, line end counted, reached column 80.
@@ -108,8 +108,12 @@ ParseResult ParseRecord(const char* record, PdbReadOptions options, FullAtom*& s
   atom.resSeq = static_cast<int16_t>(FieldInteger(image.At(23), 4));
   atom.iCode = *image.At(27);
   for (int k = 0; k < 3; ++k) atom.coord[k] = FieldReal(image.At(31 + 8 * k), 8);
-  for (double value : atom.coord) {
+  for (int k = 0; k < 3; ++k) {
+    const double value = atom.coord[k];
     if (!std::isfinite(value)) return ParseResult::kBadCoordinate;
+    // A blank or damaged field would otherwise be read as a plausible 0.0,
+    // and a hexadecimal one as some other number.
+    if (!IsDecimalField(image.At(31 + 8 * k), 8)) return ParseResult::kNotDecimal;
     // Eight columns hold no larger number unless it is written with an
     // exponent, which only a damaged line has; it would wreck every score.
     if (std::fabs(value) >= kLargestCoordinate) return ParseResult::kHugeCoordinate;
@@ -150,7 +154,7 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   // Parses one record; false when reading must stop (a coordinate that is
-  // not a finite number, already reported).
+  // not a finite decimal number, already reported).
   bool Take(const char* record, unsigned long line) {
     switch (ParseRecord(record, options_, slot_)) {
       case ParseResult::kAccepted:
@@ -165,6 +169,10 @@ class TextReader {
         return false;
       case ParseResult::kHugeCoordinate:
         ErrorMsg(0, "Coordinate out of range in '%s' at line %lu", sourceName_, line);
+        Fail();
+        return false;
+      case ParseResult::kNotDecimal:
+        ErrorMsg(0, "Coordinate is not a decimal number in '%s' at line %lu", sourceName_, line);
         Fail();
         return false;
     }

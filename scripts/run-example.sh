@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Pelorvaine and compares the two bundled chains of PDB entry 1HPV:
 # the MaxSub comparison (with TM-score), then the RMSD kind with native
-# contacts, then GDT. The RasMol script "align.rsm" is written in build/example.
+# contacts, then GDT. Each of the first two writes the RasMol script
+# "align.rsm" in build/example; the RMSD run's is the one left there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,4 +17,4 @@ cd build/example
 ../pelorvaine -e "$examples/1hpv_A.pdb" -p "$examples/1hpv_B.pdb"
 ../pelorvaine -e "$examples/1hpv_A.pdb" -p "$examples/1hpv_B.pdb" -rmsd -contact
 ../pelorvaine -e "$examples/1hpv_A.pdb" -p "$examples/1hpv_B.pdb" -gdt
-echo "RasMol script: $PWD/align.rsm"
+echo "RasMol script of the RMSD run (-rmsd -contact): $PWD/align.rsm"

@@ -1,5 +1,6 @@
 // Leveled logger: INFO, WARN, ERROR and ABEND messages, progress lines that
-// overwrite each other, and an optional log file that receives everything.
+// overwrite each other on a terminal (elsewhere only the last is written),
+// and an optional log file that receives everything.
 #include "support/logger.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+#include <unistd.h>
 
 #include "support/options.h"
 #include "support/strings.h"
@@ -32,6 +35,8 @@ struct LoggerState {
   std::FILE* out = nullptr;  // INFO, progress and plain messages
   std::FILE* err = nullptr;  // WARN, ERROR and ABEND messages
   unsigned pendingWidth = 0;
+  std::string heldProgress;  // the last progress line, while it is held back
+  int progressOverwrite = -1;
   short logFileOpen = 0;
   int timestamps = 0;
   char message[kMessageSize] = {};
@@ -64,14 +69,34 @@ __attribute__((format(printf, 1, 0))) std::size_t FormatMessage(const char* form
                                                             : kMaxTextLength;
 }
 
+// Backspaces only make sense on a terminal: in a pipe, a file or the log file
+// they would pile up as bytes.
+bool OverwritesProgress() {
+  if (state.progressOverwrite >= 0) return state.progressOverwrite == 1;
+  return !state.logFileOpen && isatty(fileno(state.out)) == 1;
+}
+
+// Keeps the progress line in place of the one before; EndProgressLine
+// writes it.
+__attribute__((format(printf, 1, 0))) void HoldProgress(const char* format, va_list args) {
+  const std::size_t length = FormatMessage(format, args);
+  state.heldProgress.assign(kPrefixes[kInfo]);
+  state.heldProgress.append(state.message, length);
+}
+
 // The one path of every message.
 __attribute__((format(printf, 4, 0))) void Emit(MessageKind kind, int level, bool lineEnd,
                                                 const char* format, va_list args) {
   if ((kind == kInfo || kind == kWarn) && level >= verbosityLevel) return;
   ChooseStreams();
+  if (!lineEnd && !OverwritesProgress()) {
+    HoldProgress(format, args);
+    return;
+  }
 
+  if (!state.heldProgress.empty()) EndProgressLine();
   if (state.pendingWidth > 0) {
-    if (lineEnd || state.logFileOpen) {
+    if (lineEnd) {
       EndProgressLine();
     } else {
       // Step back over the open progress line so the new one covers it.
@@ -158,6 +183,14 @@ void PlainMsg(int level, const char* format, ...) {
 }
 
 void EndProgressLine() {
+  if (!state.heldProgress.empty()) {
+    ChooseStreams();
+    if (state.timestamps) WriteTimestamp(state.out);
+    std::fputs(state.heldProgress.c_str(), state.out);
+    std::fputc('\n', state.out);
+    state.heldProgress.clear();
+    return;
+  }
   if (state.pendingWidth == 0) return;
   std::fputc('\n', state.out);
   state.pendingWidth = 0;
@@ -191,13 +224,26 @@ void OpenDatedLogFile(const char* directory) {
 
 void OpenDatedLogFile() { OpenDatedLogFile("."); }
 
+int CloseLogFile() {
+  if (!state.logFileOpen) return 1;
+  EndProgressLine();
+  const bool written = std::ferror(state.out) == 0;
+  const bool closed = std::fclose(state.out) == 0;
+  state.out = nullptr;
+  state.err = nullptr;
+  state.logFileOpen = 0;
+  return written && closed ? 1 : 0;
+}
+
 void SetVerbosity(int level) { verbosityLevel = level; }
 
 int GetVerbosity() { return verbosityLevel; }
 
 void SetTimestamps(int flag) { state.timestamps = flag; }
 
-int IsProgressLineClear() { return state.pendingWidth == 0 ? 1 : 0; }
+int IsProgressLineClear() { return state.pendingWidth == 0 && state.heldProgress.empty() ? 1 : 0; }
+
+void SetProgressOverwrite(int mode) { state.progressOverwrite = mode; }
 
 void ResetLogger() {
   if (state.logFileOpen && state.out != nullptr) std::fclose(state.out);

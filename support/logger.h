@@ -25,11 +25,20 @@ void EndProgressLine();
 void OpenLogFile(const char* path);
 void OpenDatedLogFile(const char* directory);
 void OpenDatedLogFile();
+// Closes the log file, if one is open, and sends later messages to the
+// console again; 0 when a write to the file or its close failed.
+int CloseLogFile();
 
 void SetVerbosity(int level);
 int GetVerbosity();
 void SetTimestamps(int flag);
 int IsProgressLineClear();
+
+// Progress lines overwrite each other with backspaces only on a terminal
+// (mode -1, the default, asks isatty); elsewhere only the last line of each
+// run of them is written, when the run ends. Mode 1 always overwrites, 0
+// never does.
+void SetProgressOverwrite(int mode);
 
 // Back to the start-up state (streams unchosen, no progress line, no log
 // file, verbosity 1); for tests that exercise the logger in one process.

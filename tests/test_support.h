@@ -108,6 +108,10 @@ inline std::unique_ptr<Chain> ReadAtomRecords(const std::string& path) {
   return chain;
 }
 
+// A structure bundled in the project's examples/ (the two chains of PDB
+// entry 1HPV), there in every clone.
+inline std::string ExampleFile(const std::string& name) { return SourceFile("examples/" + name); }
+
 }  // namespace pelorvaine::testing
 
 #endif

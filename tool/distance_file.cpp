@@ -1,6 +1,7 @@
 // The distance file: writer and reader.
 #include "tool/distance_file.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "support/logger.h"
+#include "support/output_file.h"
 #include "support/strings.h"
 #include "tool/record_file.h"
 
@@ -23,33 +25,32 @@ const char kShortRule[] = "##########################\n";
 int WriteDistanceFile(const char* path, const ChainList& list, const ScoreMatrix* matrix,
                       const IdList* ids) {
   InfoMsg(0, "Printing distance file %s", path);
-  std::FILE* out = std::fopen(path, "w");
-  if (out == nullptr) {
+  OutputFile out(path);
+  if (!out.is_open()) {
     ErrorMsg(0, "Can't open distance file '%s' - %s", path, UnknownErrorText());
     return 0;
   }
   const std::uint32_t n = matrix->rows;
-  std::fputs(kLongRule, out);
-  std::fputs("# Pelorvaine Distance Matrix File\n", out);
-  std::fputs(kLongRule, out);
-  std::fprintf(out, "SIZE : %d\n", static_cast<int>(n));
-  std::fputs(kShortRule, out);
-  std::fputs("# Chain records\n", out);
-  std::fputs("# PDB  : <ID> <Filename>\n", out);
-  std::fputs(kShortRule, out);
+  out.Puts(kLongRule);
+  out.Puts("# Pelorvaine Distance Matrix File\n");
+  out.Puts(kLongRule);
+  out.Print("SIZE : %d\n", static_cast<int>(n));
+  out.Puts(kShortRule);
+  out.Puts("# Chain records\n");
+  out.Puts("# PDB  : <ID> <Filename>\n");
+  out.Puts(kShortRule);
   for (const Chain* c = list.firstChain; c != nullptr; c = c->next)
-    std::fprintf(out, "PDB  : %6ld   %-s\n", static_cast<long>(c->chainNumber),
-                 c->fileName != nullptr ? c->fileName : "");
-  std::fputs(kLongRule, out);
-  std::fputs("# Distance records\n", out);
-  std::fputs("# DIST : <ID1> <ID2> <Distance>\n", out);
-  std::fputs(kLongRule, out);
+    out.Print("PDB  : %6ld   %-s\n", static_cast<long>(c->chainNumber),
+              c->fileName != nullptr ? c->fileName : "");
+  out.Puts(kLongRule);
+  out.Puts("# Distance records\n");
+  out.Puts("# DIST : <ID1> <ID2> <Distance>\n");
+  out.Puts(kLongRule);
   for (std::uint32_t i = 0; i < n; ++i)
     for (std::uint32_t j = i + 1; j < n; ++j)
-      std::fprintf(out, "DIST : %6ld %6ld %10.4f\n", static_cast<long>((*ids)[i]),
-                   static_cast<long>((*ids)[j]), matrix->at(j, i));
-  std::fclose(out);
-  return 1;
+      out.Print("DIST : %6ld %6ld %10.4f\n", static_cast<long>((*ids)[i]),
+                static_cast<long>((*ids)[j]), matrix->at(j, i));
+  return out.Close() ? 1 : 0;
 }
 
 void ReadDistanceFile(const char* path, ScoreMatrix* matrix, IdList* ids, ChainList* list) {
@@ -94,6 +95,11 @@ void ReadDistanceFile(const char* path, ScoreMatrix* matrix, IdList* ids, ChainL
       if (!fields.Int(&first) || !fields.Int(&second) || !fields.Float(&distance))
         AbendMsg("Incorrect distance record,  require 'DIST : <ID> <ID> <Distance>' - Check: '%s'",
                  line);
+      // A negative value would pass for a missing record, and NaN would
+      // compare false everywhere in the clustering.
+      if (!std::isfinite(distance))
+        AbendMsg("Distance is not a finite number in distance record - Check: '%s'", line);
+      if (distance < 0.0f) AbendMsg("Negative distance in distance record - Check: '%s'", line);
       const long a = IndexOfId(ids, first, true);
       const long b = IndexOfId(ids, second, true);
       if (a < 0 || b < 0) {

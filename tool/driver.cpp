@@ -10,6 +10,7 @@
 #include "support/logger.h"
 #include "support/options.h"
 #include "tool/list_modes.h"
+#include "tool/option_warnings.h"
 #include "tool/pairwise_mode.h"
 #include "tool/tool_options.h"
 #include "tool/usage.h"
@@ -159,21 +160,42 @@ void RefuseUnusableValues(const MaxSubOptions& engine, const Requests& requests)
   }
 }
 
+// The clustering thresholds of each kind on its own scale: RMSD in
+// angstrom, MaxSub as a fraction and GDT in percent, both turned into
+// distances (1 - MaxSub, 100 - GDT) before clustering.
+struct ClusteringDefaults {
+  double initialThreshold, maxThreshold, thresholdStep;
+};
+
+ClusteringDefaults DefaultsOfKind(ScoreKind kind) {
+  switch (kind) {
+    case ScoreKind::kRmsd:
+      return {4.0, 8.0, 0.2};
+    case ScoreKind::kGdt:
+      return {50.0, 80.0, 5.0};
+    case ScoreKind::kMaxSub:
+      break;
+  }
+  return {0.5, 0.8, 0.05};
+}
+
 // Settings that depend on the score kind and the other options.
 void DeriveSettings(int argc, char** argv, ToolOptions& tool, MaxSubOptions& engine,
                     const Requests& requests) {
   RefuseUnusableValues(engine, requests);
   engine.tmLength = static_cast<std::uint32_t>(requests.tmLength);
 
-  if (requests.rmsdKind || tool.distanceFile) {
+  // A distance file holds distances unless -gdt says it holds the GDT
+  // values of a GDT run.
+  if (requests.rmsdKind || (tool.distanceFile && !requests.gdtKind)) {
     tool.kind = ScoreKind::kRmsd;
   } else if (requests.gdtKind) {
     tool.kind = ScoreKind::kGdt;
   }
-  const bool rmsdLike = tool.kind == ScoreKind::kRmsd;
-  if (tool.initialThreshold < 0.0) tool.initialThreshold = rmsdLike ? 4.0 : 0.5;
-  if (tool.maxThreshold < 0.0) tool.maxThreshold = rmsdLike ? 8.0 : 0.8;
-  if (tool.thresholdStep < 0.0) tool.thresholdStep = rmsdLike ? 0.2 : 0.05;
+  const ClusteringDefaults defaults = DefaultsOfKind(tool.kind);
+  if (tool.initialThreshold < 0.0) tool.initialThreshold = defaults.initialThreshold;
+  if (tool.maxThreshold < 0.0) tool.maxThreshold = defaults.maxThreshold;
+  if (tool.thresholdStep < 0.0) tool.thresholdStep = defaults.thresholdStep;
 
   if (tool.allAtoms) {
     tool.readOptions = kReadModelAllAtoms;
@@ -207,17 +229,21 @@ int RunTool(int argc, char** argv) {
   LookUpOptions(argc, argv, tool, engine, requests);
   DecideEntry(argc, argv, tool, engine, requests);
   DeriveSettings(argc, argv, tool, engine, requests);
+  WarnAboutIneffectiveOptions(argc, argv, tool);
 
-  if (tool.distanceFile || tool.maxSubFile || tool.listFile) {
-    RunListOrFileMode(tool);
-  } else {
-    RunPairwiseMode(tool);
+  const bool listOrFile = tool.distanceFile || tool.maxSubFile || tool.listFile;
+  const int status = listOrFile ? RunListOrFileMode(tool) : RunPairwiseMode(tool);
+  EndProgressLine();
+  // With -log the results go to the log file: a full disk loses them there.
+  if (tool.logFile && !CloseLogFile()) {
+    ErrorMsg(0, "Failed to write output file '%s'", tool.logFile);
+    return 1;
   }
   // Results lost on a full disk or a closed stream are no completed run.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     AbendMsg("Failed to write the results to standard output");
   }
-  return 0;
+  return status;
 }
 
 }  // namespace pelorvaine

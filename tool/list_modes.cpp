@@ -127,7 +127,7 @@ ResultRows MakeRows(const ToolOptions& tool, ChainList& list, Chain* reference, 
   if (r.superModels > list.count) r.superModels = list.count;
   if (!script) r.superModels = 0;
   if (r.superModels > 0) {
-    OpenSuperScript(*reference);
+    OpenSuperScript(*reference);  // a failure is reported now and counted at the close
     r.transforms.resize(list.count);
     for (std::size_t k = 0; k < r.rows.size(); ++k) r.rows[k].transform = &r.transforms[k];
   }
@@ -166,9 +166,10 @@ void WriteScriptHead(const ResultRows& r, ChainList& list, Chain* reference) {
 }
 
 // Prints the rows from the last to the first, ranks counting down to 1, and
-// after each of the best models writes it to the script.
+// after each of the best models writes it to the script; 1 when the script
+// asked for could not be written.
 template <typename PrintRow>
-void PrintRows(const ResultRows& r, ChainList& list, PrintRow&& printRow) {
+int PrintRows(const ResultRows& r, ChainList& list, PrintRow&& printRow) {
   const int count = static_cast<int>(r.rows.size());
   const int width = DecimalDigits(static_cast<unsigned long>(count));
   const int nameWidth = LongestFileName(list);
@@ -179,10 +180,8 @@ void PrintRows(const ResultRows& r, ChainList& list, PrintRow&& printRow) {
     if (static_cast<unsigned>(k) < r.superModels && model != nullptr && row.transform != nullptr)
       WriteSuperModel(*model, *row.transform);
   }
-  if (r.superModels > 0) {
-    CloseSuperScript();
-    MakeExecutable(kSuperScriptName);
-  }
+  if (r.superModels > 0 && CloseSuperScript() == 0) return 1;
+  return 0;
 }
 
 Chain* ReadReference(const ToolOptions& tool, unsigned word) {
@@ -193,17 +192,18 @@ Chain* ReadReference(const ToolOptions& tool, unsigned word) {
   return reference;
 }
 
-void RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
+int RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
   const bool backbone = tool.backbone;
   SetRmsdReference(*reference, backbone);
   const double referenceRg = reference->RadiusOfGyration(false);
-  std::unique_ptr<ChainDist> referenceDist;
+  // The reference's contacts come from a neighbour grid alone; its
+  // ChainDist indexes no atom, as a pair-distance cache would take memory
+  // quadratic in the chain's length.
+  ChainDist referenceDist(reference, nullptr);
   ContactList referenceContacts;
   if (tool.contactScores) {
-    referenceDist =
-        std::make_unique<ChainDist>(reference, tool.contactDistance, kContactAtoms, nullptr);
-    BuildContactList(referenceContacts, *referenceDist, tool.contactDistance,
-                     tool.contactMinSeparation, 0, kContactAtoms);
+    BuildChainContactList(referenceContacts, reference, tool.contactDistance,
+                          tool.contactMinSeparation, 0, kContactAtoms);
   }
   ResultRows r =
       ScoreAgainstList(tool, list, reference, true, [&](ListResultRow& row, Chain& model) {
@@ -217,7 +217,7 @@ void RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference)
         row.valueE = urmsd;
         if (tool.contactScores) {
           unsigned matched = 0, total = 0;
-          row.valueA = NativeContactsVsReference(*referenceDist, &referenceContacts, &model,
+          row.valueA = NativeContactsVsReference(referenceDist, &referenceContacts, &model,
                                                  &matched, &total, tool.contactDistance,
                                                  tool.contactMinSeparation, kContactAtoms);
           row.countA = static_cast<std::int32_t>(matched);
@@ -229,7 +229,7 @@ void RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference)
   SortRows(tool, &r, true);
   WriteScriptHead(r, list, reference);
   const char* referenceName = NameOf(reference);
-  PrintRows(
+  return PrintRows(
       r, list,
       [&](const ListResultRow& row, int width, int rank, int nameWidth, const char* modelName) {
         double zScore = 0.0;
@@ -252,13 +252,13 @@ void RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference)
       });
 }
 
-void GdtAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
+int GdtAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
   ResultRows r = ScoreAgainstList(
       tool, list, reference, false,
       [&](ListResultRow& row, Chain& model) { row.key = GdtOfChains(*reference, model); });
   SortRows(tool, &r, false);
   const char* referenceName = NameOf(reference);
-  PrintRows(
+  return PrintRows(
       r, list,
       [&](const ListResultRow& row, int width, int rank, int nameWidth, const char* modelName) {
         InfoMsg(0, "%*d. %-s vs. %-*s   GDT=%7.3f", width, rank, referenceName, nameWidth,
@@ -266,7 +266,7 @@ void GdtAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) 
       });
 }
 
-void MaxSubAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
+int MaxSubAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
   SetExperiment(*reference, EngineOptions().distanceCutOff, EngineOptions().maxSolutions);
   ResultRows r =
       ScoreAgainstList(tool, list, reference, true, [&](ListResultRow& row, Chain& model) {
@@ -283,7 +283,7 @@ void MaxSubAgainstList(const ToolOptions& tool, ChainList& list, Chain* referenc
   SortRows(tool, &r, false);
   WriteScriptHead(r, list, reference);
   const char* referenceName = NameOf(reference);
-  PrintRows(
+  return PrintRows(
       r, list,
       [&](const ListResultRow& row, int width, int rank, int nameWidth, const char* modelName) {
         InfoMsg(0, "%*d. %-s vs. %-*s  Pairs=%4d, RMSD=%6.3f, MaxSub=%5.3f, TM=%5.3f, MSI=%4.3f",
@@ -308,7 +308,7 @@ struct PairLineNames {
   }
 };
 
-void RmsdAllAgainstAll(const ToolOptions& tool, ChainList& list) {
+int RmsdAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   InfoMsg(0, "All vs. All RMSD");
   ScoreMatrix rmsd, urmsd;
   PairMatrix pairs;
@@ -351,13 +351,16 @@ void RmsdAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   }
   if (tool.printAverages && count > 0)
     InfoMsg(0, "All-vs-All average            = %6.3f (count = %d)", sum / count, count);
+  int status = 0;
   if (const char* path = tool.resultsFile ? tool.resultsFile : tool.liteResultsFile)
-    WriteDistanceFile(path, list, &rmsd, &ids);
-  if (tool.urmsdResultsFile) WriteDistanceFile(tool.urmsdResultsFile, list, &urmsd, &ids);
+    if (!WriteDistanceFile(path, list, &rmsd, &ids)) status = 1;
+  if (tool.urmsdResultsFile && !WriteDistanceFile(tool.urmsdResultsFile, list, &urmsd, &ids))
+    status = 1;
   if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &rmsd, ids, 0.0, &list);
+  return status;
 }
 
-void GdtAllAgainstAll(const ToolOptions& tool, ChainList& list) {
+int GdtAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   InfoMsg(0, "All vs. All GDT");
   ScoreMatrix gdt;
   IdList ids;
@@ -380,11 +383,12 @@ void GdtAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   }
   if (tool.printAverages && count > 0)
     InfoMsg(0, "All-vs-All average = %7.3f (count = %d)", sum / count, count);
-  if (tool.resultsFile) WriteDistanceFile(tool.resultsFile, list, &gdt, &ids);
+  const int status = tool.resultsFile && !WriteDistanceFile(tool.resultsFile, list, &gdt, &ids);
   if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &gdt, ids, 100.0, &list);
+  return status;
 }
 
-void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
+int MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   // Superpositions and matched positions cost memory quadratic in the
   // models; only the full MaxSub file needs them.
   const bool full = tool.resultsFile != nullptr;
@@ -419,14 +423,17 @@ void MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   }
   if (tool.printAverages && count > 0)
     InfoMsg(0, "All-vs-All average = %.3f (count = %d)", sum / count, count);
+  int status = 0;
   if (spool) {
-    WriteMaxSubFile(tool.resultsFile, list, tables, *spool);
-  } else if (full) {
-    WriteMaxSubFile(tool.resultsFile, list, tables);
+    if (!WriteMaxSubFile(tool.resultsFile, list, tables, *spool)) status = 1;
+  } else if (full && !WriteMaxSubFile(tool.resultsFile, list, tables)) {
+    status = 1;
   }
-  if (tool.liteResultsFile) WriteMaxSubLiteFile(tool.liteResultsFile, list, tables);
+  if (tool.liteResultsFile && !WriteMaxSubLiteFile(tool.liteResultsFile, list, tables)) status = 1;
   PrintJuryTable(tool, scores, pairs, ids, list);
-  if (tool.clusterMethod != ClusterMethod::kNone) ClusterWithOptions(tool, &tables.scores, ids, 1.0, &list);
+  if (tool.clusterMethod != ClusterMethod::kNone)
+    ClusterWithOptions(tool, &tables.scores, ids, 1.0, &list);
+  return status;
 }
 
 int CompareKeys(const void* a, const void* b) {
@@ -450,7 +457,8 @@ int RunDistanceFileMode(const ToolOptions& tool) {
   ScoreMatrix matrix;
   IdList ids;
   ReadDistanceFile(tool.distanceFile, &matrix, &ids, &list);
-  ClusterWithOptions(tool, &matrix, ids, 0.0, &list);
+  // GDT values (-gdt) are similarities on a scale of 100, as in the GDT run.
+  ClusterWithOptions(tool, &matrix, ids, tool.kind == ScoreKind::kGdt ? 100.0 : 0.0, &list);
   return 0;
 }
 
@@ -468,16 +476,13 @@ int RunOneAgainstListMode(const ToolOptions& tool) {
   std::unique_ptr<Chain> reference(ReadReference(tool, read.word));
   switch (tool.kind) {
     case ScoreKind::kRmsd:
-      RmsdAgainstList(tool, *read.list, reference.get());
-      break;
+      return RmsdAgainstList(tool, *read.list, reference.get());
     case ScoreKind::kGdt:
-      GdtAgainstList(tool, *read.list, reference.get());
-      break;
+      return GdtAgainstList(tool, *read.list, reference.get());
     case ScoreKind::kMaxSub:
-      MaxSubAgainstList(tool, *read.list, reference.get());
       break;
   }
-  return 0;
+  return MaxSubAgainstList(tool, *read.list, reference.get());
 }
 
 int RunAllAgainstAllMode(const ToolOptions& tool) {
@@ -485,16 +490,13 @@ int RunAllAgainstAllMode(const ToolOptions& tool) {
   if (read.list->count < 2) AbendMsg("Not enough structures for all vs. all clustering");
   switch (tool.kind) {
     case ScoreKind::kRmsd:
-      RmsdAllAgainstAll(tool, *read.list);
-      break;
+      return RmsdAllAgainstAll(tool, *read.list);
     case ScoreKind::kGdt:
-      GdtAllAgainstAll(tool, *read.list);
-      break;
+      return GdtAllAgainstAll(tool, *read.list);
     case ScoreKind::kMaxSub:
-      MaxSubAllAgainstAll(tool, *read.list);
       break;
   }
-  return 0;
+  return MaxSubAllAgainstAll(tool, *read.list);
 }
 
 int RunListOrFileMode(const ToolOptions& tool) {

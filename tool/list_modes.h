@@ -36,8 +36,9 @@ struct ListResultRow {
 int resultRowsByScoreDescending(const void* a, const void* b);
 int resultRowsByScoreAscending(const void* a, const void* b);
 
-// Each mode needs the engine's options block installed and returns 0;
-// failures end the run through an ABEND.
+// Each mode needs the engine's options block installed. It returns 1 when
+// an output file it was asked for could not be written (reported), else 0;
+// other failures end the run through an ABEND.
 int RunDistanceFileMode(const ToolOptions& tool);
 int RunMaxSubFileMode(const ToolOptions& tool);
 int RunOneAgainstListMode(const ToolOptions& tool);

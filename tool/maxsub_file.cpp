@@ -15,6 +15,7 @@
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
 #include "support/options.h"
+#include "support/output_file.h"
 #include "support/strings.h"
 #include "tool/position_spool.h"
 #include "tool/record_file.h"
@@ -25,29 +26,28 @@ namespace {
 
 const char kRule[] = "##########################\n";
 
-std::FILE* OpenForWriting(const char* path) {
+bool OpenForWriting(OutputFile& out, const char* path) {
   InfoMsg(0, "Printing MaxSub output file %s", path);
-  std::FILE* out = std::fopen(path, "w");
-  if (out == nullptr)
-    ErrorMsg(0, "Can't open MaxSub output file '%s' - %s", path, UnknownErrorText());
-  return out;
+  if (out.Open(path)) return true;
+  ErrorMsg(0, "Can't open MaxSub output file '%s' - %s", path, UnknownErrorText());
+  return false;
 }
 
-void WriteHeader(std::FILE* out, std::uint32_t n, const char* chainTitle) {
-  std::fputs(kRule, out);
-  std::fputs("# Pelorvaine MaxSub File\n", out);
-  std::fputs(kRule, out);
-  std::fputs("# Size record\n", out);
-  std::fprintf(out, "SIZE : %d\n", static_cast<int>(n));
-  std::fputs(kRule, out);
-  std::fputs("# Chain records\n", out);
-  std::fputs(chainTitle, out);
-  std::fputs(kRule, out);
+void WriteHeader(OutputFile& out, std::uint32_t n, const char* chainTitle) {
+  out.Puts(kRule);
+  out.Puts("# Pelorvaine MaxSub File\n");
+  out.Puts(kRule);
+  out.Puts("# Size record\n");
+  out.Print("SIZE : %d\n", static_cast<int>(n));
+  out.Puts(kRule);
+  out.Puts("# Chain records\n");
+  out.Puts(chainTitle);
+  out.Puts(kRule);
 }
 
-void WriteChainRecords(std::FILE* out, const ChainList& list, const char* keyword) {
+void WriteChainRecords(OutputFile& out, const ChainList& list, const char* keyword) {
   for (const Chain* c = list.firstChain; c != nullptr; c = c->next)
-    std::fprintf(out, "%s %6ld   %-s\n", keyword, static_cast<long>(c->chainNumber),
+    out.Print("%s %6ld   %-s\n", keyword, static_cast<long>(c->chainNumber),
                  c->fileName != nullptr ? c->fileName : "");
 }
 
@@ -57,10 +57,9 @@ int ResidueCountOf(const ChainList& list, std::int32_t id) {
   return chain != nullptr ? static_cast<int>(chain->ResidueCount(false)) : 0;
 }
 
-void WriteTransRecord(std::FILE* out, long id1, long id2, double score12, double score21, int pairs,
+void WriteTransRecord(OutputFile& out, long id1, long id2, double score12, double score21, int pairs,
                       const double first[3], const double second[3], const double rotation[9]) {
-  std::fprintf(out,
-               "TRANS: %6ld %6ld   %10.4f %10.4f %4d   %8.3f %8.3f %8.3f   %8.3f %8.3f %8.3f   "
+  out.Print("TRANS: %6ld %6ld   %10.4f %10.4f %4d   %8.3f %8.3f %8.3f   %8.3f %8.3f %8.3f   "
                "%8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n",
                id1, id2, score12, score21, pairs, first[0], first[1], first[2], second[0],
                second[1], second[2], rotation[0], rotation[1], rotation[2], rotation[3],
@@ -91,8 +90,8 @@ class TablePositions {
 template <typename Positions>
 int WriteFullFile(const char* path, const ChainList& list, const ComparisonTables& tables,
                   Positions& positions) {
-  std::FILE* out = OpenForWriting(path);
-  if (out == nullptr) return 0;
+  OutputFile out;
+  if (!OpenForWriting(out, path)) return 0;
   const ScoreMatrix* scores = &tables.scores;
   const PairMatrix* pairs = &tables.pairs;
   const IdList* ids = &tables.ids;
@@ -100,11 +99,10 @@ int WriteFullFile(const char* path, const ChainList& list, const ComparisonTable
   const std::uint32_t n = scores->rows;
   WriteHeader(out, n, "# PDB  : <ID> <Filename>\n");
   WriteChainRecords(out, list, "PDB  :");
-  std::fputs(kRule, out);
-  std::fputs("# Transformation records\n", out);
-  std::fputs("# TRANS: <ID1> <ID2> <MaxSub 1-2> <MaxSub 2-1> <Pairs> <CoM 1> <CoM 2> <RotMat>\n",
-             out);
-  std::fputs(kRule, out);
+  out.Puts(kRule);
+  out.Puts("# Transformation records\n");
+  out.Puts("# TRANS: <ID1> <ID2> <MaxSub 1-2> <MaxSub 2-1> <Pairs> <CoM 1> <CoM 2> <RotMat>\n");
+  out.Puts(kRule);
   const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (std::uint32_t i = 0; i < n; ++i) {
     const long idI = (*ids)[i];
@@ -129,28 +127,24 @@ int WriteFullFile(const char* path, const ChainList& list, const ComparisonTable
                        second, rotation);
     }
   }
-  std::fputs(kRule, out);
-  std::fputs("# Position records\n", out);
-  std::fputs("# POS  : <ID> <ID> <Positions ...>\n", out);
-  std::fputs(kRule, out);
-  std::fflush(out);
+  out.Puts(kRule);
+  out.Puts("# Position records\n");
+  out.Puts("# POS  : <ID> <ID> <Positions ...>\n");
+  out.Puts(kRule);
   for (std::uint32_t i = 0; i < n; ++i) {
     for (std::uint32_t j = i + 1; j < n; ++j) {
       if (positions.Count(j, i) == 0 && pairs->at(i, j) != 0)
         AbendMsg("Missing MaxSub positions count for %ld vs. %ld", static_cast<long>((*ids)[i]),
                  static_cast<long>((*ids)[j]));
-      std::fprintf(out, "POS  : %6ld %6ld   ", static_cast<long>((*ids)[i]),
+      out.Print("POS  : %6ld %6ld   ", static_cast<long>((*ids)[i]),
                    static_cast<long>((*ids)[j]));
-      if (!positions.CopyTo(j, i, out)) {
-        std::fclose(out);
+      // The records go straight to the file; its close checks them too.
+      if (!positions.CopyTo(j, i, out.get()))
         AbendMsg("Failed to write MaxSub output file '%s'", path);
-      }
-      std::fputc('\n', out);
-      std::fflush(out);
+      out.Puts("\n");
     }
   }
-  std::fclose(out);
-  return 1;
+  return out.Close() ? 1 : 0;
 }
 
 }  // namespace
@@ -166,28 +160,27 @@ int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTab
 }
 
 int WriteMaxSubLiteFile(const char* path, const ChainList& list, const ComparisonTables& tables) {
-  std::FILE* out = OpenForWriting(path);
-  if (out == nullptr) return 0;
+  OutputFile out;
+  if (!OpenForWriting(out, path)) return 0;
   const ScoreMatrix* scores = &tables.scores;
   const PairMatrix* pairs = &tables.pairs;
   const IdList* ids = &tables.ids;
   const std::uint32_t n = scores->rows;
   WriteHeader(out, n, "# PDB: <ID> <Filename>\n");
   WriteChainRecords(out, list, "PDB:");
-  std::fputs(kRule, out);
-  std::fputs("# Maxsub records\n", out);
-  std::fputs("# MS : <ID1> <ID2> <1-2> <2-1> <Pairs>\n", out);
-  std::fputs(kRule, out);
+  out.Puts(kRule);
+  out.Puts("# Maxsub records\n");
+  out.Puts("# MS : <ID1> <ID2> <1-2> <2-1> <Pairs>\n");
+  out.Puts(kRule);
   for (std::uint32_t i = 0; i < n; ++i) {
     const long idI = (*ids)[i];
-    std::fprintf(out, "MS : %6ld\t%6ld\t%5.3f\t%5.3f\t%4d\n", idI, idI, 1.0, 1.0,
+    out.Print("MS : %6ld\t%6ld\t%5.3f\t%5.3f\t%4d\n", idI, idI, 1.0, 1.0,
                  ResidueCountOf(list, (*ids)[i]));
     for (std::uint32_t j = i + 1; j < n; ++j)
-      std::fprintf(out, "MS : %6ld\t%6ld\t%5.3f\t%5.3f\t%4d\n", idI, static_cast<long>((*ids)[j]),
+      out.Print("MS : %6ld\t%6ld\t%5.3f\t%5.3f\t%4d\n", idI, static_cast<long>((*ids)[j]),
                    scores->at(i, j), scores->at(j, i), pairs->at(i, j));
   }
-  std::fclose(out);
-  return 1;
+  return out.Close() ? 1 : 0;
 }
 
 namespace {

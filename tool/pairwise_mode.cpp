@@ -3,6 +3,7 @@
 #include "tool/pairwise_mode.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "compare/contacts.h"
@@ -26,19 +27,39 @@ std::unique_ptr<Chain> ReadOrAbend(const char* path, unsigned readOptions) {
   return std::unique_ptr<Chain>(chain);
 }
 
-void RunRmsdKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
+// A fit needs three pairs.
+constexpr unsigned kMinFitPairs = 3;
+
+// A comparison that scored nothing is no result: said on standard error,
+// with no score printed. Always 1, the run's status.
+int ReportNothingCompared(const ToolOptions& tool, const char* why) {
+  ErrorMsg(0, "Failed to compare '%s' with '%s': %s", tool.predictionFile, tool.experimentFile,
+           why);
+  return 1;
+}
+
+int RunRmsdKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
   SuperpositionTransform transform;
   SolutionPairList pairList;
   unsigned pairs = 0;
   double urmsd = 0.0;
   const double rmsd = RmsdOfChains(experiment, prediction, &pairs, &transform, &pairList, &urmsd, true,
                                    tool.backbone, tool.urmsdWord);
+  if (rmsd < 0.0) {
+    char why[96];
+    if (pairs < kMinFitPairs)
+      std::snprintf(why, sizeof why, "%u equivalent atoms, a fit needs at least %u", pairs,
+                    kMinFitPairs);
+    else
+      std::snprintf(why, sizeof why, "the RMSD fit did not converge");
+    return ReportNothingCompared(tool, why);
+  }
   const double rgExperiment = experiment.RadiusOfGyration(false);
   const double rgPrediction = prediction.RadiusOfGyration(false);
   double zScore = 0.0;
   const double relative = RelativeRmsd(rmsd, rgExperiment, rgPrediction, pairs, &zScore);
-  // Not a number with 2 pairs or fewer, as the expectation is undefined there.
-  const double relativeUrmsd = urmsd / std::sqrt(2.0 - 2.84 / std::sqrt(static_cast<double>(pairs)));
+  const double relativeUrmsd =
+      urmsd / std::sqrt(2.0 - 2.84 / std::sqrt(static_cast<double>(pairs)));
 
   if (tool.contactScores) {
     unsigned matched = 0, total = 0;
@@ -51,13 +72,13 @@ void RunRmsdKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) 
                      rmsd, static_cast<int>(pairs), relative, zScore, urmsd, relativeUrmsd, native,
                      static_cast<int>(matched), static_cast<int>(total));
   } else {
-    EngineLevelPrint(0,
-                     "RMSD=%6.3f (Pairs=%4d, rRMSD=%5.3f (%6.2f)), URMSD=%6.3f (rURMSD=%5.3f)\n",
+    EngineLevelPrint(0, "RMSD=%6.3f (Pairs=%4d, rRMSD=%5.3f (%6.2f)), URMSD=%6.3f (rURMSD=%5.3f)\n",
                      rmsd, static_cast<int>(pairs), relative, zScore, urmsd, relativeUrmsd);
   }
-  if (rmsd >= 0.0 && !tool.noAlign) {
-    WriteRmsdAlignScript(kAlignScriptName, experiment, prediction, pairList, transform);
-  }
+  if (tool.noAlign) return 0;
+  const int written =
+      WriteRmsdAlignScript(kAlignScriptName, experiment, prediction, pairList, transform);
+  return written ? 0 : 1;
 }
 
 void PrintBanner() {
@@ -70,35 +91,48 @@ void PrintBanner() {
   EngineLevelPrint(0, "%s", rule);
 }
 
-void RunMaxSubKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
+// The search found no superposition: too few residues pair by number, or
+// no subset of them lies within the cut-off.
+constexpr const char* kNoSuperposition =
+    "no superposition found (too few residues pair by residue number, or none lies within the "
+    "cut-off)";
+
+int RunGdtKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
+  const double gdt = GdtOfChains(experiment, prediction);
+  if (SolutionCount() == 0) return ReportNothingCompared(tool, kNoSuperposition);
+  EngineLevelPrint(0, "GDT=%7.3f\n", gdt);
+  return 0;
+}
+
+int RunMaxSubKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
   PrintBanner();
   PairwiseMaxSubResult result;
   MaxSubOfChains(experiment, prediction, &result);
   const std::size_t solutions = result.solutions.size();
-  if (solutions > 0 && !tool.noAlign) {
-    const long outputAtoms = !tool.outputAtomsGiven && solutions <= 1 ? 2 : tool.outputAtoms;
-    WriteMaxSubAlignScript(kAlignScriptName, experiment, prediction, result.solutions, outputAtoms);
-  }
+  if (solutions == 0) return ReportNothingCompared(tool, kNoSuperposition);
+  if (tool.noAlign) return 0;
+  const long outputAtoms = !tool.outputAtomsGiven && solutions <= 1 ? 2 : tool.outputAtoms;
+  const int written =
+      WriteMaxSubAlignScript(kAlignScriptName, experiment, prediction, result.solutions, outputAtoms);
+  return written ? 0 : 1;
 }
 
 }  // namespace
 
-void RunPairwiseMode(const ToolOptions& tool) {
+int RunPairwiseMode(const ToolOptions& tool) {
   SetEngineLevel(verbosityLevel > 1 ? verbosityLevel : (tool.kind == ScoreKind::kGdt ? 3 : 4));
   std::unique_ptr<Chain> experiment = ReadOrAbend(tool.experimentFile, tool.readOptions);
   std::unique_ptr<Chain> prediction = ReadOrAbend(tool.predictionFile, tool.readOptions);
 
   switch (tool.kind) {
     case ScoreKind::kRmsd:
-      RunRmsdKind(tool, *experiment, *prediction);
-      break;
+      return RunRmsdKind(tool, *experiment, *prediction);
     case ScoreKind::kGdt:
-      EngineLevelPrint(0, "GDT=%7.3f\n", GdtOfChains(*experiment, *prediction));
-      break;
+      return RunGdtKind(tool, *experiment, *prediction);
     case ScoreKind::kMaxSub:
-      RunMaxSubKind(tool, *experiment, *prediction);
       break;
   }
+  return RunMaxSubKind(tool, *experiment, *prediction);
 }
 
 }  // namespace pelorvaine

@@ -9,8 +9,10 @@ namespace pelorvaine {
 
 // Reads both files (experiment first; a failure ends the run with an ABEND),
 // compares them, prints the result and writes the script unless -noalign.
-// The engine's options block must be installed.
-void RunPairwiseMode(const ToolOptions& tool);
+// The engine's options block must be installed. Returns the run's status: 1
+// when the pair could not be scored (reported, no score printed) or the
+// script could not be written, else 0.
+int RunPairwiseMode(const ToolOptions& tool);
 
 }  // namespace pelorvaine
 

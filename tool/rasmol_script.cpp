@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "pdb/chain.h"
 #include "pdb/pdb_writer.h"
 #include "support/logger.h"
+#include "support/output_file.h"
 
 namespace pelorvaine {
 
@@ -29,7 +29,7 @@ constexpr const char* kMatchedPredictionColour = "[051,255,051]";
 constexpr const char* kStars = "***************************************************";
 
 struct SuperScriptState {
-  std::ofstream stream;
+  OutputFile file;
   int letterCounter = 0;
 };
 
@@ -108,11 +108,19 @@ void WriteChainEchoes(std::ostream& out, const Chain& experiment, const Chain& p
       << "echo Chain 'B' - Prediction : " << ScriptLineText(prediction.fileName) << '\n';
 }
 
-void FinishScript(std::ofstream& out, const char* path) {
-  out.close();
-  // A full disk must not pass for a complete script.
-  if (out.fail()) ErrorMsg(0, "Failed to write output file '%s'", path);
-  MakeExecutable(path);
+// A full disk must not pass for a complete script: 1 when it was written
+// whole. Only a complete script is made executable.
+int FinishScript(OutputFile& file) {
+  if (!file.Close()) return 0;
+  MakeExecutable(file.path().c_str());
+  return 1;
+}
+
+// Opens a script for writing; 0 after the failure is reported.
+bool OpenScript(OutputFile& file, const char* path) {
+  if (file.Open(path)) return true;
+  ErrorMsg(0, "Failed to open output file '%s'", path);
+  return false;
 }
 
 // Copies of the prediction's atoms chosen by outputAtoms, each moved by the
@@ -185,69 +193,65 @@ std::string ScriptLineText(const char* text) {
   return safe;
 }
 
-void OpenSuperScript(Chain& reference) {
+int OpenSuperScript(Chain& reference) {
   SuperScriptState& s = Super();
-  s.stream.close();
-  s.stream.clear();
-  s.stream.open(kSuperScriptName, std::ios::out | std::ios::trunc);
-  if (!s.stream.good()) return;
+  s.file.Close();
+  if (!OpenScript(s.file, kSuperScriptName)) return 0;
+  std::ostream& out = s.file.stream();
   reference.chainID = '0';
-  WriteLines(s.stream, {"#!/usr/bin/rasmol -script", "load inline", "select all", "backbone 60",
+  WriteLines(out, {"#!/usr/bin/rasmol -script", "load inline", "select all", "backbone 60",
                         "color group", "select :0", "backbone 130", "color white", "select all",
                         "wireframe off"});
-  s.stream << "echo " << kStars << '\n'
-           << "echo\n"
-           << "echo Chain '0' - Experiment : " << ScriptLineText(reference.fileName) << '\n'
-           << "echo\n";
+  out << "echo " << kStars << '\n'
+      << "echo\n"
+      << "echo Chain '0' - Experiment : " << ScriptLineText(reference.fileName) << '\n'
+      << "echo\n";
+  return 1;
 }
 
 void WriteSuperEcho(Chain& model, double score) {
   SuperScriptState& s = Super();
-  if (!s.stream.good()) return;
+  if (!s.file.is_open()) return;
   model.chainID = kChainLetters[s.letterCounter % kLetterCount];
   ++s.letterCounter;
-  s.stream << "echo Chain '" << model.chainID
-           << "' - Prediction : " << ScriptLineText(model.fileName) << "   (" << score << ")\n";
+  s.file.stream() << "echo Chain '" << model.chainID
+                  << "' - Prediction : " << ScriptLineText(model.fileName) << "   (" << score
+                  << ")\n";
 }
 
 void WriteSuperTrailer(Chain& reference) {
   SuperScriptState& s = Super();
-  if (!s.stream.good()) return;
-  s.stream << "echo\n"
-           << "echo " << kStars << '\n'
-           << "exit\n";
-  WriteChainBlock(s.stream, reference);
+  if (!s.file.is_open()) return;
+  s.file.stream() << "echo\n"
+                  << "echo " << kStars << '\n'
+                  << "exit\n";
+  WriteChainBlock(s.file.stream(), reference);
 }
 
 void WriteSuperModel(Chain& model, const SuperpositionTransform& transform) {
   SuperScriptState& s = Super();
-  if (!s.stream.good()) return;
+  if (!s.file.is_open()) return;
   MoveAtoms(model, transform);
-  WriteChainBlock(s.stream, model);
+  WriteChainBlock(s.file.stream(), model);
 }
 
-void CloseSuperScript() {
-  std::ofstream& out = Super().stream;
-  if (!out.is_open()) return;
-  out.close();
-  // A full disk must not pass for a complete script.
-  if (out.fail()) ErrorMsg(0, "Failed to write output file '%s'", kSuperScriptName);
+int CloseSuperScript() {
+  OutputFile& file = Super().file;
+  if (!file.is_open()) return 0;
+  return FinishScript(file);
 }
 
 void ResetSuperScript() {
   SuperScriptState& s = Super();
-  s.stream.close();
-  s.stream.clear();
+  s.file.Close();
   s.letterCounter = 0;
 }
 
-void WriteRmsdAlignScript(const char* path, Chain& experiment, Chain& prediction,
-                          const SolutionPairList& pairs, const SuperpositionTransform& transform) {
-  std::ofstream out(path, std::ios::out | std::ios::trunc);
-  if (!out.good()) {
-    ErrorMsg(0, "Failed to open output file '%s'", path);
-    return;
-  }
+int WriteRmsdAlignScript(const char* path, Chain& experiment, Chain& prediction,
+                         const SolutionPairList& pairs, const SuperpositionTransform& transform) {
+  OutputFile file;
+  if (!OpenScript(file, path)) return 0;
+  std::ostream& out = file.stream();
   WriteLines(out, {"#!/usr/bin/rasmol -script", "load inline", "select :A"});
   out << "colour " << kReferenceColour << '\n';
   WriteLines(out, {"backbone 60", "select :B"});
@@ -271,19 +275,17 @@ void WriteRmsdAlignScript(const char* path, Chain& experiment, Chain& prediction
   MoveAtoms(prediction, transform);
   prediction.chainID = 'B';
   WriteChainBlock(out, prediction);
-  FinishScript(out, path);
+  return FinishScript(file);
 }
 
-void WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& prediction,
-                            const std::vector<MaxSubSolution>& found, long outputAtoms) {
+int WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& prediction,
+                           const std::vector<MaxSubSolution>& found, long outputAtoms) {
   const unsigned solutions = static_cast<unsigned>(found.size());
   EngineLevelPrint(4, "Outputting superposition to file '%s'\n", path);
   std::fflush(stdout);
-  std::ofstream out(path, std::ios::out | std::ios::trunc);
-  if (!out.good()) {
-    ErrorMsg(0, "Failed to open output file '%s'", path);
-    return;
-  }
+  OutputFile file;
+  if (!OpenScript(file, path)) return 0;
+  std::ostream& out = file.stream();
   // Solution k is chain letter k (A is the experiment); later solutions
   // have no letter and are left out of the script.
   unsigned shown = solutions;
@@ -342,7 +344,7 @@ void WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& predicti
     out << copy;
   }
   EngineLevelPrint(4, "\n");
-  FinishScript(out, path);
+  return FinishScript(file);
 }
 
 }  // namespace pelorvaine

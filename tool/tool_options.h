@@ -9,7 +9,7 @@
 namespace pelorvaine {
 
 // The score kind of the list and pairwise modes. RMSD wins over GDT, GDT over
-// MaxSub; -F forces RMSD.
+// MaxSub; -F forces RMSD unless -gdt is given.
 enum class ScoreKind { kMaxSub, kRmsd, kGdt };
 
 // Filled once by the driver before any mode runs; every value is final (the

@@ -221,6 +221,20 @@ TEST(ThresholdClusteringDeathTest, StepThatCannotAdvanceIsRefused) {
   EXPECT_EQ(Cluster(1, 2.0, 2.0, 0.0, 50, 5).count, 2);
 }
 
+// A tiny step or a huge upper threshold would scan for ever.
+TEST(ThresholdClusteringDeathTest, ScanOfMoreThanAMillionThresholdsIsRefused) {
+  struct Case {
+    double T, Tm, step;
+  };
+  for (const Case& c : {Case{0.5, 0.8, 1e-300}, Case{4.0, 1e308, 0.2}, Case{0.0, 1.0, 9.9e-7}}) {
+    for (int method : {1, 4}) {
+      EXPECT_EXIT(Cluster(method, c.T, c.Tm, c.step, 50, 5), ::testing::ExitedWithCode(1),
+                  "ABEND : Clustering threshold scan from .* \\(-T\\) to .* \\(-Tm\\) in steps of "
+                  ".* \\(-a\\) needs more than 1e\\+06 steps");
+    }
+  }
+}
+
 TEST(ThresholdClustering, SimilaritiesBecomeDistances) {
   ScoreMatrix m;
   IdList ids;

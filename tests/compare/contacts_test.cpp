@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "energy/chain_breaks.h"
@@ -170,8 +173,8 @@ TEST_F(NativeContactMatching, ShareOfTheModelsContacts) {
   }
 }
 
-std::unique_ptr<Chain> ReadDataChain(const std::string& name) {
-  const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/" + name;
+std::unique_ptr<Chain> ReadExampleChain(const std::string& name) {
+  const std::string path = std::string(PELORVAINE_SOURCE_DIR) + "/examples/" + name;
   Chain* chain = nullptr;
   if (!ReadChainFile(path.c_str(), chain, kReadModelAllAtoms, nullptr, 0, 1)) return nullptr;
   return std::unique_ptr<Chain>(chain);
@@ -180,8 +183,8 @@ std::unique_ptr<Chain> ReadDataChain(const std::string& name) {
 // Brute force over every pair of residues of a real chain, by position (it
 // has no chain break).
 TEST(ContactList, RealChainMatchesBruteForce) {
-  auto chain = ReadDataChain("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
+  auto chain = ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   ASSERT_EQ(chain->AssignResidues(true, true), 1);
   ASSERT_EQ(DetectChainBreaks(chain.get()), 0u);
 
@@ -202,10 +205,76 @@ TEST(ContactList, RealChainMatchesBruteForce) {
   }
 }
 
+// The residue pairs (by number, lower first) of a chain closer than the
+// distance and farther apart than the separation, with their distances,
+// found by brute force over every pair with the distance cache of a
+// ChainDist; the chain has no break, so separation is by position.
+std::map<std::pair<int, int>, double> BruteForceContacts(Chain* chain, double distance, int gap) {
+  ChainDist cd(chain, distance, kFlagSideChainRef, nullptr);
+  chain->AssignResidues(false, true);
+  std::vector<const Residue*> residues;
+  for (const Residue* r = chain->firstResidue; r; r = r->next) residues.push_back(r);
+  std::map<std::pair<int, int>, double> pairs;
+  for (std::size_t i = 0; i < residues.size(); ++i) {
+    for (std::size_t j = i + gap + 1; j < residues.size(); ++j) {
+      const Atom* a = residues[i]->sideChainRef;
+      const Atom* b = residues[j]->sideChainRef;
+      if (!a || !b) continue;
+      const double r2 = cd.CachedDistance2(a, b, false);
+      if (r2 < distance * distance) pairs[{a->resSeq, b->resSeq}] = std::sqrt(r2);
+    }
+  }
+  return pairs;
+}
+
+std::map<std::pair<int, int>, double> ListedContacts(const ContactList& list) {
+  std::map<std::pair<int, int>, double> pairs;
+  for (const Contact* c = list.head; c; c = c->next) {
+    const int a = c->atomA->resSeq, b = c->atomB->resSeq;
+    pairs[{std::min(a, b), std::max(a, b)}] = c->distance;
+  }
+  return pairs;
+}
+
+// The lists built from the neighbour grid alone (memory linear in the
+// chain) are those of the pair-distance cache, and so are the native
+// contact counts of the two 1HPV chains.
+TEST(ContactList, NeighbourGridGivesTheListsAndCountsOfTheDistanceCache) {
+  auto a = ReadExampleChain("1hpv_A.pdb");
+  auto b = ReadExampleChain("1hpv_B.pdb");
+  ASSERT_TRUE(a && b) << "cannot read examples/1hpv_A.pdb and 1hpv_B.pdb";
+  ASSERT_EQ(a->AssignResidues(true, true), 1);
+  ASSERT_EQ(b->AssignResidues(true, true), 1);
+  ASSERT_EQ(DetectChainBreaks(a.get()), 0u);
+  ASSERT_EQ(DetectChainBreaks(b.get()), 0u);
+  for (double distance : {6.0, 7.5, 10.0}) {
+    SCOPED_TRACE(distance);
+    const auto expectedA = BruteForceContacts(a.get(), distance, 5);
+    const auto expectedB = BruteForceContacts(b.get(), distance, 5);
+    ContactList listA, listB;
+    BuildChainContactList(listA, a.get(), distance, 5, 0, kFlagSideChainRef);
+    BuildChainContactList(listB, b.get(), distance, 5, 0, kFlagSideChainRef);
+    EXPECT_EQ(listA.count, expectedA.size());
+    EXPECT_EQ(ListedContacts(listA), expectedA);
+    EXPECT_EQ(ListedContacts(listB), expectedB);
+    for (const Contact* c = listA.head; c && c->next; c = c->next)
+      EXPECT_LE(CompareContacts(const_cast<Contact*>(c), c->next, nullptr), 0);
+
+    unsigned matched = 0;
+    for (const auto& [pair, d] : expectedB) matched += expectedA.count(pair) ? 1u : 0u;
+    unsigned gotMatched = 0, gotTotal = 0;
+    const double percent = NativeContactsOfChains(a.get(), b.get(), &gotMatched, &gotTotal,
+                                                  distance, 5, kFlagSideChainRef);
+    EXPECT_EQ(gotTotal, expectedB.size());
+    EXPECT_EQ(gotMatched, matched);
+    EXPECT_NEAR(percent, 100.0 * matched / expectedB.size(), 1e-9);
+  }
+}
+
 TEST(ContactList, ChainAgainstItsCopyIsAllNative) {
-  auto experiment = ReadDataChain("1hpv_A.pdb");
-  auto prediction = ReadDataChain("1hpv_A.pdb");
-  if (!experiment || !prediction) GTEST_SKIP() << "1hpv_A.pdb not found";
+  auto experiment = ReadExampleChain("1hpv_A.pdb");
+  auto prediction = ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(experiment && prediction) << "cannot read examples/1hpv_A.pdb";
   unsigned matched = 0, total = 0;
   EXPECT_DOUBLE_EQ(NativeContactsOfChains(experiment.get(), prediction.get(), &matched, &total, 7.5,
                                           5, kFlagSideChainRef),

@@ -13,7 +13,7 @@ using namespace pelorvaine::testing;
 
 namespace {
 
-std::vector<Point> Chain1hpvA() { return ReadCalphaPoints(DataPath("pdb-entries/1hpv_A.pdb")); }
+std::vector<Point> Chain1hpvA() { return ReadCalphaPoints(ExampleFile("1hpv_A.pdb")); }
 
 struct SearchResult {
   double score = 0.0, gRmsd = 0.0, rmsd = 0.0, tm = 0.0, index = 0.0;
@@ -163,7 +163,7 @@ TEST_F(MaxSubSearchTest, FitSkipsSelectedRecordsWithoutPartner) {
 
 TEST_F(MaxSubSearchTest, RigidCopyIsCompleteMaxSub) {
   const std::vector<Point> chain = Chain1hpvA();
-  if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  ASSERT_FALSE(chain.empty()) << "cannot read examples/1hpv_A.pdb";
   double r[9];
   AxisRotation({0.6, 0.0, 0.8}, 1.3, r);
   PositionArray e = RecordsFromPoints(chain);
@@ -198,7 +198,7 @@ TEST_F(MaxSubSearchTest, RigidCopyIsCompleteMaxSub) {
 
 TEST_F(MaxSubSearchTest, TwoDomainsGiveTwoSolutions) {
   const std::vector<Point> chain = Chain1hpvA();
-  if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  ASSERT_FALSE(chain.empty()) << "cannot read examples/1hpv_A.pdb";
   PositionArray e = RecordsFromPoints(chain);
   PositionArray p = RecordsFromPoints(Hinged(chain, 50, 90.0));
   ChangeOptions([&](MaxSubOptions& o) { o.seedHalvings = 2; });
@@ -259,7 +259,7 @@ TEST_F(MaxSubSearchTest, FewerThanFiveMappedResiduesDoNothing) {
 
 TEST_F(MaxSubSearchTest, EverySearchModeFindsARigidCopy) {
   const std::vector<Point> chain = Chain1hpvA();
-  if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  ASSERT_FALSE(chain.empty()) << "cannot read examples/1hpv_A.pdb";
   double r[9];
   AxisRotation({0.0, 1.0, 0.0}, -0.8, r);
   struct Mode {
@@ -283,7 +283,7 @@ TEST_F(MaxSubSearchTest, EverySearchModeFindsARigidCopy) {
 // for, the best pass is the result, and they end on convergence.
 TEST_F(MaxSubSearchTest, OptimisationPassesRemapOnTheSuperposition) {
   const std::vector<Point> chain = Chain1hpvA();
-  if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  ASSERT_FALSE(chain.empty()) << "cannot read examples/1hpv_A.pdb";
   SetEngineLevel(6);
   SearchResult single, passes;
   std::string out[2];

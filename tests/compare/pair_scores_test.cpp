@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -21,10 +23,20 @@ namespace {
 
 constexpr PdbReadOptions kAllAtoms = kReadModelAllAtoms;
 
-std::unique_ptr<Chain> ReadChain(const char* relative) {
+std::unique_ptr<Chain> ReadChainAt(const std::string& path) {
   Chain* chain = nullptr;
-  ReadChainFile(DataPath(relative).c_str(), chain, kAllAtoms, nullptr, 0, 1);
+  ReadChainFile(path.c_str(), chain, kAllAtoms, nullptr, 0, 1);
   return std::unique_ptr<Chain>(chain);
+}
+
+// A chain below the data folder; null when it is not there.
+std::unique_ptr<Chain> ReadChain(const char* relative) { return ReadChainAt(DataPath(relative)); }
+
+// A chain of examples/, there in every clone.
+std::unique_ptr<Chain> ReadExample(const char* name) {
+  std::unique_ptr<Chain> chain = ReadChainAt(ExampleFile(name));
+  EXPECT_TRUE(chain) << "cannot read examples/" << name;
+  return chain;
 }
 
 // A chain of C-alpha atoms (ALA) at the given points, numbered from first.
@@ -86,18 +98,20 @@ class PairScores : public ::testing::Test {
 }  // namespace
 
 TEST_F(PairScores, RealChainPairs) {
+  // The bundled pair first; the second needs the data folder.
   struct Case {
-    const char* experiment;
-    const char* prediction;
+    std::string experiment;
+    std::string prediction;
     unsigned pairs;
     double rmsd;
-  } cases[] = {{"pdb-entries/1hpv_A.pdb", "pdb-entries/1hpv_B.pdb", 99, 0.232},
-               {"pdb-entries/1tii_D.pdb", "pdb-entries/1tii_E.pdb", 98, 0.263}};
+  };
+  const Case cases[] = {{ExampleFile("1hpv_A.pdb"), ExampleFile("1hpv_B.pdb"), 99, 0.232},
+                        {DataPath("pdb-entries/1tii_D.pdb"), DataPath("pdb-entries/1tii_E.pdb"), 98, 0.263}};
   for (const Case& c : cases) {
-    std::unique_ptr<Chain> a = ReadChain(c.experiment), b = ReadChain(c.prediction);
+    std::unique_ptr<Chain> a = ReadChainAt(c.experiment), b = ReadChainAt(c.prediction);
     if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
-    const std::vector<Point> pa = ReadCalphaPoints(DataPath(c.experiment));
-    const std::vector<Point> pb = ReadCalphaPoints(DataPath(c.prediction));
+    const std::vector<Point> pa = ReadCalphaPoints(c.experiment);
+    const std::vector<Point> pb = ReadCalphaPoints(c.prediction);
     ASSERT_EQ(pa.size(), c.pairs);
     const DirectScores direct = ScoreFullFit(pa, pb, AutomaticDistanceCutOff(c.pairs, 0));
 
@@ -125,15 +139,15 @@ TEST_F(PairScores, RealChainPairs) {
     EXPECT_EQ(direct.within1A, c.pairs);
     EXPECT_NEAR(GdtOfChains(*a, *b), 100.0, 1e-9) << c.experiment;
   }
-  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb"), b = ReadChain("pdb-entries/1hpv_B.pdb");
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb"), b = ReadExample("1hpv_B.pdb");
   PairwiseMaxSubResult result;
   EXPECT_NEAR(MaxSubOfChains(*a, *b, &result), 0.996, 5e-4);
   EXPECT_NEAR(result.tmScore, 0.996, 5e-4);
 }
 
 TEST_F(PairScores, RigidCopyScoresPerfectly) {
-  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb"), b = ReadChain("pdb-entries/1hpv_A.pdb");
-  if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb"), b = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(a && b);
   double r[9];
   AxisRotation({0.0, 0.6, 0.8}, 2.5, r);
   MoveChain(*b, r, {30.0, -7.0, 12.0});
@@ -230,26 +244,92 @@ TEST_F(PairScores, UnitVectorRmsdNeedsFourPairs) {
   EXPECT_NEAR(UnitVectorRmsd(ra.data(), ra.data(), 5), 0.0, 1e-6);
 }
 
-TEST_F(PairScores, DirectPairingOnlyWithEqualCountsAndEnds) {
-  const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {3.8, 3.8, 0}, {3.8, 3.8, 3.8}, {7.6, 3.8, 3.8}};
-  auto numbered = [&points](const std::vector<short>& numbers) {
-    auto chain = std::make_unique<Chain>();
-    for (int i = 0; i < 5; ++i) {
-      chain->AppendAtom(new Atom(points[i][0], points[i][1], points[i][2], " CA ", "ALA", numbers[i], ' '));
+// One residue of a hand-built C-alpha chain.
+struct NumberedResidue {
+  short number;
+  char iCode;
+  const char* name;
+};
+
+// A residue's C-alpha sits where its number puts it on a helix-like curve;
+// the model's is moved off it by a small displacement of its own, so that
+// pairing the wrong residues changes the RMSD.
+Point CurvePoint(const NumberedResidue& r, bool model) {
+  const double n = r.number + (r.iCode == ' ' ? 0.0 : 0.5);
+  Point p = {5.0 * std::cos(0.8 * n), 5.0 * std::sin(0.8 * n), 1.5 * n};
+  if (model) {
+    p[0] += 0.6 * std::sin(3.0 * n);
+    p[1] += 0.8 * std::cos(5.0 * n);
+    p[2] += 0.5 * std::sin(7.0 * n);
+  }
+  return p;
+}
+
+std::unique_ptr<Chain> NumberedChain(const std::vector<NumberedResidue>& residues, bool model) {
+  auto chain = std::make_unique<Chain>();
+  for (const NumberedResidue& r : residues) {
+    const Point p = CurvePoint(r, model);
+    chain->AppendAtom(new Atom(p[0], p[1], p[2], " CA ", r.name, r.number, r.iCode));
+  }
+  return chain;
+}
+
+std::vector<NumberedResidue> Numbered(short first, short last, const std::vector<short>& missing = {}) {
+  std::vector<NumberedResidue> residues;
+  for (short n = first; n <= last; ++n) {
+    if (std::find(missing.begin(), missing.end(), n) == missing.end()) residues.push_back({n, ' ', "ALA"});
+  }
+  return residues;
+}
+
+// Pairs by residue number, insertion code and name, fitted directly.
+double DirectFitByNumber(const std::vector<NumberedResidue>& a, const std::vector<NumberedResidue>& b,
+                         unsigned* pairs) {
+  std::vector<Point> pa, pb;
+  for (const NumberedResidue& x : a) {
+    for (const NumberedResidue& y : b) {
+      if (x.number == y.number && x.iCode == y.iCode && std::strcmp(x.name, y.name) == 0) {
+        pa.push_back(CurvePoint(x, false));
+        pb.push_back(CurvePoint(y, true));
+      }
     }
-    return chain;
+  }
+  *pairs = static_cast<unsigned>(pa.size());
+  double r[9];
+  return ReferenceFit(pa, pb, true, r);
+}
+
+// Pairing by position is only right when every position holds the same
+// residue: the pairwise fit and the one-against-list fit both pair by
+// residue number, insertion code and name, as a direct fit does.
+TEST_F(PairScores, RmsdPairsResiduesByNumberUnlessEveryPositionAgrees) {
+  struct Case {
+    const char* what;
+    std::vector<NumberedResidue> reference, model;
   };
-  std::unique_ptr<Chain> a = numbered({1, 2, 3, 4, 10});
-  // Same count, same first and last numbers, different numbers inside:
-  // paired position by position.
-  std::unique_ptr<Chain> b = numbered({1, 6, 7, 8, 10});
-  unsigned pairs = 0;
-  EXPECT_NEAR(RmsdOfChainsSimple(*a, *b, &pairs, 0), 0.0, 1e-5);
-  EXPECT_EQ(pairs, 5u);
-  // A different last number: mapped by number, and only residue 1 agrees.
-  std::unique_ptr<Chain> c = numbered({1, 6, 7, 8, 11});
-  EXPECT_EQ(RmsdOfChainsSimple(*a, *c, &pairs, 0), -1.0);
-  EXPECT_EQ(pairs, 1u);
+  std::vector<NumberedResidue> insertion = Numbered(1, 20), renamed = Numbered(1, 20);
+  insertion[9].iCode = 'A';
+  renamed[6].name = "GLY";
+  const std::vector<Case> cases = {
+      {"same residues", Numbered(1, 20), Numbered(1, 20)},
+      {"interior gaps on either side", Numbered(1, 20, {12, 13}), Numbered(1, 20, {5, 6})},
+      {"reference gap only", Numbered(1, 20, {8}), Numbered(1, 19)},
+      {"insertion code differs", Numbered(1, 20), insertion},
+      {"renamed residue", Numbered(1, 20), renamed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<Chain> a = NumberedChain(c.reference, false), b = NumberedChain(c.model, true);
+    unsigned expectedPairs = 0;
+    const double expected = DirectFitByNumber(c.reference, c.model, &expectedPairs);
+    unsigned pairs = 0;
+    EXPECT_NEAR(RmsdOfChainsSimple(*a, *b, &pairs, 0), expected, 1e-6);
+    EXPECT_EQ(pairs, expectedPairs);
+    double urmsd = 0.0;
+    SetRmsdReference(*a, 0);
+    EXPECT_NEAR(RmsdVsReference(*b, &pairs, &urmsd, 0, 0, nullptr), expected, 1e-6);
+    EXPECT_EQ(pairs, expectedPairs);
+  }
 }
 
 TEST_F(PairScores, PairListKeepsResidueIndexBesideCalphaOrdinal) {
@@ -282,10 +362,10 @@ TEST_F(PairScores, PairListKeepsResidueIndexBesideCalphaOrdinal) {
 }
 
 TEST_F(PairScores, GdtCountsOverTheWholeExperiment) {
-  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb");
-  if (!a) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(a);
   // The first 60 C-alphas only, exact: 60 of 99 at every cut-off.
-  std::vector<Point> points = ReadCalphaPoints(DataPath("pdb-entries/1hpv_A.pdb"));
+  std::vector<Point> points = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
   points.resize(60);
   std::unique_ptr<Chain> b = CalphaChain(points, static_cast<short>(a->firstAtom->resSeq));
   for (Atom* x = b->firstAtom, *y = a->firstAtom; x != nullptr; x = x->next) {
@@ -313,8 +393,8 @@ TEST_F(PairScores, InPlaceRmsdOfTranslatedCopy) {
 }
 
 TEST_F(PairScores, TotalLineOnlyForSeveralSolutions) {
-  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1hpv_A.pdb"), b = ReadChain("pdb-entries/1hpv_B.pdb");
-  if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb"), b = ReadExample("1hpv_B.pdb");
+  ASSERT_TRUE(a && b);
   SetEngineLevel(3);
   for (unsigned solutions : {1u, 2u}) {
     ChangeOptions([&](MaxSubOptions& o) { o.maxSolutions = solutions; });

@@ -196,9 +196,9 @@ TEST_F(ResidueMapping, ReferenceSetters) {
 // direction windows; the records carry three-state codes.
 TEST_F(ResidueMapping, SequenceIndependentMapping) {
   ChangeOptions([&](MaxSubOptions& o) { o.sequenceIndependent = true; });
-  std::unique_ptr<Chain> a = ReadRealChain("pdb-entries/1hpv_A.pdb");
-  std::unique_ptr<Chain> b = ReadRealChain("pdb-entries/1hpv_B.pdb");
-  if (!a || !b) GTEST_SKIP() << "structure data not found";
+  std::unique_ptr<Chain> a = ReadExampleChain("1hpv_A.pdb");
+  std::unique_ptr<Chain> b = ReadExampleChain("1hpv_B.pdb");
+  ASSERT_TRUE(a && b) << "cannot read examples/1hpv_A.pdb and 1hpv_B.pdb";
   b->Renumber(101);
   PositionArray e = ExtractPositions(*a, false);
   PositionArray p = ExtractPositions(*b, false);

@@ -31,7 +31,7 @@ class StructureMapping : public ::testing::Test {
   std::filesystem::path saved_;
 };
 
-std::vector<Point> Chain1hpvA() { return ReadCalphaPoints(DataPath("pdb-entries/1hpv_A.pdb")); }
+std::vector<Point> Chain1hpvA() { return ReadCalphaPoints(ExampleFile("1hpv_A.pdb")); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -53,7 +53,7 @@ TEST_F(StructureMapping, SimilarityDistanceLimit) {
 // windows.
 TEST_F(StructureMapping, ShapeMappingOfAChainWithItselfAndItsDump) {
   const std::vector<Point> chain = Chain1hpvA();
-  if (chain.empty()) GTEST_SKIP() << "structure data not found";
+  ASSERT_FALSE(chain.empty()) << "cannot read examples/1hpv_A.pdb";
   ChangeOptions([](MaxSubOptions& o) { o.dumpSimilarityMatrix = true; });
   PositionArray e = RecordsFromPoints(chain);
   PositionArray p = RecordsFromPoints(chain, 500);
@@ -75,7 +75,7 @@ TEST_F(StructureMapping, ShapeMappingOfAChainWithItselfAndItsDump) {
 
 TEST_F(StructureMapping, TooFewDirectionsMapNothing) {
   const std::vector<Point> chain = Chain1hpvA();
-  if (chain.empty()) GTEST_SKIP() << "structure data not found";
+  ASSERT_FALSE(chain.empty()) << "cannot read examples/1hpv_A.pdb";
   PositionArray e = RecordsFromPoints(chain);
   PositionArray p = RecordsFromPoints(std::vector<Point>(chain.begin(), chain.begin() + 7));
   EXPECT_EQ(MapByLocalShape(p.data(), p.count, e.data(), e.count, 1), 0u);
@@ -88,7 +88,7 @@ TEST_F(StructureMapping, TooFewDirectionsMapNothing) {
 // run; the mapping goes on.
 TEST_F(StructureMapping, UnwritableDumpIsSwitchedOff) {
   const std::vector<Point> chain = Chain1hpvA();
-  if (chain.empty()) GTEST_SKIP() << "structure data not found";
+  ASSERT_FALSE(chain.empty()) << "cannot read examples/1hpv_A.pdb";
   ChangeOptions([](MaxSubOptions& o) { o.dumpSimilarityMatrix = true; });
   SetEngineLevel(5);
   std::filesystem::create_directory("align.matrix.1.0");
@@ -109,7 +109,7 @@ TEST_F(StructureMapping, UnwritableDumpIsSwitchedOff) {
 // holds residue similarities 1 on the diagonal.
 TEST_F(StructureMapping, RemapOfSuperposedCoordinates) {
   const std::vector<Point> chain = Chain1hpvA();
-  if (chain.empty()) GTEST_SKIP() << "structure data not found";
+  ASSERT_FALSE(chain.empty()) << "cannot read examples/1hpv_A.pdb";
   ChangeOptions([](MaxSubOptions& o) { o.dumpSimilarityMatrix = true; });
   PositionArray e = RecordsFromPoints(chain);
   PositionArray p = RecordsFromPoints(chain);

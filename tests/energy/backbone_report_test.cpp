@@ -155,8 +155,8 @@ TEST(BackboneGeometryReport, AdjacencyByResidueNumbers) {
 // stored energy against a sum worked out here from the atoms; the file's TE
 // adds up its chains'.
 TEST(BackboneGeometryReport, RealChainCountAndEnergy) {
-  auto chain = testing::ReadRealChain("pdb-entries/1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "shared data folder absent";
+  auto chain = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   BuildRareBinMasks(0.05);
   int count = -1;
   const std::string text = Report(chain.get(), 1, 1, &count);

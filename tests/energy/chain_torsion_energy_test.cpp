@@ -35,11 +35,11 @@ double InnerSum(Chain* chain, int type = -1) {
   return sum;
 }
 
-std::unique_ptr<Chain> RealChain() { return testing::ReadRealChain("pdb-entries/1hpv_A.pdb"); }
+std::unique_ptr<Chain> RealChain() { return testing::ReadExampleChain("1hpv_A.pdb"); }
 
 TEST(ChainTorsionEnergy, SumOverTheResidues) {
   auto chain = RealChain();
-  if (!chain) GTEST_SKIP() << "shared data folder absent";
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   const double total = ChainTorsionEnergy(chain.get(), 0);
   const double expected = InnerSum(chain.get());
   EXPECT_LT(expected, 0.0);
@@ -64,7 +64,7 @@ TEST(ChainTorsionEnergy, SumOverTheResidues) {
 // those that a proline follows.
 TEST(ChainTorsionEnergy, ProfileWeighting) {
   auto chain = RealChain();
-  if (!chain) GTEST_SKIP() << "shared data folder absent";
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   const unsigned n = chain->ResidueCount(false);
   testing::TempDir dir;
   std::string text = "SIZE : " + std::to_string(n) + "\n";
@@ -82,7 +82,7 @@ TEST(ChainTorsionEnergy, ProfileWeighting) {
 // gap lose their energy here, although their peptide bond is intact.
 TEST(ChainTorsionEnergyByResidue, GapInTheNumbering) {
   auto chain = RealChain();
-  if (!chain) GTEST_SKIP() << "shared data folder absent";
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   chain->AssignResidues(true, true);
   unsigned at = 0;
   while (chain->GetResidue(at)->firstAtom->resSeq != 50) ++at;
@@ -102,7 +102,7 @@ TEST(ChainTorsionEnergyByResidue, GapInTheNumbering) {
 // A residue type without torsion statistics adds nothing.
 TEST(ChainTorsionEnergy, TypesWithoutStatisticsAddNothing) {
   auto source = RealChain();
-  if (!source) GTEST_SKIP() << "shared data folder absent";
+  ASSERT_TRUE(source) << "cannot read examples/1hpv_A.pdb";
   Chain renamed;
   renamed.chainID = source->chainID;
   for (const Atom* a = source->firstAtom; a != nullptr; a = a->next) {
@@ -124,8 +124,8 @@ TEST(ChainTorsionEnergy, TypesWithoutStatisticsAddNothing) {
 
 TEST(PdbTorsionEnergy, SumOfTheChains) {
   auto first = RealChain();
-  auto second = testing::ReadRealChain("pdb-entries/1hpv_B.pdb");
-  if (!first || !second) GTEST_SKIP() << "shared data folder absent";
+  auto second = testing::ReadExampleChain("1hpv_B.pdb");
+  ASSERT_TRUE(first && second) << "cannot read examples/1hpv_A.pdb and 1hpv_B.pdb";
   const double a = ChainTorsionEnergyByResidue(first.get(), 0);
   const double b = ChainTorsionEnergyByResidue(second.get(), 0);
   PDB pdb;

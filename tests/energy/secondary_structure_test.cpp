@@ -33,6 +33,13 @@ std::unique_ptr<Chain> RealChainOrSkip(const char* relative) {
   return chain;
 }
 
+// A chain bundled in examples/, there in every clone.
+std::unique_ptr<Chain> ExampleChain(const char* name) {
+  auto chain = testing::ReadExampleChain(name);
+  if (!chain) ADD_FAILURE() << "cannot read examples/" << name;
+  return chain;
+}
+
 // Keeps only the CA atoms of a chain.
 void StripToCalpha(Chain* chain) {
   for (Atom* a = chain->firstAtom; a != nullptr;) {
@@ -101,7 +108,7 @@ TEST(AssignSecondaryStructure, CachedThreeStatesAndForcedRuns) {
   EXPECT_STREQ(AssignSecondaryStructure(chain.get(), 0x22, 0), full.c_str());
   for (char c : full) EXPECT_TRUE(c == 'H' || c == 'E' || c == 'C') << full;
   // A forced run with three states after a reduction gives three states.
-  auto mixed = RealChainOrSkip("pdb-entries/1hpv_A.pdb");
+  auto mixed = ExampleChain("1hpv_A.pdb");
   if (!mixed) return;
   AssignSecondaryStructure(mixed.get(), 0x22, 0);
   AssignSecondaryStructure(mixed.get(), 0x22, 1);
@@ -117,7 +124,7 @@ TEST(AssignSecondaryStructure, CachedThreeStatesAndForcedRuns) {
 }
 
 TEST(AssignSecondaryStructure, CalphaChainsFallBackAndKeepTheirBreaks) {
-  auto chain = RealChainOrSkip("pdb-entries/1hpv_A.pdb");
+  auto chain = ExampleChain("1hpv_A.pdb");
   if (!chain) return;
   StripToCalpha(chain.get());
   chain->AssignResidues(true, true);
@@ -163,7 +170,7 @@ TEST(AssignSecondaryStructure, TorsionWindowsPairTwoByTwo) {
 }
 
 TEST(ClassifyStrandConnections, HairpinLoopsOfARealChain) {
-  auto chain = RealChainOrSkip("pdb-entries/1hpv_A.pdb");
+  auto chain = ExampleChain("1hpv_A.pdb");
   if (!chain) return;
   std::unique_ptr<char[]> loops(ClassifyStrandConnections(chain.get()));
   const std::string l = loops.get();
@@ -178,7 +185,7 @@ TEST(ClassifyStrandConnections, HairpinLoopsOfARealChain) {
 }
 
 TEST(ClassifyStrandConnections, WithoutBondMatrix) {
-  auto chain = RealChainOrSkip("pdb-entries/1hpv_A.pdb");
+  auto chain = ExampleChain("1hpv_A.pdb");
   if (!chain) return;
   // Assigned by the C-alpha method first: no bond records or matrix yet.
   AssignSecondaryStructure(chain.get(), 0x100, 0);
@@ -189,7 +196,7 @@ TEST(ClassifyStrandConnections, WithoutBondMatrix) {
   EXPECT_NE(std::string(loops.get()).find('P'), std::string::npos);
 
   // A CA-only chain has no hydrogen bonds: letters without bridges.
-  auto calpha = RealChainOrSkip("pdb-entries/1hpv_A.pdb");
+  auto calpha = ExampleChain("1hpv_A.pdb");
   StripToCalpha(calpha.get());
   std::unique_ptr<char[]> none(ClassifyStrandConnections(calpha.get()));
   EXPECT_EQ(std::string(none.get()), std::string(99, 'C'));

@@ -96,11 +96,10 @@ Counts BruteForceCounts(const Chain& chain, const Residue* r) {
 }
 
 TEST(SolvationCounts, RealChainMatchesBruteForce) {
-  const std::string path = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1hpv_A.pdb";
+  const std::string path = std::string(PELORVAINE_SOURCE_DIR) + "/examples/1hpv_A.pdb";
   Chain* read = nullptr;
-  if (!ReadChainFile(path.c_str(), read, kReadModelAllAtoms, nullptr, 0, 1)) {
-    GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
-  }
+  ASSERT_TRUE(ReadChainFile(path.c_str(), read, kReadModelAllAtoms, nullptr, 0, 1))
+      << "cannot read " << path;
   std::unique_ptr<Chain> chain(read);
   ChainSolvationEnergy(chain.get(), 0, 0);
   ASSERT_EQ(chain->AssignResidues(true, true), 1);  // side-chain reference links
@@ -146,8 +145,8 @@ const double kHydropathy[20] = {-0.4, 2.5, -3.5, -3.5, 2.8, 1.8,  -3.2, 4.5,  -3
                                 1.9,  -3.5, -1.6, -3.5, -4.5, -0.8, -0.7, 4.2, -0.9, -1.3};
 
 TEST(SolvationEnergy, RealChainTotalsMatchDirectSums) {
-  std::unique_ptr<Chain> chain = testing::ReadRealChain("pdb-entries/1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
+  std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   testing::TempDir dir;
   WriteFixturePotential(dir.File("pot"));
   ASSERT_EQ(LoadSolvationPotential(dir.File("pot").c_str()), 1);

@@ -148,8 +148,8 @@ TEST(ChainVdwEnergy, SelectedDisulphidesDoNotClash) {
 }
 
 TEST(ChainVdwEnergy, RealChainMatchesADirectSum) {
-  std::unique_ptr<Chain> chain = testing::ReadRealChain("pdb-entries/1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not found under " << PELORVAINE_DATA_DIR;
+  std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   const double vdw = ChainVdwEnergy(chain.get(), 2, false);
   ASSERT_TRUE(SelectedDisulphides().empty());
   const double expected = DirectClashSum(*chain, 2, [](const Residue*, const Residue*) {

@@ -385,9 +385,7 @@ TEST(RadiusOfGyration, ExpectedRadiusAndBackboneRecords) {
 }
 
 TEST(RadiusOfGyration, RealProteinAgainstADirectComputation) {
-  const std::string data = testing::DataDir();
-  if (data.empty()) GTEST_SKIP() << "no real structures at " << PELORVAINE_DATA_DIR;
-  const std::string path = data + "/pdb-entries/1hpv_A.pdb";
+  const std::string path = testing::ExampleFile("1hpv_A.pdb");
   // Direct computation over the ATOM lines, in long double.
   std::ifstream in(path);
   std::vector<std::array<long double, 4>> atoms;  // x, y, z, mass

@@ -18,7 +18,7 @@ using pelorvaine::testing::AtomSpec;
 using pelorvaine::testing::MakeChain;
 
 std::unique_ptr<Chain> RealChain() {
-  return pelorvaine::testing::ReadAtomRecords(pelorvaine::testing::DataPath("pdb-entries/1hpv_A.pdb"));
+  return pelorvaine::testing::ReadAtomRecords(pelorvaine::testing::ExampleFile("1hpv_A.pdb"));
 }
 
 void ExpectSameAtoms(const Chain& copy, const Chain& source) {
@@ -42,7 +42,7 @@ void ExpectSameAtoms(const Chain& copy, const Chain& source) {
 
 TEST(ChainCopy, DeepCopyOfARealChain) {
   auto source = RealChain();
-  if (!source) GTEST_SKIP() << "shared data not found: " << PELORVAINE_DATA_DIR;
+  ASSERT_TRUE(source) << "cannot read examples/1hpv_A.pdb";
   source->chainNumber = 3;
   source->iterations = 4;
   source->refine = 5;

@@ -28,11 +28,11 @@ namespace pelorvaine {
 namespace {
 
 using testing::CapturedOutput;
-using testing::ReadRealChain;
+using testing::ReadExampleChain;
 using testing::ReadWholeFile;
 using testing::TempDir;
 
-constexpr const char* kRealChain = "pdb-entries/1hpv_A.pdb";
+constexpr const char* kRealChain = "1hpv_A.pdb";
 
 // ALA 300 with N CA C O CB at small exact coordinates, then GLY 301.
 std::unique_ptr<Chain> SmallChain() {
@@ -116,8 +116,8 @@ TEST(WriteBinaryChainFile, ExactBytesOfBothForms) {
 // numbers residues by position, the full form keeps the numbers and the
 // torsions.
 TEST(WriteBinaryChainFile, RealChainWrittenAndReadBack) {
-  std::unique_ptr<Chain> chain = ReadRealChain(kRealChain);
-  if (!chain) GTEST_SKIP() << "no " << kRealChain << " in the data folder";
+  std::unique_ptr<Chain> chain = ReadExampleChain(kRealChain);
+  ASSERT_TRUE(chain) << "cannot read examples/" << kRealChain;
   chain->ComputeTorsions();
   TempDir dir;
   for (int form : {0, 1}) {
@@ -160,8 +160,8 @@ TEST(WriteBinaryChainFile, RealChainWrittenAndReadBack) {
 // Form 2 computes the torsions and three-state letters itself; the letters
 // come back from the file.
 TEST(WriteBinaryChainFile, Form2CarriesThreeStateLetters) {
-  std::unique_ptr<Chain> chain = ReadRealChain(kRealChain);
-  if (!chain) GTEST_SKIP() << "no " << kRealChain << " in the data folder";
+  std::unique_ptr<Chain> chain = ReadExampleChain(kRealChain);
+  ASSERT_TRUE(chain) << "cannot read examples/" << kRealChain;
   TempDir dir;
   const std::string stem = dir.File("form2");
   ASSERT_EQ(WriteBinaryChainFile(chain.get(), stem.c_str(), 2), 1);
@@ -287,8 +287,8 @@ TEST(ChainFileWriters, WriteErrorsAreFailures) {
 // The header holds the chain's numbers and 18 terms; read back, a term
 // written as 0.000 has its bit clear and any other has it set.
 TEST(WriteCompressedChainFile, RealChainAndScoresReadBack) {
-  std::unique_ptr<Chain> chain = ReadRealChain(kRealChain);
-  if (!chain) GTEST_SKIP() << "no " << kRealChain << " in the data folder";
+  std::unique_ptr<Chain> chain = ReadExampleChain(kRealChain);
+  ASSERT_TRUE(chain) << "cannot read examples/" << kRealChain;
   chain->chainNumber = 7;
   chain->iterations = 3;
   chain->refine = 2;

@@ -137,8 +137,8 @@ TEST(Torsions, CachedUntilTheAtomListChanges) {
 // test's own per-residue lookup of the backbone atoms.
 TEST(Torsions, RealChainAgainstReferenceDihedrals) {
   auto chain =
-      pelorvaine::testing::ReadAtomRecords(pelorvaine::testing::DataPath("pdb-entries/1hpv_A.pdb"));
-  if (!chain) GTEST_SKIP() << "shared data not found: " << PELORVAINE_DATA_DIR;
+      pelorvaine::testing::ReadAtomRecords(pelorvaine::testing::ExampleFile("1hpv_A.pdb"));
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   std::map<int, std::map<std::string, const double*>> backbone;
   for (const Atom* a = chain->firstAtom; a != nullptr; a = a->next) {
     std::string name(a->name);

@@ -391,8 +391,8 @@ TEST(ChainResidues, SequenceLettersForUnusualTypes) {
 
 TEST(ChainResidues, RealChainSequence) {
   auto chain =
-      pelorvaine::testing::ReadAtomRecords(pelorvaine::testing::DataPath("pdb-entries/1hpv_A.pdb"));
-  if (!chain) GTEST_SKIP() << "shared data not found: " << PELORVAINE_DATA_DIR;
+      pelorvaine::testing::ReadAtomRecords(pelorvaine::testing::ExampleFile("1hpv_A.pdb"));
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   EXPECT_EQ(chain->atomCount, 758u);
   EXPECT_EQ(chain->ResidueCount(false), 99u);
   EXPECT_EQ(chain->ResidueCount(true), 99u);

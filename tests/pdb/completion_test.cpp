@@ -23,14 +23,14 @@ namespace pelorvaine {
 namespace {
 
 using testing::CapturedOutput;
-using testing::ReadRealChain;
+using testing::ReadExampleChain;
 
-constexpr const char* kRealChain = "pdb-entries/1hpv_A.pdb";
+constexpr const char* kRealChain = "1hpv_A.pdb";
 constexpr double kPi = 3.14159265358979323846;
 
-#define REAL_CHAIN_OR_SKIP(name)                                            \
-  std::unique_ptr<Chain> name = ReadRealChain(kRealChain);                 \
-  if (!name) GTEST_SKIP() << "no " << kRealChain << " in the data folder"
+#define REAL_CHAIN_OR_FAIL(name)                                            \
+  std::unique_ptr<Chain> name = ReadExampleChain(kRealChain);              \
+  if (!name) FAIL() << "cannot read examples/" << kRealChain
 
 // --- Independent vector arithmetic ---------------------------------------------
 
@@ -97,7 +97,7 @@ void DeleteNamed(Chain& chain, int resSeq, const char* name) {
 // as none); and it stays near where the crystal structure has it (within
 // 1.3 A at worst and 0.55 A on average by a separate computation).
 TEST(BuildCBeta, RebuildsEveryCBetaOfARealChain) {
-  REAL_CHAIN_OR_SKIP(chain);
+  REAL_CHAIN_OR_FAIL(chain);
   int rebuilt = 0;
   double worst = 0.0;
   double total = 0.0;
@@ -168,7 +168,7 @@ TEST(BuildCBeta, TableEntries) {
 }
 
 TEST(BuildCBeta, CentroidTableGivesTheCentroidDistance) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {14});  // LYS
   DeleteNamed(*chain, 14, " CB ");
   Atom* ca = Find(*chain, 14, " CA ");
@@ -182,7 +182,7 @@ TEST(BuildCBeta, CentroidTableGivesTheCentroidDistance) {
 // of CA-C-N' and close to the crystal position (within 0.185 A by a separate
 // computation, 0.05 A on average).
 TEST(BuildBackboneO, RebuildsOxygensOfARealChain) {
-  REAL_CHAIN_OR_SKIP(chain);
+  REAL_CHAIN_OR_FAIL(chain);
   double worst = 0.0;
   double total = 0.0;
   for (int resSeq = 1; resSeq < 99; ++resSeq) {
@@ -209,7 +209,7 @@ TEST(BuildBackboneO, RebuildsOxygensOfARealChain) {
 // Without the next residue, the estimated N' puts O at 180 - 116.785 / 2
 // degrees from CA.
 TEST(BuildBackboneO, EstimatesTheNextNitrogen) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {10});
   DeleteNamed(*chain, 10, " O  ");
   Atom* ca = Find(*chain, 10, " CA ");
@@ -234,7 +234,7 @@ TEST(BuildBackboneO, CalphaAndCarbonWithTheSameX) {
 }
 
 TEST(BuildAmideHydrogen, OnTheBisectorOrWithAnEstimatedCarbon) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {4, 5});
   Atom* previousC = Find(*chain, 4, " C  ");
   Atom* n = Find(*chain, 5, " N  ");
@@ -254,7 +254,7 @@ TEST(BuildAmideHydrogen, OnTheBisectorOrWithAnEstimatedCarbon) {
 // Residues 8 (ARG, the first), 9 (PRO) and 10 (LEU): only residue 10 gets a
 // hydrogen, at its N plus the unit vector from O to C of residue 9.
 TEST(AddAmideHydrogens, SkipsTheFirstResidueAndProlines) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {8, 9, 10});
   verbosityLevel = 3;
   CapturedOutput errors(stderr);
@@ -273,7 +273,7 @@ TEST(AddAmideHydrogens, SkipsTheFirstResidueAndProlines) {
 }
 
 TEST(AddAmideHydrogens, ChainBreakAt2point1) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {4, 5});
   // Move residue 5 so that its N stands 2.1 A from C of residue 4.
   const Vec c = At(Find(*chain, 4, " C  "));
@@ -298,7 +298,7 @@ TEST(AddAmideHydrogens, ChainBreakAt2point1) {
 // --- Batch builders -----------------------------------------------------------------
 
 TEST(AddMissingCBetas, BuildsWhatTheBackboneAllowsAndCountsEveryGap) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   // THR 4, GLY 16, ALA 22, LEU 23: CB deleted from 4, 22 and 23, and N from 23.
   auto chain = Residues(*real, {4, 16, 22, 23});
   DeleteNamed(*chain, 4, " CB ");
@@ -323,7 +323,7 @@ TEST(AddMissingCBetas, BuildsWhatTheBackboneAllowsAndCountsEveryGap) {
 // Residues 10 and 12 without oxygens: residue 10's is placed with an
 // estimated next N (residue 11 is missing), as is the last residue's.
 TEST(AddMissingOxygens, NextNitrogenOnlyFromTheNextNumber) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   auto gapped = Residues(*real, {10, 12});
   auto whole = Residues(*real, {10, 11});
   for (Chain* chain : {gapped.get(), whole.get()}) DeleteNamed(*chain, 10, " O  ");
@@ -343,7 +343,7 @@ TEST(AddMissingOxygens, NextNitrogenOnlyFromTheNextNumber) {
 // Both kinds in one pass; the chain is sorted afterwards, so the new atoms
 // stand in the order N CA C O CB.
 TEST(AddMissingBackboneAtoms, BuildsBothAndSorts) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {22, 23});
   DeleteNamed(*chain, 22, " O  ");
   DeleteNamed(*chain, 22, " CB ");
@@ -375,7 +375,7 @@ Vec Centroid(const Chain& chain, int resSeq, std::initializer_list<const char*> 
 }
 
 TEST(AddSideChainCentroids, LeucinePseudoAtom) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {4, 5, 6});  // THR LEU TRP
   const Vec expected = Centroid(*chain, 5, {" CB ", " CG ", " CD1", " CD2"});
   EXPECT_EQ(AddSideChainCentroids(chain.get(), kCentroidApply | kCentroidPseudoAtom), 1u);
@@ -396,7 +396,7 @@ TEST(AddSideChainCentroids, LeucinePseudoAtom) {
 }
 
 TEST(AddSideChainCentroids, IncompleteLysineFallsBack) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {14});
   DeleteNamed(*chain, 14, " NZ ");
   const Vec ca = At(Find(*chain, 14, " CA "));
@@ -413,7 +413,7 @@ TEST(AddSideChainCentroids, IncompleteLysineFallsBack) {
 }
 
 TEST(AddSideChainCentroids, GlycineAndAlanineAreOnlyMarked) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   for (unsigned options : {kCentroidApply | kCentroidPseudoAtom, kCentroidApply}) {
     SCOPED_TRACE(options);
     auto chain = Residues(*real, {16, 22});  // GLY ALA
@@ -432,7 +432,7 @@ TEST(AddSideChainCentroids, GlycineAndAlanineAreOnlyMarked) {
 // the rest of its side chain; with 0x2, CB goes to the centroid's projection
 // on the CA-CB line instead.
 TEST(AddSideChainCentroids, MovingTheCBeta) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   struct Case {
     unsigned options;
     bool projected;
@@ -458,7 +458,7 @@ TEST(AddSideChainCentroids, MovingTheCBeta) {
 // The report of 0x4, against the values worked out here; nothing is moved
 // without 0x1.
 TEST(AddSideChainCentroids, ReportsTheCentroidGeometry) {
-  REAL_CHAIN_OR_SKIP(real);
+  REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {5});
   const Vec n = At(Find(*chain, 5, " N  "));
   const Vec ca = At(Find(*chain, 5, " CA "));
@@ -504,7 +504,7 @@ TEST(AddSideChainCentroids, MissingCalphaOrUnusualType) {
 // at the table's bond length from CA, near their crystal positions (0x2000), and every residue but glycine and
 // alanine gets its centroid pseudo-atom (0x8000).
 TEST(ChainCheckRepairs, RealChain) {
-  REAL_CHAIN_OR_SKIP(chain);
+  REAL_CHAIN_OR_FAIL(chain);
   const int deleted[] = {3, 14, 53, 80};
   Vec originals[4];
   for (int k = 0; k < 4; ++k) {

@@ -350,8 +350,7 @@ const Atom* Find(const Chain& chain, int resSeq, const char* name) {
 }
 
 TEST(FragmentGeometry, RealFragmentsAgainstADirectComputation) {
-  const std::string path = testing::DataFile("pdb-entries/1hpv_A.pdb");
-  if (path.empty()) GTEST_SKIP() << "shared data folder absent";
+  const std::string path = testing::ExampleFile("1hpv_A.pdb");
   auto chain = testing::ReadAtomRecords(path);
   ASSERT_NE(chain, nullptr);
   for (auto [s, e] : {std::pair<int, int>{1, 5}, {10, 16}, {40, 48}, {90, 99}}) {

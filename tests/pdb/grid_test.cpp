@@ -27,8 +27,8 @@ void AddAtom(Chain& chain, const char* name, const char* resName, short resSeq, 
   chain.AppendAtom(new Atom(x, y, z, name, resName, resSeq, ' '));
 }
 
-std::unique_ptr<Chain> ReadDataChain(const char* file) {
-  return testing::ReadAtomRecords(testing::DataPath(std::string("pdb-entries/") + file));
+std::unique_ptr<Chain> ReadExampleChain(const char* file) {
+  return testing::ReadAtomRecords(testing::ExampleFile(file));
 }
 
 std::vector<Atom*> AtomsWith(const Chain& chain, AtomFlags mask) {
@@ -73,9 +73,8 @@ std::vector<CellOfAtom> ExpectedCells(const std::vector<Atom*>& atoms, double ce
 class RealChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    chain_ = ReadDataChain("1hpv_A.pdb");
-    if (!chain_ || !chain_->firstAtom)
-      GTEST_SKIP() << "test data not found under " << PELORVAINE_DATA_DIR;
+    chain_ = ReadExampleChain("1hpv_A.pdb");
+    if (!chain_ || !chain_->firstAtom) FAIL() << "cannot read examples/1hpv_A.pdb";
   }
   std::unique_ptr<Chain> chain_;
 };
@@ -130,7 +129,7 @@ TEST_F(RealChainTest, CachedDistancesMatchDirectComputation) {
     }
 
   // The same workspace serves the second chain of the dimer.
-  auto other = ReadDataChain("1hpv_B.pdb");
+  auto other = ReadExampleChain("1hpv_B.pdb");
   ASSERT_TRUE(other && other->firstAtom);
   ChainDist cdB(other.get(), 7.5, kFlagSideChainRef, &workspace);
   const std::vector<Atom*> refsB = AtomsWith(*other, kFlagSideChainRef);

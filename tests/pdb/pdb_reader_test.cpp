@@ -439,6 +439,27 @@ TEST(ReadStructureFile, NonFiniteCoordinatesAreRefusedWithFileAndLine) {
   }
 }
 
+// A blank, damaged or hexadecimal field would read as a plausible number.
+TEST(ReadStructureFile, CoordinatesThatAreNotDecimalNumbersAreRefusedWithFileAndLine) {
+  TempDir dir;
+  for (const char* value : {"     abc", "  0x1p10", "        ", "  1.2.3 ", "    -   ", "  1.0e  "}) {
+    const std::string text = std::string("ATOM      1  CA  ALA A   1       1.000   0.000   0.000\n") +
+                             "ATOM      2  CA  ALA A   2       1.000   0.000" + value + "\n";
+    for (const char* name : {"bad.pdb", "bad.pdb.gz"}) {
+      const std::string path = WriteStructure(dir, name, text);
+      ReadOutcome read = Read(path, 0);
+      EXPECT_EQ(read.result, 0u) << value << name;
+      EXPECT_EQ(read.errors, "ERROR : Coordinate is not a decimal number in '" + path +
+                                 "' at line 2\n" + "ERROR : Invalid PDB file '" + path +
+                                 "', skipped\n")
+          << "'" << value << "'";
+    }
+  }
+  const std::string fine = std::string("ATOM      1  CA  ALA A   1    ") + "      .5" + "     -5." +
+                           "  +1.5E2\n";
+  EXPECT_EQ(Read(WriteStructure(dir, "fine.pdb", fine), 0).result, 1u);
+}
+
 // A damaged field with an exponent ("1.0e50") is finite but no coordinate
 // an ATOM line can hold; it would wreck every score downstream.
 TEST(ReadStructureFile, HugeCoordinatesAreRefusedWithFileAndLine) {
@@ -457,14 +478,12 @@ TEST(ReadStructureFile, HugeCoordinatesAreRefusedWithFileAndLine) {
   EXPECT_EQ(Read(WriteStructure(dir, "fine.pdb", fine), 0).result, 1u);
 }
 
-std::string RealEntryText() {
-  const std::string dir = testing::DataDir();
-  return dir.empty() ? std::string() : testing::ReadWholeFile(dir + "/pdb-entries/1hpv_A.pdb");
-}
+// The text of a real entry bundled in examples/.
+std::string RealEntryText() { return testing::ReadWholeFile(testing::ExampleFile("1hpv_A.pdb")); }
 
 TEST(ReadStructureFile, TruncatedAndCorruptCompressedTextFail) {
   const std::string text = RealEntryText();
-  if (text.empty()) GTEST_SKIP() << "no real structures at " << PELORVAINE_DATA_DIR;
+  ASSERT_FALSE(text.empty()) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   for (const char* suffix : {".gz", ".bz2"}) {
     const std::string packed = std::string(suffix) == ".gz" ? testing::GzipBytes(text)
@@ -548,6 +567,7 @@ TEST(ReadPdbListFile, ProgressEveryTwentiethFile) {
   testing::WritePlain(list, lines);
   PdbList pdbs;
   unsigned counter = 0;
+  SetProgressOverwrite(1);  // every progress line, as on a terminal
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(ReadPdbListFile(list.c_str(), pdbs, counter, kAllAtomsWord, nullptr, 0, 1), 41u);
   const std::string output = ::testing::internal::GetCapturedStdout();
@@ -658,7 +678,7 @@ TEST(RealModelSet, EveryCasp10ModelReadsWithItsResidues) {
 
 TEST(MutatedInput, NoCrashOnThousandsOfDamagedFiles) {
   std::string text = RealEntryText();
-  if (text.empty()) GTEST_SKIP() << "no real structures at " << PELORVAINE_DATA_DIR;
+  ASSERT_FALSE(text.empty()) << "cannot read examples/1hpv_A.pdb";
   text = text.substr(0, 200 * 81);  // about 200 records keep it quick
   TempDir dir;
   OpenLogFile(dir.File("fuzz.log").c_str());  // thousands of messages, out of sight

@@ -13,17 +13,26 @@
 
 namespace pelorvaine::testing {
 
-// The chain of a file below the data folder; null when the folder or the
-// file is not there (the test then skips).
-inline std::unique_ptr<Chain> ReadRealChain(const char* relative) {
-  if (DataDir().empty()) return nullptr;
-  const std::string path = DataPath(relative);
+// The chain of a structure file; null when it cannot be read.
+inline std::unique_ptr<Chain> ReadChainAt(const std::string& path) {
   PDB* pdb = nullptr;
   if (ReadStructureFile(path.c_str(), pdb, kReadAllAtoms | kReadOneChain, nullptr, 0, 0) != 1) {
     return nullptr;
   }
   std::unique_ptr<PDB> owner(pdb);
   return std::unique_ptr<Chain>(owner->DetachChain(owner->firstChain));
+}
+
+// The chain of a file below the data folder; null when the folder or the
+// file is not there (the test then skips).
+inline std::unique_ptr<Chain> ReadRealChain(const char* relative) {
+  if (DataDir().empty()) return nullptr;
+  return ReadChainAt(DataPath(relative));
+}
+
+// The chain of a structure bundled in examples/.
+inline std::unique_ptr<Chain> ReadExampleChain(const char* name) {
+  return ReadChainAt(ExampleFile(name));
 }
 
 }  // namespace pelorvaine::testing

@@ -140,8 +140,8 @@ double DirectSum(const Residue* candidate, Residue* target, bool backboneOnly) {
 }
 
 TEST(ClashEnergy, BackboneScreenAndEnvironmentEnergyOnARealChain) {
-  std::unique_ptr<Chain> chain = testing::ReadRealChain("pdb-entries/1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "../shared/data is not there";
+  std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   chain->AssignResidues(true, true);
   // LEU 23 in the core of the chain.
   unsigned index = 0;

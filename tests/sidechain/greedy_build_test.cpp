@@ -29,7 +29,7 @@ constexpr double kDegree = M_PI / 180.0;
 class SerineFixture {
  public:
   SerineFixture() {
-    auto source = testing::ReadAtomRecords(testing::DataPath("pdb-entries/1hpv_A.pdb"));
+    auto source = testing::ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb"));
     if (!source) return;
     chain_ = std::make_unique<Chain>();
     const Atom* n = nullptr;
@@ -171,8 +171,8 @@ TEST(GreedyBuild, AReferenceChainShorterThanTheChainIsReadOnlyWhereItHasResidues
 }
 
 TEST(GreedyBuild, APartialRangeLeavesTheRestAlone) {
-  auto chain = testing::ReadAtomRecords(testing::DataPath("pdb-entries/1hpv_A.pdb"));
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = testing::ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb"));
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   SerineFixture::LoadLibrary(dir);
   // Only SER 37 is in range; the library has no other type.

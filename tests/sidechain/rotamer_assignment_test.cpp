@@ -215,8 +215,8 @@ TEST(RotamerAssignment, ChainEnergyWithoutResiduesOrNumbers) {
 }
 
 TEST(RotamerAssignment, ChainRotamersAndEnergyFromTheLibraryThatNumberedThem) {
-  std::unique_ptr<Chain> chain = testing::ReadRealChain("pdb-entries/1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "../shared/data is not there";
+  std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   {
     testing::CapturedOutput out(stdout);
     testing::CapturedOutput err(stderr);

@@ -23,7 +23,11 @@ using testing::TempDir;
 
 class LoggerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetLogger(); }
+  // Progress lines as on a terminal, whatever the captured stream is.
+  void SetUp() override {
+    ResetLogger();
+    SetProgressOverwrite(1);
+  }
   void TearDown() override { ResetLogger(); }
 };
 
@@ -65,6 +69,7 @@ TEST_F(LoggerTest, VerbosityPrefixAndStreamOfEachKind) {
   };
   for (const Case& c : cases) {
     ResetLogger();
+    SetProgressOverwrite(1);
     verbosityLevel = c.verbosity;
     CapturedOutput out(stdout);
     CapturedOutput err(stderr);
@@ -115,7 +120,8 @@ TEST_F(LoggerTest, EndProgressLineAndWarningsEndTheOpenLine) {
   EXPECT_EQ(errText, "WARN  : careful\n");
 }
 
-TEST_F(LoggerTest, LogFileReceivesEveryKindAndEndsEachProgressLine) {
+TEST_F(LoggerTest, LogFileReceivesEveryKindAndTheLastLineOfEachProgressRun) {
+  SetProgressOverwrite(-1);
   TempDir dir;
   const std::string path = dir.File("run.log");
   CapturedOutput out(stdout);
@@ -130,13 +136,51 @@ TEST_F(LoggerTest, LogFileReceivesEveryKindAndEndsEachProgressLine) {
   const std::string outText = out.Release();
   const std::string errText = err.Release();
 
-  // Each progress line is ended before the next, so none is padded.
   const std::string expected = "INFO  : Successfully started log file '" + path + "'\n" +
-                               "INFO  : " + std::string(30, 'a') + "\n" + "INFO  : " +
-                               std::string(10, 'b') + "\n" + "WARN  : w\nERROR : e\nINFO  : i\n";
+                               "INFO  : " + std::string(10, 'b') + "\n" +
+                               "WARN  : w\nERROR : e\nINFO  : i\n";
   EXPECT_EQ(ReadWholeFile(path), expected);
   EXPECT_EQ(outText, "");
   EXPECT_EQ(errText, "");
+}
+
+// Off a terminal no backspace is written: each run of progress lines leaves
+// its last line only, written when the next message or EndProgressLine
+// ends the run, and before a warning on the other stream.
+TEST_F(LoggerTest, ProgressOffATerminalKeepsOnlyTheLastLineOfEachRun) {
+  for (int mode : {0, -1}) {  // -1: the captured stream is no terminal
+    ResetLogger();
+    SetProgressOverwrite(mode);
+    CapturedOutput out(stdout);
+    ProgressMsg(0, "Processed 0 of 3");
+    ProgressMsg(0, "Processed 2 of 3");
+    const int clearWhileHeld = IsProgressLineClear();
+    ProgressMsg(0, "Processed 3 of 3");
+    InfoMsg(0, "done");
+    ProgressMsg(0, "Read 1");
+    EndProgressLine();
+    EndProgressLine();
+    const std::string text = out.Release();
+    EXPECT_EQ(clearWhileHeld, 0);
+    EXPECT_EQ(IsProgressLineClear(), 1);
+    EXPECT_EQ(text, "INFO  : Processed 3 of 3\nINFO  : done\nINFO  : Read 1\n") << mode;
+  }
+}
+
+TEST_F(LoggerTest, ClosingTheLogFileReturnsToTheConsoleAndTellsAFailedWrite) {
+  EXPECT_EQ(CloseLogFile(), 1);  // none open
+  TempDir dir;
+  OpenLogFile(dir.File("run.log").c_str());
+  ProgressMsg(0, "held");
+  EXPECT_EQ(CloseLogFile(), 1);
+  EXPECT_EQ(ReadWholeFile(dir.File("run.log")),
+            "INFO  : Successfully started log file '" + dir.File("run.log") + "'\nINFO  : held\n");
+  CapturedOutput out(stdout);
+  InfoMsg(0, "console");
+  EXPECT_EQ(out.Release(), "INFO  : console\n");
+  if (!std::filesystem::exists("/dev/full")) return;
+  OpenLogFile("/dev/full");
+  EXPECT_EQ(CloseLogFile(), 0);
 }
 
 TEST_F(LoggerTest, OverlongMessagesAreCut) {

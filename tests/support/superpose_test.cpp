@@ -92,8 +92,8 @@ TEST(Superpose, RecoversRigidMotionOfRandomSets) {
 
 TEST(Superpose, RealChainMovedRigidly) {
   const std::vector<Point> chain =
-      pelorvaine::testing::ReadCalphaPoints(pelorvaine::testing::DataPath("pdb-entries/1hpv_A.pdb"));
-  if (chain.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+      pelorvaine::testing::ReadCalphaPoints(pelorvaine::testing::ExampleFile("1hpv_A.pdb"));
+  ASSERT_FALSE(chain.empty()) << "cannot read examples/1hpv_A.pdb";
   ASSERT_EQ(chain.size(), 99u);
   double r[9];
   AxisRotation({0.0, 0.6, 0.8}, 2.0, r);

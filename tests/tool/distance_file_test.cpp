@@ -146,6 +146,11 @@ TEST(DistanceFileDeathTest, MalformedFilesEndTheRun) {
       {"SIZE : 4000000000\nDIST : 1 2 3.0\n", "ABEND : Matrix size 4000000000 is more than"},
       {"SIZE : 99999999999999999999\n", "ABEND : Matrix size 99999999999999999999 is more than"},
       {"# nothing but a comment\n", "ABEND : No size record in distance file"},
+      {"SIZE : 2\nDIST : 1 2 nan\n",
+       "ABEND : Distance is not a finite number in distance record - Check: 'DIST : 1 2 nan'"},
+      {"SIZE : 2\nDIST : 1 2 inf\n", "ABEND : Distance is not a finite number in distance record"},
+      {"SIZE : 2\nDIST : 1 2 -0.5\n",
+       "ABEND : Negative distance in distance record - Check: 'DIST : 1 2 -0.5'"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.text);

@@ -140,9 +140,8 @@ TEST(DriverDecisions, HelpInfoLineShowsOnlyFromLevelOne) {
 // Without options the driver installs exactly the run's defaults, the block
 // the benchmarks and tests start from.
 TEST(DriverDecisions, InstallsTheRunDefaultsWhenNoOptionIsGiven) {
-  const std::string a = testing::DataFile("pdb-entries/1hpv_A.pdb");
-  const std::string b = testing::DataFile("pdb-entries/1hpv_B.pdb");
-  if (a.empty() || b.empty()) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  const std::string a = testing::ExampleFile("1hpv_A.pdb");
+  const std::string b = testing::ExampleFile("1hpv_B.pdb");
   std::vector<std::string> args = {"pelorvaine", "-noalign", "-e", a, "-p", b};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -293,6 +293,27 @@ TEST_F(ListModes, DistanceFileGivesTheDirectClusters) {
   EXPECT_NE(single.out.find("INFO  : Pairwise single linkage clustering"), std::string::npos);
 }
 
+// GDT is in percent: its default thresholds are 50, 80 and 5 (on 100 - GDT),
+// and a GDT distance file read back with -gdt clusters as the run did.
+TEST_F(ListModes, GdtClustersOnItsOwnScaleAndItsDistanceFileReadsBack) {
+  std::ifstream list(Data("casp10-T0644.list"));
+  if (!list) GTEST_SKIP() << "casp10-T0644.list not found under " << PELORVAINE_DATA_DIR;
+  std::vector<std::string> paths;
+  for (std::string line; paths.size() < 60 && std::getline(list, line);)
+    if (!line.empty()) paths.push_back(Data("casp10-T0644/" + line));
+  const std::string models = WriteList("casp.list", paths);
+  const Transcript byDefault = Run({"-l", models, "-gdt", "-R", "gdt.dist"});
+  ASSERT_EQ(byDefault.status, 0) << byDefault.err;
+  const std::string clusters = From(byDefault.out, "INFO  : Nearest Neighbour clustering");
+  EXPECT_EQ(clusters.find("No clusters assigned"), std::string::npos) << clusters;
+  EXPECT_NE(clusters.find("INFO  : 2 Clusters @ Threshold"), std::string::npos) << clusters;
+  const Transcript given = Run({"-l", models, "-gdt", "-T", "50", "-Tm", "80", "-a", "5"});
+  EXPECT_EQ(From(given.out, "INFO  : Nearest Neighbour clustering"), clusters);
+  const Transcript read = Run({"-F", "gdt.dist", "-gdt"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(From(read.out, "INFO  : Nearest Neighbour clustering"), clusters);
+}
+
 TEST_F(ListModes, FailedRmsdPairIsNoNeighbour) {
   // A copy of subunit F renumbered by 1000 shares no residue with the others.
   const std::string shifted = dir_.File("shifted.pdb");

@@ -115,11 +115,8 @@ void CopyPdb(const std::string& from, const std::string& to,
 class PairwiseMode : public ::testing::Test {
  protected:
   void SetUp() override {
-    reference_ = DataFile("pdb-entries/1hpv_A.pdb");
-    model_ = DataFile("pdb-entries/1hpv_B.pdb");
-    if (reference_.empty() || model_.empty()) {
-      GTEST_SKIP() << "1hpv_A.pdb and 1hpv_B.pdb not found under " << PELORVAINE_DATA_DIR;
-    }
+    reference_ = testing::ExampleFile("1hpv_A.pdb");
+    model_ = testing::ExampleFile("1hpv_B.pdb");
   }
   std::string Script() const { return ReadWholeFile(dir_.File("align.rsm")); }
   bool ScriptExists() const {
@@ -454,9 +451,10 @@ TEST_F(SequenceIndependentMode, MapsARenumberedChain) {
   EXPECT_NEAR(iters[0].maxSub, 0.996, 0.01);
   EXPECT_NEAR(iters[0].tm, 0.996, 0.01);
   EXPECT_TRUE(HasLine(Script(), "echo Sequence independant model-reference superposition."));
-  // By number nothing maps.
+  // By number nothing maps: a comparison that scored nothing.
   Transcript byNumber = RunTool({"-e", reference_, "-p", renumbered_}, dir_.path());
-  EXPECT_EQ(byNumber.status, 0) << byNumber.err;
+  EXPECT_EQ(byNumber.status, 1) << byNumber.err;
+  EXPECT_NE(byNumber.err.find("ERROR : Failed to compare"), std::string::npos) << byNumber.err;
   EXPECT_TRUE(IterLines(byNumber.out).empty()) << byNumber.out;
 }
 

@@ -179,17 +179,18 @@ TEST_F(SuperScript, HeaderEchoesAndLettersWrapAfterZ) {
   EXPECT_NE(script.find("ATOM      1  CA  GLY A   1       0.000   0.000   2.000"), std::string::npos);
 }
 
-TEST_F(SuperScript, NothingIsWrittenWhenTheFileCannotOpen) {
+TEST_F(SuperScript, AFileThatCannotOpenIsReportedAndNothingIsWritten) {
   ASSERT_EQ(mkdir(kSuperScriptName, 0755), 0);
   auto reference = CalphaChain({1, 2, 3}, "ref.pdb");
   auto model = CalphaChain({1, 2, 3}, "m.pdb");
   ::testing::internal::CaptureStderr();
-  OpenSuperScript(*reference);
+  EXPECT_EQ(OpenSuperScript(*reference), 0);
   WriteSuperEcho(*model, 0.9);
   WriteSuperTrailer(*reference);
   WriteSuperModel(*model, SuperpositionTransform());
-  CloseSuperScript();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(CloseSuperScript(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "ERROR : Failed to open output file 'super.rsm'\n");
   EXPECT_EQ(reference->chainID, ' ');
   EXPECT_EQ(model->chainID, ' ');
 }
