@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "energy/data_files.h"
 #include "energy/secondary_structure.h"
 #include "energy/torsions.h"
 #include "pdb/chain.h"
@@ -135,7 +135,7 @@ int BackboneGeometryReport(Chain* chain, int showFlags, int showGeometry) {
   const unsigned n = chain->ResidueCount(false);
   chain->AssignResidues(true, true);
   AssignSecondaryStructure(chain, kSsHBondFull | kSsThreeState, 0);
-  if (!chain->stats) chain->stats = std::make_unique<ChainStats>();
+  ChainStats& totals = ChainTotals(*chain);
   double sum = 0.0;
   int count = 0;
   for (unsigned i = 0; i < n; ++i) {
@@ -167,7 +167,7 @@ int BackboneGeometryReport(Chain* chain, int showFlags, int showGeometry) {
     }
     std::printf("\n");
   }
-  chain->stats->TE = sum;
+  totals.TE = sum;
   return count;
 }
 
@@ -178,8 +178,7 @@ int PdbBackboneGeometryReport(PDB* pdb, int showFlags, int showGeometry) {
     count += BackboneGeometryReport(chain, showFlags, showGeometry);
     sum += chain->stats ? chain->stats->TE : 0.0;
   }
-  if (pdb->stats == nullptr) pdb->stats = new ChainStats();
-  pdb->stats->TE = sum;
+  PdbTotals(*pdb).TE = sum;
   return count;
 }
 

@@ -2,8 +2,8 @@
 // summed over the residues, stored as the TE term.
 #include "energy/chain_torsion_energy.h"
 
-#include <memory>
 
+#include "energy/data_files.h"
 #include "energy/secondary_structure.h"
 #include "energy/torsions.h"
 #include "pdb/chain.h"
@@ -30,11 +30,6 @@ double ResidueEnergy(const Residue& r, int useProfile) {
   return TorsionEnergy(r.residueType, r.phi, r.psi, r.ssCode, preProline);
 }
 
-void StoreTE(Chain* chain, double sum) {
-  if (!chain->stats) chain->stats = std::make_unique<ChainStats>();
-  chain->stats->TE = sum;
-}
-
 // phi and psi of r from the atoms when both neighbours are numbered next to
 // it; false when either is missing.
 bool RecomputeTorsions(Residue* r) {
@@ -59,7 +54,7 @@ double ChainTorsionEnergy(Chain* chain, int useProfile) {
   for (Residue* r = chain->firstResidue; r != nullptr; r = r->next) {
     sum += ResidueEnergy(*r, useProfile);
   }
-  StoreTE(chain, sum);
+  ChainTotals(*chain).TE = sum;
   return sum;
 }
 
@@ -76,7 +71,7 @@ double ChainTorsionEnergyByResidue(Chain* chain, int useProfile) {
     sum += energy;
     r->torsionEnergy = energy;
   }
-  StoreTE(chain, sum);
+  ChainTotals(*chain).TE = sum;
   return sum;
 }
 
@@ -85,8 +80,7 @@ double PdbTorsionEnergy(PDB* pdb, int useProfile) {
   for (Chain* chain = pdb->firstChain; chain != nullptr; chain = chain->next) {
     sum += ChainTorsionEnergyByResidue(chain, useProfile);
   }
-  if (pdb->stats == nullptr) pdb->stats = new ChainStats();
-  pdb->stats->TE = sum;
+  PdbTotals(*pdb).TE = sum;
   return sum;
 }
 

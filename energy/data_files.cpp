@@ -1,4 +1,4 @@
-// Shared pieces of the energy terms' data-file readers.
+// Shared pieces of the energy terms: data files, default paths, stored totals.
 #include "energy/data_files.h"
 
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "pdb/chain.h"
+#include "pdb/containers.h"
 #include "support/logger.h"
 #include "support/strings.h"
 
@@ -26,6 +27,11 @@ std::string DefaultDataPath(const char* variable, const char* fileUnderHome) {
 ChainStats& ChainTotals(Chain& chain) {
   if (!chain.stats) chain.stats = std::make_unique<ChainStats>();
   return *chain.stats;
+}
+
+ChainStats& PdbTotals(PDB& pdb) {
+  if (pdb.stats == nullptr) pdb.stats = new ChainStats();
+  return *pdb.stats;
 }
 
 }  // namespace pelorvaine

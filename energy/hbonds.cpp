@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
+#include "energy/data_files.h"
 #include "energy/hbond_tables.h"
 #include "pdb/chain.h"
 #include "pdb/grid.h"
@@ -131,16 +131,11 @@ TermSums SumKeptRecords(const Chain* chain, int minSeparation, double HBondRecor
   return sums;
 }
 
-ChainStats& StatsOf(Chain* chain) {
-  if (!chain->stats) chain->stats = std::make_unique<ChainStats>();
-  return *chain->stats;
-}
-
 void StoreTerms(Chain* chain, int minSeparation, double HBondRecord::*value,
                 double ChainStats::*total, double ChainStats::*sheet, double ChainStats::*shortRange,
                 double ChainStats::*longRange) {
   const TermSums sums = SumKeptRecords(chain, minSeparation, value);
-  ChainStats& stats = StatsOf(chain);
+  ChainStats& stats = ChainTotals(*chain);
   stats.*total = sums.total;
   stats.*sheet = sums.sheet;
   stats.*longRange = sums.longRange;
