@@ -22,7 +22,7 @@ int FollowedByProline(const Residue& r) {
   return r.next != nullptr && r.next->residueType == kProline ? 1 : 0;
 }
 
-double ResidueEnergy(const Residue& r, int useProfile) {
+double ResidueEnergy(const Residue& r, bool useProfile) {
   const int preProline = FollowedByProline(r);
   if (useProfile) {
     return ProfileTorsionEnergy(r.residueType, r.index, r.phi, r.psi, r.ssCode, preProline);
@@ -47,7 +47,7 @@ bool RecomputeTorsions(Residue* r) {
 
 }  // namespace
 
-double ChainTorsionEnergy(Chain* chain, int useProfile) {
+double ChainTorsionEnergy(Chain* chain, bool useProfile) {
   chain->ComputeTorsions();
   AssignSecondaryStructure(chain, kSsHBondFull | kSsThreeState, 0);
   double sum = 0.0;
@@ -58,7 +58,7 @@ double ChainTorsionEnergy(Chain* chain, int useProfile) {
   return sum;
 }
 
-double ChainTorsionEnergyByResidue(Chain* chain, int useProfile) {
+double ChainTorsionEnergyByResidue(Chain* chain, bool useProfile) {
   chain->AssignResidues(true, true);
   AssignSecondaryStructure(chain, kSsHBondFull | kSsThreeState, 0);
   double sum = 0.0;
@@ -75,7 +75,7 @@ double ChainTorsionEnergyByResidue(Chain* chain, int useProfile) {
   return sum;
 }
 
-double PdbTorsionEnergy(PDB* pdb, int useProfile) {
+double PdbTorsionEnergy(PDB* pdb, bool useProfile) {
   double sum = 0.0;
   for (Chain* chain = pdb->firstChain; chain != nullptr; chain = chain->next) {
     sum += ChainTorsionEnergyByResidue(chain, useProfile);
