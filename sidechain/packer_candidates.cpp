@@ -52,7 +52,7 @@ bool PrepareCandidateSource(Residue* R, CandidateSource* source) {
   SideChainPlacement& placement = sideChainPlacement;
   placement.nAtom = R->n;
   placement.caAtom = R->ca;
-  placement.cbAtom = FindResidueAtom(R, kMaskCB);
+  placement.cbAtom = FirstWithMask(R->firstAtom, R->lastAtom, kMaskCB);
   const char* missing = placement.nAtom == nullptr    ? "N"
                         : placement.caAtom == nullptr ? "CA"
                         : placement.cbAtom == nullptr ? "CB"
