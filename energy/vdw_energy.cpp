@@ -8,6 +8,7 @@
 #include "energy/data_files.h"
 #include "energy/disulphide.h"
 #include "energy/residue_prescreens.h"
+#include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
 #include "pdb/grid.h"
 #include "support/logger.h"
