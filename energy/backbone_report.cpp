@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "energy/data_files.h"
 #include "energy/secondary_structure.h"
 #include "energy/torsions.h"
 #include "pdb/chain.h"

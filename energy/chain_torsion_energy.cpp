@@ -3,7 +3,6 @@
 #include "energy/chain_torsion_energy.h"
 
 
-#include "energy/data_files.h"
 #include "energy/secondary_structure.h"
 #include "energy/torsions.h"
 #include "pdb/chain.h"

@@ -1,6 +1,6 @@
-// Shared pieces of the energy terms: data-file opening with the common
-// failure message, default paths from the environment, the residue types a
-// table row may carry, and the ChainStats the terms store their totals in.
+// Shared pieces of the energy terms' data-file readers: opening with the
+// common failure message, default paths from the environment, and the
+// residue types a table row may carry.
 #ifndef PELORVAINE_ENERGY_DATA_FILES_H
 #define PELORVAINE_ENERGY_DATA_FILES_H
 
@@ -10,10 +10,6 @@
 #include "pdb/names.h"
 
 namespace pelorvaine {
-
-class Chain;
-class PDB;
-struct ChainStats;
 
 // Opens path for reading; on failure reports "Failed to open <kind> file
 // '<path>' - Unknown error." and returns null.
@@ -26,11 +22,6 @@ std::string DefaultDataPath(const char* variable, const char* fileUnderHome);
 
 // The 20 standard amino acids index every per-type table.
 inline bool IsStandardType(int type) { return type >= 0 && type < kAminoAcidCount; }
-
-// The chain's ChainStats, made (all zero) when it has none.
-ChainStats& ChainTotals(Chain& chain);
-// The same for a structure file's own ChainStats.
-ChainStats& PdbTotals(PDB& pdb);
 
 }  // namespace pelorvaine
 

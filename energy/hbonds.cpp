@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "energy/data_files.h"
 #include "energy/hbond_tables.h"
 #include "pdb/chain.h"
 #include "pdb/grid.h"
