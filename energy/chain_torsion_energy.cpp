@@ -9,13 +9,13 @@
 #include "pdb/containers.h"
 #include "support/geometry.h"
 #include "support/logger.h"
+#include "support/placement.h"
 
 namespace pelorvaine {
 
 namespace {
 
 constexpr int kProline = 12;
-constexpr double kDegrees = 57.29577951308232;
 
 int FollowedByProline(const Residue& r) {
   return r.next != nullptr && r.next->residueType == kProline ? 1 : 0;
@@ -66,7 +66,7 @@ double ChainTorsionEnergyByResidue(Chain* chain, bool useProfile) {
     if (r->prev == nullptr || r->next == nullptr || !RecomputeTorsions(r)) continue;
     const double energy = ResidueEnergy(*r, useProfile);
     InfoMsg(3, "%s %4d%c %c %8.3f %8.3f  %12g", r->ca->resName, r->ca->resSeq, r->ca->iCode,
-            r->ssCode, r->phi * kDegrees, r->psi * kDegrees, energy);
+            r->ssCode, r->phi * kRadiansToDegrees, r->psi * kRadiansToDegrees, energy);
     sum += energy;
     r->torsionEnergy = energy;
   }
