@@ -21,7 +21,6 @@ namespace pelorvaine {
 namespace {
 
 constexpr double kUndefined = 999.9;
-constexpr int kProline = 12;
 // acos is undefined for a zero-length vector: 999 radians in degrees.
 constexpr double kUndefinedAngleDegrees = kUndefinedAngle * kRadiansToDegrees;
 

@@ -15,8 +15,6 @@ namespace pelorvaine {
 
 namespace {
 
-constexpr int kProline = 12;
-
 int FollowedByProline(const Residue& r) {
   return r.next != nullptr && r.next->residueType == kProline ? 1 : 0;
 }

@@ -32,7 +32,6 @@ const double kK1 = 0.9 / std::pow(std::cos(kTheta0), 6);
 constexpr double kShortNormal = 1e-6;
 constexpr double kPotentialBond = -0.01;
 constexpr double kNonZeroFactor = 1e-6;
-constexpr ResidueType kProline = 12;
 // Residue flag bits of a strand or bridge residue (sheet sums).
 constexpr uint32_t kSheetResidueBits = 0x107000;
 

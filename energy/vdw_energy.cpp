@@ -18,7 +18,6 @@ namespace pelorvaine {
 namespace {
 
 constexpr int kLJTypes = 10;  // 1..9, 0 for none
-constexpr ResidueType kCysteine = 1, kProline = 12;
 constexpr AtomFlags kMaskProlineCD = 0x110402;
 constexpr double kLJScale = 0.001;
 constexpr double kSwitchFraction = 0.7;

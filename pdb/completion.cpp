@@ -16,8 +16,6 @@ namespace pelorvaine {
 
 namespace {
 
-constexpr ResidueType kAlanine = 5;
-constexpr ResidueType kProline = 12;
 constexpr AtomFlags kMaskH = 0x110050;  // " H  "
 
 constexpr double kCarbonylBond = 1.234;

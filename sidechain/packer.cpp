@@ -148,7 +148,6 @@ bool RunReductionPhases(double t0, PackingReport* report) {
 
 namespace {
 
-constexpr ResidueType kCysteine = 1;
 constexpr double kScreenThreshold = 50.0;
 constexpr double kNoThreshold = FLT_MAX;
 

@@ -16,7 +16,6 @@ namespace pelorvaine {
 
 namespace {
 
-constexpr ResidueType kAlanine = 5;
 constexpr uint32_t kEmptyLast = 0xFFFFFFFFu;
 
 bool Defined(double angle) { return angle >= -M_PI && angle <= M_PI; }

@@ -14,9 +14,7 @@ namespace pelorvaine {
 
 namespace {
 
-constexpr ResidueType kAlanine = 5;
 constexpr ResidueType kAsparagine = 11;
-constexpr ResidueType kProline = 12;
 constexpr ResidueType kGlutamine = 13;
 constexpr ResidueType kLysine = 8;
 constexpr ResidueType kArginine = 14;

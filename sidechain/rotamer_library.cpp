@@ -24,8 +24,6 @@ namespace {
 constexpr double kCellOffset = 3.2288591161895095;     // pi + 5 degrees
 constexpr double kCellsPerRadian = 5.729577951308232;  // 18 / pi
 constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
-constexpr ResidueType kCysteine = 1;
-constexpr ResidueType kAlanine = 5;
 constexpr int kRecordBytes = 128;
 constexpr int kNameWidth = 7;  // a residue name longer than this ends the reading
 // Probabilities enter logarithms clamped to this range, so that a zero, a

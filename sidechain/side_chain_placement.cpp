@@ -18,8 +18,6 @@ SideChainPlacement sideChainPlacement;
 
 namespace {
 
-constexpr ResidueType kAlanine = 5;
-
 // Links atom after the residue's last atom, or as its only atom.
 void AppendToResidue(Residue* residue, Atom* atom) {
   atom->residue = residue;
