@@ -233,8 +233,7 @@ std::unique_ptr<Chain> HybridBuild::Hybrid(std::uint32_t base) {
   double sum = 0.0;
   for (std::uint32_t k = 0; k < n_; ++k)
     if (k != base) sum += tables_.scores.at(base, k);
-  if (!hybrid->stats) hybrid->stats = std::make_unique<ChainStats>();
-  hybrid->stats->Energy = sum;
+  ChainTotals(*hybrid).Energy = sum;
   hybrid->chainNumber = static_cast<std::uint32_t>(ids_[base]);
   return hybrid;
 }

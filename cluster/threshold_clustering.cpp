@@ -150,7 +150,7 @@ void ClusterScores(ScoreMatrix* scores, const IdList* ids, std::vector<int>* clu
   if (T > Tm) Tm = T;
   if (method == ClusterMethod::kNeighbourPairs || method == ClusterMethod::kNeighbourPairsCapped)
     NearestNeighbourClustering(scores, ids, clusterIds, T, Tm, step, initialSize, minSize,
-                               clusterCount, method == ClusterMethod::kNeighbourPairsCapped ? 1 : 0,
+                               clusterCount, method == ClusterMethod::kNeighbourPairsCapped,
                                models);
   else
     HierarchicalClustering(scores, ids, clusterIds, method, T, Tm, step, initialSize, clusterCount,
@@ -256,7 +256,7 @@ void HierarchicalClustering(const ScoreMatrix* scores, const IdList* ids,
 
 void AssignNeighbourCluster(const ScoreMatrix* scores, int* assignment, double t, int centre,
                             int* clusterCounter, unsigned* assignedTotal, unsigned sizeLimit,
-                            int absoluteSize, unsigned* size, double* spread) {
+                            bool absoluteSize, unsigned* size, double* spread) {
   const int n = static_cast<int>(scores->rows);
   const int number = ++*clusterCounter;
   assignment[centre] = number;
@@ -268,14 +268,14 @@ void AssignNeighbourCluster(const ScoreMatrix* scores, int* assignment, double t
     const double d = scores->at(centre, j);
     if (!(d <= t)) continue;
     *size += 1;
-    if (absoluteSize == 0) {
+    if (!absoluteSize) {
       assignment[j] = number;
       *spread += d;
     } else {
       candidates.push_back({nullptr, d, j});
     }
   }
-  if (absoluteSize != 0) {
+  if (absoluteSize) {
     for (std::size_t k = 0; k + 1 < candidates.size(); ++k) candidates[k].next = &candidates[k + 1];
     auto* head = static_cast<NeighbourCandidate*>(
         SortLinkedList(candidates.empty() ? nullptr : &candidates[0], 0,
@@ -294,7 +294,7 @@ void AssignNeighbourCluster(const ScoreMatrix* scores, int* assignment, double t
 void NearestNeighbourClustering(const ScoreMatrix* scores, const IdList* ids,
                                 std::vector<int>* clusterIds, double T, double Tm, double step,
                                 unsigned initialSize, unsigned minSize, int* clusterCount,
-                                int absoluteSize, const ChainList* models) {
+                                bool absoluteSize, const ChainList* models) {
   if ((Tm - T) / step < 0) {
     ErrorMsg(0, "Unable to converge %f to %f using adjustment %f", T, Tm, step);
     return;
@@ -386,7 +386,7 @@ void NearestNeighbourClustering(const ScoreMatrix* scores, const IdList* ids,
   PrintItemTable(*ids, assignment, names);
 }
 
-void RankByRowSums(const ScoreMatrix* m, IdList* order, int ascending) {
+void RankByRowSums(const ScoreMatrix* m, IdList* order, bool ascending) {
   const std::uint32_t n = m->rows;
   std::vector<RowSum> sums(n);
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -401,7 +401,7 @@ void RankByRowSums(const ScoreMatrix* m, IdList* order, int ascending) {
   for (std::uint32_t r = 0; r < n; ++r) (*order)[r] = sums[r].index;
 }
 
-void RankByRowCounts(const PairMatrix* m, IdList* order, int ascending) {
+void RankByRowCounts(const PairMatrix* m, IdList* order, bool ascending) {
   const std::uint32_t n = m->rows;
   std::vector<ItemRecord> sums(n);
   for (std::uint32_t i = 0; i < n; ++i) {

@@ -45,19 +45,19 @@ void HierarchicalClustering(const ScoreMatrix* scores, const IdList* ids,
 void NearestNeighbourClustering(const ScoreMatrix* scores, const IdList* ids,
                                 std::vector<int>* clusterIds, double T, double Tm, double step,
                                 unsigned initialSize, unsigned minSize, int* clusterCount,
-                                int absoluteSize, const ChainList* models);
+                                bool absoluteSize, const ChainList* models);
 
 // Forms one cluster around `centre` from the unassigned models within t of
-// it: all of them (absoluteSize 0), or the closest until the cluster holds
-// sizeLimit models (absoluteSize non-zero).
+// it: all of them (without absoluteSize), or the closest until the cluster holds
+// sizeLimit models (with absoluteSize).
 void AssignNeighbourCluster(const ScoreMatrix* scores, int* assignment, double t, int centre,
                             int* clusterCounter, unsigned* assignedTotal, unsigned sizeLimit,
-                            int absoluteSize, unsigned* size, double* spread);
+                            bool absoluteSize, unsigned* size, double* spread);
 
 // Row order by summed scores or pair counts; the clustering library offers
 // them beside the clustering, the tool does not use them.
-void RankByRowSums(const ScoreMatrix* m, IdList* order, int ascending);
-void RankByRowCounts(const PairMatrix* m, IdList* order, int ascending);
+void RankByRowSums(const ScoreMatrix* m, IdList* order, bool ascending);
+void RankByRowCounts(const PairMatrix* m, IdList* order, bool ascending);
 
 // qsort comparators over records of two 32-bit words, by the first word.
 int pairsByFirstAscending(const void* a, const void* b);

@@ -158,13 +158,13 @@ void BuildGridContactList(ContactList& list, Chain* chain, double contactDistanc
 }  // namespace
 
 void BuildContactList(ContactList& list, ChainDist& cd, double contactDistance,
-                      int minSeparation, int markBuried, unsigned mask) {
+                      int minSeparation, bool markBuried, unsigned mask) {
   CollectContacts(list, cd.chain, cd.grid, markBuried ? &cd : nullptr, contactDistance,
                   minSeparation, mask);
 }
 
 void BuildChainContactList(ContactList& list, Chain* chain, double contactDistance,
-                           int minSeparation, int markBuried, unsigned mask) {
+                           int minSeparation, bool markBuried, unsigned mask) {
   if (!markBuried) {
     BuildGridContactList(list, chain, contactDistance, minSeparation, mask, mask);
     return;
@@ -211,8 +211,8 @@ double NativeContactsWithLists(ChainDist& cdA, ChainDist& cdB, std::unique_ptr<C
                                unsigned mask) {
   listA = std::make_unique<ContactList>();
   listB = std::make_unique<ContactList>();
-  BuildContactList(*listA, cdA, contactDistance, minSeparation, 0, mask);
-  BuildContactList(*listB, cdB, contactDistance, minSeparation, 0, mask);
+  BuildContactList(*listA, cdA, contactDistance, minSeparation, false, mask);
+  BuildContactList(*listB, cdB, contactDistance, minSeparation, false, mask);
   return NativeContactPercentage(listA.get(), listB.get(), matched, total);
 }
 

@@ -63,12 +63,12 @@ int SameContact(const Contact* c, const Contact* d);
 // residues' buried flags are computed and a contact of two buried residues
 // is marked.
 void BuildContactList(ContactList& list, ChainDist& cd, double contactDistance,
-                      int minSeparation, int markBuried, unsigned mask);
+                      int minSeparation, bool markBuried, unsigned mask);
 // The same over a grid that it builds (and deletes) itself; without
 // markBuried only the neighbour grid, so memory grows linearly with the
 // chain.
 void BuildChainContactList(ContactList& list, Chain* chain, double contactDistance,
-                           int minSeparation, int markBuried, unsigned mask);
+                           int minSeparation, bool markBuried, unsigned mask);
 
 // Share (percent) of the second list's contacts that also occur in the
 // first; each contact takes part in at most one match. total = the second

@@ -97,11 +97,6 @@ std::vector<int> CalphaOrdinals(const PositionArray& records) {
   return ordinal;
 }
 
-ChainStats& StatsOf(Chain& chain) {
-  if (!chain.stats) chain.stats = std::make_unique<ChainStats>();
-  return *chain.stats;
-}
-
 // -sqrt(S / N): S sums t^2 - distance2 over the fitted pairs closer than t.
 double ProximityEnergy(PositionArray& reference, Chain& chain, double threshold) {
   if (reference.count == 0) return 0.0;
@@ -324,7 +319,7 @@ double MaxSubOfChains(Chain& experiment, Chain& prediction, PairwiseMaxSubResult
 double ProximityEnergyVsTerm(Chain& chain, double threshold) {
   EngineLevelGuard level(0);
   const double value = ProximityEnergy(RmsdTermSlot(), chain, threshold);
-  StatsOf(chain).RMS = value;
+  ChainTotals(chain).RMS = value;
   return value;
 }
 
@@ -332,7 +327,7 @@ double ProximityEnergyOfChains(Chain& reference, Chain& chain, double threshold)
   EngineLevelGuard level(0);
   PositionArray records = ExtractWithNameCodes(reference, 0);
   const double value = ProximityEnergy(records, chain, threshold);
-  StatsOf(chain).RMS = value;
+  ChainTotals(chain).RMS = value;
   return value;
 }
 
@@ -340,7 +335,7 @@ double MaxSubEnergyOfChains(Chain& experiment, Chain& prediction, bool useTm) {
   EngineLevelGuard level(0);
   PositionArray a = ExtractWithNameCodes(experiment, 0);
   const double value = MaxSubEnergy(a, prediction, useTm);
-  StatsOf(prediction).MS = value;
+  ChainTotals(prediction).MS = value;
   return value;
 }
 
@@ -348,7 +343,7 @@ double MaxSubEnergyVsTerm(Chain& chain, bool useTm) {
   EngineLevelGuard level(0);
   ReferenceSlot& slot = MaxSubTermSlot();
   const double value = slot.count == 0 ? 0.0 : MaxSubEnergy(slot, chain, useTm);
-  StatsOf(chain).MS = value;
+  ChainTotals(chain).MS = value;
   return value;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "energy/secondary_structure.h"
@@ -15,17 +14,15 @@
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "support/geometry.h"
+#include "support/placement.h"
 
 namespace pelorvaine {
 
 namespace {
 
-constexpr double kDegrees = 57.29577951308232;
-constexpr double kRadians = 0.017453292519943295;
 constexpr double kUndefined = 999.9;
-constexpr int kProline = 12;
 // acos is undefined for a zero-length vector: 999 radians in degrees.
-constexpr double kUndefinedAngle = 999.0 * kDegrees;
+constexpr double kUndefinedAngleDegrees = kUndefinedAngle * kRadiansToDegrees;
 
 double Distance(const Atom* a, const Atom* b) {
   double d[3];
@@ -41,10 +38,10 @@ double AngleAt(const Atom* a, const Atom* b, const Atom* c) {
     v[k] = c->coord[k] - b->coord[k];
   }
   const double lengths = std::sqrt(Dot3(u, u)) * std::sqrt(Dot3(v, v));
-  if (lengths == 0.0) return kUndefinedAngle;
+  if (lengths == 0.0) return kUndefinedAngleDegrees;
   double cosine = Dot3(u, v) / lengths;
   cosine = cosine < -1.0 ? -1.0 : (cosine > 1.0 ? 1.0 : cosine);
-  return std::acos(cosine) * kDegrees;
+  return std::acos(cosine) * kRadiansToDegrees;
 }
 
 double TorsionDegrees(const Atom* a, const Atom* b, const Atom* c, const Atom* d) {
@@ -135,7 +132,7 @@ int BackboneGeometryReport(Chain* chain, int showFlags, int showGeometry) {
   const unsigned n = chain->ResidueCount(false);
   chain->AssignResidues(true, true);
   AssignSecondaryStructure(chain, kSsHBondFull | kSsThreeState, 0);
-  if (!chain->stats) chain->stats = std::make_unique<ChainStats>();
+  ChainStats& totals = ChainTotals(*chain);
   double sum = 0.0;
   int count = 0;
   for (unsigned i = 0; i < n; ++i) {
@@ -145,7 +142,7 @@ int BackboneGeometryReport(Chain* chain, int showFlags, int showGeometry) {
     const Row row = MeasureRow(chain, i, n, showGeometry != 0);
     if (i == 0) PrintHeader(chain->chainID, showGeometry != 0);
     const Atom* first = r->firstAtom;
-    const double phi = row.phi * kRadians, psi = row.psi * kRadians;
+    const double phi = row.phi * kDegreesToRadians, psi = row.psi * kDegreesToRadians;
     const double energy = TorsionEnergy(first->residueType, phi, psi, r->ssCode, preProline);
     sum += energy;
     std::printf("%3s %4d%c %c %8.3f %8.3f %8.3f %12g", first->resName, first->resSeq, first->iCode,
@@ -167,7 +164,7 @@ int BackboneGeometryReport(Chain* chain, int showFlags, int showGeometry) {
     }
     std::printf("\n");
   }
-  chain->stats->TE = sum;
+  totals.TE = sum;
   return count;
 }
 
@@ -178,8 +175,7 @@ int PdbBackboneGeometryReport(PDB* pdb, int showFlags, int showGeometry) {
     count += BackboneGeometryReport(chain, showFlags, showGeometry);
     sum += chain->stats ? chain->stats->TE : 0.0;
   }
-  if (pdb->stats == nullptr) pdb->stats = new ChainStats();
-  pdb->stats->TE = sum;
+  PdbTotals(*pdb).TE = sum;
   return count;
 }
 

@@ -2,7 +2,6 @@
 // summed over the residues, stored as the TE term.
 #include "energy/chain_torsion_energy.h"
 
-#include <memory>
 
 #include "energy/secondary_structure.h"
 #include "energy/torsions.h"
@@ -10,29 +9,22 @@
 #include "pdb/containers.h"
 #include "support/geometry.h"
 #include "support/logger.h"
+#include "support/placement.h"
 
 namespace pelorvaine {
 
 namespace {
 
-constexpr int kProline = 12;
-constexpr double kDegrees = 57.29577951308232;
-
 int FollowedByProline(const Residue& r) {
   return r.next != nullptr && r.next->residueType == kProline ? 1 : 0;
 }
 
-double ResidueEnergy(const Residue& r, int useProfile) {
+double ResidueEnergy(const Residue& r, bool useProfile) {
   const int preProline = FollowedByProline(r);
   if (useProfile) {
     return ProfileTorsionEnergy(r.residueType, r.index, r.phi, r.psi, r.ssCode, preProline);
   }
   return TorsionEnergy(r.residueType, r.phi, r.psi, r.ssCode, preProline);
-}
-
-void StoreTE(Chain* chain, double sum) {
-  if (!chain->stats) chain->stats = std::make_unique<ChainStats>();
-  chain->stats->TE = sum;
 }
 
 // phi and psi of r from the atoms when both neighbours are numbered next to
@@ -52,18 +44,18 @@ bool RecomputeTorsions(Residue* r) {
 
 }  // namespace
 
-double ChainTorsionEnergy(Chain* chain, int useProfile) {
+double ChainTorsionEnergy(Chain* chain, bool useProfile) {
   chain->ComputeTorsions();
   AssignSecondaryStructure(chain, kSsHBondFull | kSsThreeState, 0);
   double sum = 0.0;
   for (Residue* r = chain->firstResidue; r != nullptr; r = r->next) {
     sum += ResidueEnergy(*r, useProfile);
   }
-  StoreTE(chain, sum);
+  ChainTotals(*chain).TE = sum;
   return sum;
 }
 
-double ChainTorsionEnergyByResidue(Chain* chain, int useProfile) {
+double ChainTorsionEnergyByResidue(Chain* chain, bool useProfile) {
   chain->AssignResidues(true, true);
   AssignSecondaryStructure(chain, kSsHBondFull | kSsThreeState, 0);
   double sum = 0.0;
@@ -72,21 +64,20 @@ double ChainTorsionEnergyByResidue(Chain* chain, int useProfile) {
     if (r->prev == nullptr || r->next == nullptr || !RecomputeTorsions(r)) continue;
     const double energy = ResidueEnergy(*r, useProfile);
     InfoMsg(3, "%s %4d%c %c %8.3f %8.3f  %12g", r->ca->resName, r->ca->resSeq, r->ca->iCode,
-            r->ssCode, r->phi * kDegrees, r->psi * kDegrees, energy);
+            r->ssCode, r->phi * kRadiansToDegrees, r->psi * kRadiansToDegrees, energy);
     sum += energy;
     r->torsionEnergy = energy;
   }
-  StoreTE(chain, sum);
+  ChainTotals(*chain).TE = sum;
   return sum;
 }
 
-double PdbTorsionEnergy(PDB* pdb, int useProfile) {
+double PdbTorsionEnergy(PDB* pdb, bool useProfile) {
   double sum = 0.0;
   for (Chain* chain = pdb->firstChain; chain != nullptr; chain = chain->next) {
     sum += ChainTorsionEnergyByResidue(chain, useProfile);
   }
-  if (pdb->stats == nullptr) pdb->stats = new ChainStats();
-  pdb->stats->TE = sum;
+  PdbTotals(*pdb).TE = sum;
   return sum;
 }
 

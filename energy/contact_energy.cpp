@@ -5,6 +5,7 @@
 #include "energy/data_files.h"
 #include "energy/residue_prescreens.h"
 #include "energy/vdw_energy.h"
+#include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
 #include "pdb/grid.h"
 #include "support/logger.h"

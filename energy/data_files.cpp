@@ -3,9 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
-#include "pdb/chain.h"
 #include "support/logger.h"
 #include "support/strings.h"
 
@@ -21,11 +19,6 @@ std::string DefaultDataPath(const char* variable, const char* fileUnderHome) {
   if (const char* value = std::getenv(variable)) return value;
   const char* home = std::getenv("HOME");
   return std::string(home ? home : "") + "/" + fileUnderHome;
-}
-
-ChainStats& ChainTotals(Chain& chain) {
-  if (!chain.stats) chain.stats = std::make_unique<ChainStats>();
-  return *chain.stats;
 }
 
 }  // namespace pelorvaine

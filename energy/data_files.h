@@ -11,9 +11,6 @@
 
 namespace pelorvaine {
 
-class Chain;
-struct ChainStats;
-
 // Opens path for reading; on failure reports "Failed to open <kind> file
 // '<path>' - Unknown error." and returns null.
 InputFile OpenDataFile(const char* path, const char* kind);
@@ -25,9 +22,6 @@ std::string DefaultDataPath(const char* variable, const char* fileUnderHome);
 
 // The 20 standard amino acids index every per-type table.
 inline bool IsStandardType(int type) { return type >= 0 && type < kAminoAcidCount; }
-
-// The chain's ChainStats, made (all zero) when it has none.
-ChainStats& ChainTotals(Chain& chain);
 
 }  // namespace pelorvaine
 

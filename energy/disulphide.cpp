@@ -13,7 +13,6 @@ namespace pelorvaine {
 
 namespace {
 
-constexpr ResidueType kCysteine = 1;
 constexpr double kNoAngle = 999.0;  // radians, for a zero-length arm
 
 struct DisulphideState {

@@ -15,12 +15,13 @@
 
 #include <cmath>
 
+#include "support/placement.h"
+
 namespace pelorvaine {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegrees = kPi / 180.0;
 constexpr double kNoBonds = 1e-4;
 
 struct Well {
@@ -57,11 +58,12 @@ HBondTables BuildTables() {
   static constexpr double kDihedralRow10[kHBondClasses] = {-0.0110, -0.1227, -0.0347};
   HBondTables t{};
   FillWell(t.distance, DistanceBinCentre, {1.95, 0.15}, kDistanceRow38, 38);
-  FillWell(t.angleNHO, AngleBinCentre, {150.0 * kDegrees, 15.0 * kDegrees}, kCohRow65,
-           kHBondAngleBins);
-  FillWell(t.angleCOH, AngleBinCentre, {145.0 * kDegrees, 15.0 * kDegrees}, kCohRow65, 65);
-  FillWell(t.dihedralCACOH, AngleBinCentre, {AngleBinCentre(10), 30.0 * kDegrees}, kDihedralRow10,
-           10);
+  FillWell(t.angleNHO, AngleBinCentre, {150.0 * kDegreesToRadians, 15.0 * kDegreesToRadians},
+           kCohRow65, kHBondAngleBins);
+  FillWell(t.angleCOH, AngleBinCentre, {145.0 * kDegreesToRadians, 15.0 * kDegreesToRadians},
+           kCohRow65, 65);
+  FillWell(t.dihedralCACOH, AngleBinCentre, {AngleBinCentre(10), 30.0 * kDegreesToRadians},
+           kDihedralRow10, 10);
   return t;
 }
 

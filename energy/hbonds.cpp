@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 #include "energy/hbond_tables.h"
 #include "pdb/chain.h"
@@ -33,7 +32,6 @@ const double kK1 = 0.9 / std::pow(std::cos(kTheta0), 6);
 constexpr double kShortNormal = 1e-6;
 constexpr double kPotentialBond = -0.01;
 constexpr double kNonZeroFactor = 1e-6;
-constexpr ResidueType kProline = 12;
 // Residue flag bits of a strand or bridge residue (sheet sums).
 constexpr uint32_t kSheetResidueBits = 0x107000;
 
@@ -131,16 +129,11 @@ TermSums SumKeptRecords(const Chain* chain, int minSeparation, double HBondRecor
   return sums;
 }
 
-ChainStats& StatsOf(Chain* chain) {
-  if (!chain->stats) chain->stats = std::make_unique<ChainStats>();
-  return *chain->stats;
-}
-
 void StoreTerms(Chain* chain, int minSeparation, double HBondRecord::*value,
                 double ChainStats::*total, double ChainStats::*sheet, double ChainStats::*shortRange,
                 double ChainStats::*longRange) {
   const TermSums sums = SumKeptRecords(chain, minSeparation, value);
-  ChainStats& stats = StatsOf(chain);
+  ChainStats& stats = ChainTotals(*chain);
   stats.*total = sums.total;
   stats.*sheet = sums.sheet;
   stats.*longRange = sums.longRange;

@@ -11,7 +11,6 @@ namespace pelorvaine {
 namespace {
 
 constexpr int kTypes = kAminoAcidCount;
-constexpr ResidueType kAla = 5;
 constexpr double kContactRangeMargin = 4.0;
 
 // Per-type radii (A) in residue-type order.
@@ -38,7 +37,7 @@ PairTable SquaredSums(const double (&radius)[kTypes], double margin) {
   return table;
 }
 
-bool UsesCalpha(ResidueType type) { return type == kGlycine || type == kAla; }
+bool UsesCalpha(ResidueType type) { return type == kGlycine || type == kAlanine; }
 
 const Atom* ReferenceAtom(const Residue* residue) {
   const AtomFlags mask = UsesCalpha(residue->residueType) ? kMaskCA : kMaskCB;

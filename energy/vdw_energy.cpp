@@ -8,6 +8,7 @@
 #include "energy/data_files.h"
 #include "energy/disulphide.h"
 #include "energy/residue_prescreens.h"
+#include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
 #include "pdb/grid.h"
 #include "support/logger.h"
@@ -17,7 +18,6 @@ namespace pelorvaine {
 namespace {
 
 constexpr int kLJTypes = 10;  // 1..9, 0 for none
-constexpr ResidueType kCysteine = 1, kProline = 12;
 constexpr AtomFlags kMaskProlineCD = 0x110402;
 constexpr double kLJScale = 0.001;
 constexpr double kSwitchFraction = 0.7;

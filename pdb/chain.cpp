@@ -61,6 +61,11 @@ Atom* FindWithCursor(Atom* first, Atom** cursor, int resSeq) {
 
 }  // namespace
 
+ChainStats& ChainTotals(Chain& chain) {
+  if (!chain.stats) chain.stats = std::make_unique<ChainStats>();
+  return *chain.stats;
+}
+
 Atom* FirstWithMask(Atom* first, Atom* last, AtomFlags mask) {
   for (Atom* atom = first; atom != nullptr; atom = atom->next) {
     if (HasAllFlags(atom->flags, mask)) return atom;

@@ -313,6 +313,9 @@ class Chain {
   void SetBackbonePointers();
 };
 
+// The chain's ChainStats, made (all zero) when it has none.
+ChainStats& ChainTotals(Chain& chain);
+
 }  // namespace pelorvaine
 
 #endif

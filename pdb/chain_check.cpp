@@ -379,8 +379,7 @@ double Chain::RadiusOfGyration(bool massWeighted) {
       }
     }
   }
-  if (!stats) stats = std::make_unique<ChainStats>();
-  stats->RoG = result;
+  ChainTotals(*this).RoG = result;
   return result;
 }
 
@@ -399,8 +398,7 @@ double Chain::RadiusOfGyrationRestraint(double offset, bool absolute) {
     const double e = radius - reference;
     restraint = e > 0.0 ? e * e : 0.0;
   }
-  if (!stats) stats = std::make_unique<ChainStats>();
-  stats->RoGE = restraint;
+  ChainTotals(*this).RoGE = restraint;
   return restraint;
 }
 

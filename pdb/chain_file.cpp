@@ -136,8 +136,7 @@ bool ParseChainHeader(const char* line, Chain& chain) {
   chain.iterations = iterations;
   chain.refine = refine;
   chain.temperature = values[0];
-  if (!chain.stats) chain.stats = std::make_unique<ChainStats>();
-  ChainStats& stats = *chain.stats;
+  ChainStats& stats = ChainTotals(chain);
   stats.firstMask = 0;
   stats.secondMask = 0;
   for (int k = 0; k < layout::kHeaderTermCount; ++k) {

@@ -16,8 +16,6 @@ namespace pelorvaine {
 
 namespace {
 
-constexpr ResidueType kAlanine = 5;
-constexpr ResidueType kProline = 12;
 constexpr AtomFlags kMaskH = 0x110050;  // " H  "
 
 constexpr double kCarbonylBond = 1.234;
@@ -171,15 +169,6 @@ void PlaceOnVertexBisector(const double neighbour[3], const double vertex[3],
   PlaceOnBisector(neighbour, vertex, other, distance, out);
 }
 
-// First atom of the residue's range that holds every bit of the mask.
-Atom* FindInResidue(const Residue& residue, AtomFlags mask) {
-  for (Atom* atom = residue.firstAtom; atom != nullptr; atom = atom->next) {
-    if (HasAllFlags(atom->flags, mask)) return atom;
-    if (atom == residue.lastAtom) break;
-  }
-  return nullptr;
-}
-
 // Deletes the atoms of the residue that follow `atom` in the list.
 void DeleteRestOfResidue(Chain* chain, const Residue& residue, Atom* atom) {
   if (atom != residue.lastAtom) chain->DeleteAtoms(atom->next, residue.lastAtom);
@@ -201,7 +190,7 @@ bool MeasureSideChain(const Residue& residue, ResidueType type, const Atom* cb,
   double totalMass = 0.0;
   double sum[3] = {0.0, 0.0, 0.0};
   for (int i = atoms.count; i-- > 0;) {
-    const Atom* atom = FindInResidue(residue, atoms.masks[i]);
+    const Atom* atom = FirstWithMask(residue.firstAtom, residue.lastAtom, atoms.masks[i]);
     if (atom == nullptr) {
       WarnMsg(1, "Residue %3s %4d%c is missing side chain atoms %s", first->resName,
               first->resSeq, first->iCode, AtomNameFromFlags(atoms.masks[i]));
@@ -227,7 +216,7 @@ double ProjectionOnCBeta(const Atom* ca, const Atom* cb, const double x[3]) {
 void ReportCentroid(const Residue& residue, const Atom* ca, const Atom* cb,
                     const SideChainCentroid& centroid) {
   const double* x = centroid.position;
-  const Atom* n = FindInResidue(residue, kMaskN);
+  const Atom* n = FirstWithMask(residue.firstAtom, residue.lastAtom, kMaskN);
   const double torsion = n != nullptr ? DihedralAngleDegrees(n->coord, ca->coord, cb->coord, x)
                                       : 360.0;
   InfoMsg(2,
@@ -245,13 +234,14 @@ bool ReduceSideChain(Chain* chain, const Residue& residue, unsigned options) {
   const ResidueType type = first->residueType;
   if (type == kGlycine || type == kAlanine) {
     if (options & kCentroidPseudoAtom) {
-      Atom* reference = FindInResidue(residue, type == kGlycine ? kMaskCA : kMaskCB);
+      const AtomFlags mask = type == kGlycine ? kMaskCA : kMaskCB;
+      Atom* reference = FirstWithMask(residue.firstAtom, residue.lastAtom, mask);
       if (reference != nullptr) reference->flags |= kFlagCentroid;
     }
     return true;
   }
-  Atom* ca = FindInResidue(residue, kMaskCA);
-  Atom* cb = FindInResidue(residue, kMaskCB);
+  Atom* ca = FirstWithMask(residue.firstAtom, residue.lastAtom, kMaskCA);
+  Atom* cb = FirstWithMask(residue.firstAtom, residue.lastAtom, kMaskCB);
   if (ca == nullptr || cb == nullptr) {
     WarnMsg(1, "Missing CA / CB atoms at %3s %4d%c", first->resName, first->resSeq,
             first->iCode);
@@ -413,7 +403,7 @@ unsigned AddAmideHydrogens(Chain* chain) {
        residue = residue->next) {
     const Residue* previous = residue->prev;
     if (previous == nullptr || residue->firstAtom->residueType == kProline) continue;
-    if (FindInResidue(*residue, kMaskH) != nullptr) continue;
+    if (FirstWithMask(residue->firstAtom, residue->lastAtom, kMaskH) != nullptr) continue;
     ++missing;
     if (residue->n == nullptr || previous->c == nullptr) continue;
     double bond[3];

@@ -351,4 +351,9 @@ void ComputeTorsionsOfPdb(PDB& pdb) {
   }
 }
 
+ChainStats& PdbTotals(PDB& pdb) {
+  if (pdb.stats == nullptr) pdb.stats = new ChainStats();
+  return *pdb.stats;
+}
+
 }  // namespace pelorvaine

@@ -140,6 +140,9 @@ int CompareChainsByIdAndSize(void* a, void* b, void* context);
 // Chain::ComputeTorsions for every chain of the PDB.
 void ComputeTorsionsOfPdb(PDB& pdb);
 
+// The structure file's own ChainStats, made (all zero) when it has none.
+ChainStats& PdbTotals(PDB& pdb);
+
 }  // namespace pelorvaine
 
 #endif

@@ -203,7 +203,7 @@ int AnalyseChainAtPosition(FragDataList* list, Chain* chain) {
   return AnalyseChain(Position(list, chain->firstAtom->resSeq), chain);
 }
 
-int AnalyseChainList(FragDataList* list, ChainList* chains, int useBackground) {
+int AnalyseChainList(FragDataList* list, ChainList* chains, bool useBackground) {
   int analysed = 0;
   for (Chain* chain = chains->firstChain; chain != nullptr; chain = chain->next) {
     if (AnalyseChainAtPosition(list, chain)) analysed = 1;

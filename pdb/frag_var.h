@@ -59,7 +59,7 @@ int AnalyseChainAtPosition(FragDataList* list, Chain* chain);
 // Every chain, then the list sorted and its statistics computed, against
 // the background table (useBackground) or against SDs pooled over the
 // records. 1 when at least one chain was analysed.
-int AnalyseChainList(FragDataList* list, ChainList* chains, int useBackground);
+int AnalyseChainList(FragDataList* list, ChainList* chains, bool useBackground);
 // Every chain's fragVarData; the samples are not kept.
 void AnalyseChains(ChainList* chains);
 

@@ -77,6 +77,19 @@ std::unique_ptr<GridCell*[]> MakeCells(std::size_t count) {
   return cells;
 }
 
+// Sizes the grid's cells to the box and makes them; false, after the
+// message, when GridDimensions refuses.
+template <typename Grid>
+bool AllocateCells(Grid& grid, const double min[3], const double max[3], double cellSize) {
+  unsigned dims[3];
+  if (!GridDimensions(min, max, cellSize, dims)) return false;
+  grid.nx = dims[0];
+  grid.ny = dims[1];
+  grid.nz = dims[2];
+  grid.cells = MakeCells(static_cast<std::size_t>(grid.nx) * grid.ny * grid.nz);
+  return true;
+}
+
 void ReleaseCells(std::unique_ptr<GridCell*[]>& cells, unsigned nx, unsigned ny, unsigned nz) {
   if (!cells) return;
   const std::size_t count = static_cast<std::size_t>(nx) * ny * nz;
@@ -158,12 +171,7 @@ unsigned AtomGrid::Build(Chain* chain, double cellSize, unsigned maskCount,
     chain->BoundingBox(min, max, maskCount, masks);
   }
 
-  unsigned dims[3];
-  if (!GridDimensions(min, max, cellSize, dims)) return 0;
-  nx = dims[0];
-  ny = dims[1];
-  nz = dims[2];
-  cells = MakeCells(static_cast<std::size_t>(nx) * ny * nz);
+  if (!AllocateCells(*this, min, max, cellSize)) return 0;
 
   unsigned count = 0;
   for (Atom* a = chain->firstAtom; a; a = a->next) {
@@ -224,12 +232,7 @@ unsigned ResidueGrid::Build(Chain* chain, double cellSize, unsigned& nxOut, unsi
   }
   if (!any) return 0;
 
-  unsigned dims[3];
-  if (!GridDimensions(min, max, cellSize, dims)) return 0;
-  nx = dims[0];
-  ny = dims[1];
-  nz = dims[2];
-  cells = MakeCells(static_cast<std::size_t>(nx) * ny * nz);
+  if (!AllocateCells(*this, min, max, cellSize)) return 0;
   for (GridCell** c = cells.get(); c != cells.get() + static_cast<std::size_t>(nx) * ny * nz; ++c)
     (*c)->residueHead = nullptr;
 

@@ -14,6 +14,9 @@ namespace pelorvaine {
 using ResidueType = int16_t;
 constexpr ResidueType kUnknownResidueType = -1;
 constexpr ResidueType kGlycine = 0;
+constexpr ResidueType kCysteine = 1;
+constexpr ResidueType kAlanine = 5;
+constexpr ResidueType kProline = 12;
 constexpr int kResidueTypeCount = 28;
 constexpr int kAminoAcidCount = 20;
 

@@ -148,7 +148,6 @@ bool RunReductionPhases(double t0, PackingReport* report) {
 
 namespace {
 
-constexpr ResidueType kCysteine = 1;
 constexpr double kScreenThreshold = 50.0;
 constexpr double kNoThreshold = FLT_MAX;
 
@@ -185,7 +184,7 @@ bool SideChainComplete(const Residue* R) {
   const auto& names = RequiredAtoms(R->residueType);
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
     AtomFlags flags = AtomNameFlags(*name);
-    if (FindResidueAtom(R, flags) != nullptr) continue;
+    if (FirstWithMask(R->firstAtom, R->lastAtom, flags) != nullptr) continue;
     complete = false;
     WarnMsg(2, "Residue %3s %4d%c is missing side chain atoms %s", R->firstAtom->resName,
             R->firstAtom->resSeq, R->firstAtom->iCode, AtomNameFromFlags(flags));
@@ -322,15 +321,17 @@ BuildCounts BuildRotamers(Chain* chain, int keepExisting) {
   return counts;
 }
 
-Atom* CandidateSG(const Residue* candidate) { return FindResidueAtom(candidate, kMaskSG); }
+Atom* CandidateSG(const Residue* candidate) {
+  return FirstWithMask(candidate->firstAtom, candidate->lastAtom, kMaskSG);
+}
 
 // The best-scoring pair of candidates of two cysteines; false when none
 // scores below the limit.
 bool BestDisulphide(Residue* R, Residue* S, DisulphideCandidate* best) {
-  Atom* caR = FindResidueAtom(R, kMaskCA);
-  Atom* cbR = FindResidueAtom(R, kMaskCB);
-  Atom* caS = FindResidueAtom(S, kMaskCA);
-  Atom* cbS = FindResidueAtom(S, kMaskCB);
+  Atom* caR = FirstWithMask(R->firstAtom, R->lastAtom, kMaskCA);
+  Atom* cbR = FirstWithMask(R->firstAtom, R->lastAtom, kMaskCB);
+  Atom* caS = FirstWithMask(S->firstAtom, S->lastAtom, kMaskCA);
+  Atom* cbS = FirstWithMask(S->firstAtom, S->lastAtom, kMaskCB);
   if (!caR || !cbR || !caS || !cbS) return false;
   const auto& slotsR = Graph().candidates.Slots(R->index);
   const auto& slotsS = Graph().candidates.Slots(S->index);

@@ -16,7 +16,6 @@ namespace pelorvaine {
 
 namespace {
 
-constexpr ResidueType kAlanine = 5;
 constexpr uint32_t kEmptyLast = 0xFFFFFFFFu;
 
 bool Defined(double angle) { return angle >= -M_PI && angle <= M_PI; }
@@ -52,7 +51,7 @@ bool PrepareCandidateSource(Residue* R, CandidateSource* source) {
   SideChainPlacement& placement = sideChainPlacement;
   placement.nAtom = R->n;
   placement.caAtom = R->ca;
-  placement.cbAtom = FindResidueAtom(R, kMaskCB);
+  placement.cbAtom = FirstWithMask(R->firstAtom, R->lastAtom, kMaskCB);
   const char* missing = placement.nAtom == nullptr    ? "N"
                         : placement.caAtom == nullptr ? "CA"
                         : placement.cbAtom == nullptr ? "CB"

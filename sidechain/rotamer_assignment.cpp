@@ -14,9 +14,7 @@ namespace pelorvaine {
 
 namespace {
 
-constexpr ResidueType kAlanine = 5;
 constexpr ResidueType kAsparagine = 11;
-constexpr ResidueType kProline = 12;
 constexpr ResidueType kGlutamine = 13;
 constexpr ResidueType kLysine = 8;
 constexpr ResidueType kArginine = 14;
@@ -108,11 +106,13 @@ const BinRule* LaterRule(ResidueType type, int chiNumber, int16_t earlierBin) {
 }
 
 bool FindBackbone(Residue* residue) {
-  if (residue->n == nullptr) residue->n = FindResidueAtom(residue, kMaskN);
+  Atom* first = residue->firstAtom;
+  Atom* last = residue->lastAtom;
+  if (residue->n == nullptr) residue->n = FirstWithMask(first, last, kMaskN);
   if (residue->n == nullptr) return false;
-  if (residue->ca == nullptr) residue->ca = FindResidueAtom(residue, kMaskCA);
+  if (residue->ca == nullptr) residue->ca = FirstWithMask(first, last, kMaskCA);
   if (residue->ca == nullptr) return false;
-  sideChainPlacement.cbAtom = FindResidueAtom(residue, kMaskCB);
+  sideChainPlacement.cbAtom = FirstWithMask(first, last, kMaskCB);
   return sideChainPlacement.cbAtom != nullptr;
 }
 
@@ -127,7 +127,8 @@ bool MeasureChis(Residue* residue, Bins* bins) {
   const ChiAtoms& spec = kChiAtoms[type];
   const Atom* atoms[7] = {residue->n, residue->ca, sideChainPlacement.cbAtom};
   for (int k = 0; k < spec.chis; ++k) {
-    atoms[3 + k] = FindResidueAtom(residue, AtomNameFlags(spec.atoms[k]));
+    const AtomFlags mask = AtomNameFlags(spec.atoms[k]);
+    atoms[3 + k] = FirstWithMask(residue->firstAtom, residue->lastAtom, mask);
     if (atoms[3 + k] == nullptr) return false;
   }
   double chi[4] = {0.0, 0.0, 0.0, 0.0};

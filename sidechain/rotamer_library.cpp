@@ -14,6 +14,7 @@
 #include "energy/data_files.h"
 #include "support/big_endian.h"
 #include "support/logger.h"
+#include "support/placement.h"
 #include "support/strings.h"
 
 namespace pelorvaine {
@@ -22,10 +23,7 @@ namespace {
 
 constexpr double kCellOffset = 3.2288591161895095;     // pi + 5 degrees
 constexpr double kCellsPerRadian = 5.729577951308232;  // 18 / pi
-constexpr double kDegrees = 0.017453292519943295;
 constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
-constexpr ResidueType kCysteine = 1;
-constexpr ResidueType kAlanine = 5;
 constexpr int kRecordBytes = 128;
 constexpr int kNameWidth = 7;  // a residue name longer than this ends the reading
 // Probabilities enter logarithms clamped to this range, so that a zero, a
@@ -150,8 +148,8 @@ void SetAnglesFromDegrees(const float chi[4], const float sigma[4], RotamerRecor
   double* const chis[] = {&r->chi1, &r->chi2, &r->chi3, &r->chi4};
   double* const sigmas[] = {&r->sigma1, &r->sigma2, &r->sigma3, &r->sigma4};
   for (int k = 0; k < 4; ++k) {
-    *chis[k] = chi[k] * kDegrees;
-    *sigmas[k] = sigma[k] * kDegrees;
+    *chis[k] = chi[k] * kDegreesToRadians;
+    *sigmas[k] = sigma[k] * kDegreesToRadians;
   }
 }
 
@@ -191,8 +189,8 @@ bool ReadBbdepText(std::FILE* file, const char* path, RotamerRecord* r) {
   }
   *r = RotamerRecord{};
   r->type = ResidueTypeFromName(name);
-  r->phi = phi * kDegrees;
-  r->psi = psi * kDegrees;
+  r->phi = phi * kDegreesToRadians;
+  r->psi = psi * kDegreesToRadians;
   r->count = count;
   SetBins(bins, r);
   r->probability = p;

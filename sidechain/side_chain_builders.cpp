@@ -170,7 +170,8 @@ void PrepareTemplate(const AromaticSpec& spec, AromaticTemplate* t) {
   t->chain->AssignResidues(true, false);
   const Residue* residue = t->chain->firstResidue;
   for (int k = 0; k < spec.count; ++k) {
-    t->atoms[k] = FindResidueAtom(residue, AtomNameFlags(spec.names[k]));
+    const AtomFlags mask = AtomNameFlags(spec.names[k]);
+    t->atoms[k] = FirstWithMask(residue->firstAtom, residue->lastAtom, mask);
   }
   t->centroid = new Atom(0.0, 0.0, 0.0, " XX ", t->atoms[0]->resName, 1, ' ');
   const double origin[3] = {-t->atoms[1]->coord[0], -t->atoms[1]->coord[1], -t->atoms[1]->coord[2]};

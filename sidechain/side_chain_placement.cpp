@@ -18,8 +18,6 @@ SideChainPlacement sideChainPlacement;
 
 namespace {
 
-constexpr ResidueType kAlanine = 5;
-
 // Links atom after the residue's last atom, or as its only atom.
 void AppendToResidue(Residue* residue, Atom* atom) {
   atom->residue = residue;
@@ -39,13 +37,15 @@ void AppendToResidue(Residue* residue, Atom* atom) {
 // Fills an empty backbone slot from the residue's atoms; false when the atom
 // is not there.
 bool FillSlot(const Residue* residue, Atom** slot, const char* atomName) {
-  if (*slot == nullptr) *slot = FindResidueAtom(residue, AtomNameFlags(atomName));
+  if (*slot == nullptr) {
+    *slot = FirstWithMask(residue->firstAtom, residue->lastAtom, AtomNameFlags(atomName));
+  }
   return *slot != nullptr;
 }
 
 // The residue's CB, built from N, CA and C when it has none.
 Atom* CBetaOf(Residue* residue) {
-  Atom* cb = FindResidueAtom(residue, AtomNameFlags(" CB "));
+  Atom* cb = FirstWithMask(residue->firstAtom, residue->lastAtom, AtomNameFlags(" CB "));
   if (cb != nullptr) return cb;
   const Atom* ca = residue->ca;
   cb = new Atom(ca->coord, " CB ", ca->resName, ca->resSeq, ca->iCode);
@@ -87,12 +87,8 @@ int PlaceInResidue(Residue* residue, unsigned index, int library) {
 
 }  // namespace
 
-Atom* FindResidueAtom(const Residue* residue, uint32_t mask) {
-  return FirstWithMask(residue->firstAtom, residue->lastAtom, mask);
-}
-
 Atom* FindOrAppendResidueAtom(Residue* residue, const char* atomName) {
-  Atom* found = FindResidueAtom(residue, AtomNameFlags(atomName));
+  Atom* found = FirstWithMask(residue->firstAtom, residue->lastAtom, AtomNameFlags(atomName));
   if (found != nullptr) return found;
   const Atom* cb = sideChainPlacement.cbAtom;
   Atom* atom = new Atom(cb->coord, atomName, cb->resName, cb->resSeq, cb->iCode);
@@ -127,7 +123,7 @@ void PrepareAromaticTemplates() {
   sideChainPlacement.residue = residue;
   sideChainPlacement.nAtom = residue->n;
   sideChainPlacement.caAtom = residue->ca;
-  sideChainPlacement.cbAtom = FindResidueAtom(residue, kMaskCB);
+  sideChainPlacement.cbAtom = FirstWithMask(residue->firstAtom, residue->lastAtom, kMaskCB);
   BuildSideChainHis();
   BuildSideChainPhe();
   BuildSideChainTrp();

@@ -28,10 +28,6 @@ struct SideChainPlacement {
 
 extern SideChainPlacement sideChainPlacement;
 
-// The first atom from the residue's first to its last atom whose flags
-// hold every bit of mask; null when none.
-Atom* FindResidueAtom(const Residue* residue, uint32_t mask);
-
 // The first atom of the residue whose flags hold every bit of the name's
 // flags; else a new pool atom at cbAtom's position with cbAtom's residue
 // labels, linked after the residue's last atom (or as its only atom). The

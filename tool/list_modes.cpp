@@ -203,7 +203,7 @@ int RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) 
   ContactList referenceContacts;
   if (tool.contactScores) {
     BuildChainContactList(referenceContacts, reference, tool.contactDistance,
-                          tool.contactMinSeparation, 0, kContactAtoms);
+                          tool.contactMinSeparation, false, kContactAtoms);
   }
   ResultRows r =
       ScoreAgainstList(tool, list, reference, true, [&](ListResultRow& row, Chain& model) {
