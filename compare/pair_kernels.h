@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "compare/engine_context.h"
@@ -58,7 +59,7 @@ struct SearchState {
   std::vector<unsigned> order;        // ordering storage of the RMSD-bounded selection
   std::vector<double> distances;      // distances of the final scoring
   std::vector<std::int32_t> flags;
-  bool similarityDumpFailed = false;  // no more similarity dumps in this run
+  std::string failedSimilarityDump;   // the dump that failed; no more dumps in this run
   MaxSubRequest request;              // settings of the running search
 };
 

@@ -106,8 +106,13 @@ bool WriteMatrix(std::FILE* file, const std::string& name, const Matrix<float>& 
 
 double SimilarityDistanceLimit(unsigned n) { return 1.5 * std::pow(static_cast<double>(n), 0.3) + 3.5; }
 
+const char* FailedSimilarityDump() {
+  const std::string& name = kernels::Search().failedSimilarityDump;
+  return name.empty() ? nullptr : name.c_str();
+}
+
 bool SimilarityDumpWanted() {
-  return EngineOptions().dumpSimilarityMatrix && !kernels::Search().similarityDumpFailed;
+  return EngineOptions().dumpSimilarityMatrix && kernels::Search().failedSimilarityDump.empty();
 }
 
 void DumpSimilarityMatrix(const Matrix<float>& similarity, unsigned first, unsigned second,
@@ -117,13 +122,13 @@ void DumpSimilarityMatrix(const Matrix<float>& similarity, unsigned first, unsig
   std::FILE* file = std::fopen(name, "wb");
   if (file == nullptr) {
     EngineLevelPrint(4, "Failed to open alignment similarity matrix '%s'\n", name);
-    kernels::Search().similarityDumpFailed = true;
+    kernels::Search().failedSimilarityDump = name;
     return;
   }
   const bool written = WriteMatrix(file, name, similarity, residues);
   if (std::fclose(file) != 0 || !written) {
     ErrorMsg(0, "Failed to write alignment similarity matrix '%s'", name);
-    kernels::Search().similarityDumpFailed = true;
+    kernels::Search().failedSimilarityDump = name;
   }
 }
 

@@ -45,6 +45,9 @@ void DumpSimilarityMatrix(const Matrix<float>& similarity, unsigned first, unsig
 
 // Whether similarity dumps are still written (the option, unless a dump failed).
 bool SimilarityDumpWanted();
+// The name of the dump that could not be opened or written in this run, or
+// null: the caller turns it into the run's failure.
+const char* FailedSimilarityDump();
 
 }  // namespace pelorvaine
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "compare/engine_context.h"
+#include "compare/structure_mapping.h"
 #include "support/logger.h"
 #include "support/options.h"
 #include "tool/list_modes.h"
@@ -232,8 +233,13 @@ int RunTool(int argc, char** argv) {
   WarnAboutIneffectiveOptions(argc, argv, tool);
 
   const bool listOrFile = tool.distanceFile || tool.maxSubFile || tool.listFile;
-  const int status = listOrFile ? RunListOrFileMode(tool) : RunPairwiseMode(tool);
+  int status = listOrFile ? RunListOrFileMode(tool) : RunPairwiseMode(tool);
   EndProgressLine();
+  // A -matrix dump that could not be written is requested output lost.
+  if (const char* failed = FailedSimilarityDump()) {
+    ErrorMsg(0, "Failed to write output file '%s'", failed);
+    status = 1;
+  }
   // With -log the results go to the log file: a full disk loses them there.
   if (tool.logFile && !CloseLogFile()) {
     ErrorMsg(0, "Failed to write output file '%s'", tool.logFile);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -469,6 +470,18 @@ TEST_F(SequenceIndependentMode, MatrixDumps) {
   // 92 window rows, 99 residue rows, each after the three header lines.
   EXPECT_EQ(std::count(shape.begin(), shape.end(), '\n'), 3 + 92);
   EXPECT_EQ(std::count(residues.begin(), residues.end(), '\n'), 3 + 99);
+}
+
+// A matrix that cannot be written (here a folder holds its name) is output
+// the run lost: it says so and ends with status 1, the scores still printed.
+TEST_F(SequenceIndependentMode, UnwritableMatrixFailsTheRun) {
+  std::filesystem::create_directory(dir_.File("align.matrix.1.0"));
+  Transcript t = RunTool({"-e", reference_, "-p", renumbered_, "-in", "-matrix"}, dir_.path());
+  EXPECT_EQ(t.status, 1) << t.err;
+  EXPECT_NE(t.err.find("ERROR : Failed to write output file 'align.matrix.1.0'"),
+            std::string::npos)
+      << t.err;
+  EXPECT_FALSE(IterLines(t.out).empty()) << t.out;
 }
 
 TEST_F(SequenceIndependentMode, PassesConverge) {
