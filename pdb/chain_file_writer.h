@@ -18,8 +18,8 @@ int WriteBinaryChainFile(Chain* chain, const char* stem, int form);
 // form 0: the backbone form (N, CA, C) of every residue; first and stop are
 // not used. Any other form: the full form (N, CA, C, O, CB, torsions and
 // secondary-structure code) of the residues from first up to, not including,
-// stop (null: to the last). Form 2, which assigns torsions and secondary
-// structure first, is not available yet and fails.
+// stop (null: to the last). Form 2 assigns torsions and three-state
+// secondary structure first.
 int WriteBinaryChainRange(Chain* chain, const char* stem, Residue* first, Residue* stop,
                           int form);
 

@@ -91,15 +91,20 @@ void PrintBanner() {
   EngineLevelPrint(0, "%s", rule);
 }
 
-// The search found no superposition: too few residues pair by number, or
-// no subset of them lies within the cut-off.
-constexpr const char* kNoSuperposition =
-    "no superposition found (too few residues pair by residue number, or none lies within the "
-    "cut-off)";
+// The search found no superposition: too few residues were paired (by
+// number, or by structure with -in), or no subset of them lies within the
+// cut-off.
+const char* NoSuperpositionReason() {
+  return EngineOptions().sequenceIndependent
+             ? "no superposition found (too few residues pair by structure, or none lies within "
+               "the cut-off)"
+             : "no superposition found (too few residues pair by residue number, or none lies "
+               "within the cut-off)";
+}
 
 int RunGdtKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
   const double gdt = GdtOfChains(experiment, prediction);
-  if (SolutionCount() == 0) return ReportNothingCompared(tool, kNoSuperposition);
+  if (SolutionCount() == 0) return ReportNothingCompared(tool, NoSuperpositionReason());
   EngineLevelPrint(0, "GDT=%7.3f\n", gdt);
   return 0;
 }
@@ -109,7 +114,7 @@ int RunMaxSubKind(const ToolOptions& tool, Chain& experiment, Chain& prediction)
   PairwiseMaxSubResult result;
   MaxSubOfChains(experiment, prediction, &result);
   const std::size_t solutions = result.solutions.size();
-  if (solutions == 0) return ReportNothingCompared(tool, kNoSuperposition);
+  if (solutions == 0) return ReportNothingCompared(tool, NoSuperpositionReason());
   if (tool.noAlign) return 0;
   const long outputAtoms = !tool.outputAtomsGiven && solutions <= 1 ? 2 : tool.outputAtoms;
   const int written =

@@ -148,6 +148,17 @@ TEST(Robustness, NoResidueInCommonIsAFailedComparison) {
   }
 }
 
+// With -in residues pair by structure, and the reason says so.
+TEST(Robustness, TooShortForTheStructureMappingNamesIt) {
+  TempDir dir;
+  WriteFile(dir.File("reference.pdb"), CalphaChain(1, 2));
+  Transcript t = RunTool({"-e", "reference.pdb", "-p", "reference.pdb", "-in"}, dir.path());
+  EXPECT_EQ(t.status, 1) << t.err;
+  EXPECT_NE(t.err.find("no superposition found (too few residues pair by structure"),
+            std::string::npos)
+      << t.err;
+}
+
 // A GDT cut-off of 0 or below matches no pair, yet a negative base squared
 // would count pairs as if it were positive.
 TEST(Robustness, GdtBaseDistanceMustBePositive) {
