@@ -67,7 +67,16 @@ int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char h
   bool lastRead = false;
   for (unsigned index = first;; ++index) {
     if (last != 0 && index > last) break;
-    if (std::fread(record + pending, 1, size - pending, stream) < size - pending) break;
+    const std::size_t got = std::fread(record + pending, 1, size - pending, stream);
+    if (got < size - pending) {
+      // A file cut inside a record lost data: refuse it rather than return
+      // a shorter chain as if it were whole.
+      if (pending + got > 0) {
+        ErrorMsg(0, "Binary chain file '%s' ends inside record %u", path, index);
+        return 0;
+      }
+      break;
+    }
     pending = 0;
     lastRead = index == last;
 

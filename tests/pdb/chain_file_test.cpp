@@ -80,9 +80,9 @@ std::string AtomList(const Chain& chain) {
 TEST(ReadBinaryChainFile, FullFormWithTorsionsAndSecondaryStructure) {
   TempDir dir;
   const std::string path = dir.File("full.bin");
-  // FF 9C, a glycine (four atoms) and an alanine (five), then half a record.
+  // FF 9C, a glycine (four atoms) and an alanine (five).
   testing::WritePlain(path, std::string("\xff\x9c", 2) + FullRecord(0, 5, 10.0f, 1.25f, 'H') +
-                                FullRecord(5, 6, 20.0f, -0.5f, 'E') + std::string(40, '\0'));
+                                FullRecord(5, 6, 20.0f, -0.5f, 'E'));
   Chain* chain = nullptr;
   std::vector<BinaryResidueInfo> info(5);
   ASSERT_EQ(ReadBinaryChainFile(path.c_str(), &chain, 0, 0, &info), 2);
@@ -107,7 +107,7 @@ TEST(ReadBinaryChainFile, BackboneFormNumbersResiduesByPosition) {
   TempDir dir;
   const std::string path = dir.File("bb.bin");
   testing::WritePlain(path, BackboneRecord(5, 1.0f) + BackboneRecord(0, 2.0f) +
-                                BackboneRecord(14, 3.0f) + std::string(20, '\x01'));
+                                BackboneRecord(14, 3.0f));
   Chain* chain = nullptr;
   ASSERT_EQ(ReadBinaryChainFile(path.c_str(), &chain, 0, 0, nullptr), 3);
   std::unique_ptr<Chain> all(chain);
@@ -167,8 +167,14 @@ TEST(ReadBinaryChainFile, Failures) {
   const Case cases[] = {
       {"empty.bin", "", "ERROR : Failed to read header in binary chain file '$'\n"},
       {"one.bin", "\x01", "ERROR : Failed to read header in binary chain file '$'\n"},
-      {"partial.bin", std::string(39, '\0'), ""},
+      {"partial.bin", std::string(39, '\0'),
+       "ERROR : Binary chain file '$' ends inside record 0\n"},
+      {"cut.bin", BackboneRecord(5, 1.0f) + std::string(20, '\x01'),
+       "ERROR : Binary chain file '$' ends inside record 1\n"},
       {"headeronly.bin", std::string("\xff\x9c", 2), ""},
+      {"fullcut.bin", std::string("\xff\x9c", 2) + FullRecord(0, 5, 10.0f, 1.25f, 'H') +
+                          std::string(40, '\0'),
+       "ERROR : Binary chain file '$' ends inside record 1\n"},
       {"nan.bin", nan, "ERROR : Non-finite coordinate in '$' at record 1\n"},
   };
   for (const Case& c : cases) {
