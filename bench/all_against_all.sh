@@ -10,8 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tool=$(realpath "${1:-build/pelorvaine}")
-data=$(realpath "${2:-../shared/data}")
+tool=$(realpath -m "${1:-build/pelorvaine}")
+data=$(realpath -m "${2:-../shared/data}")
 sizes=${SYNTHETIC_SIZES-250 1000}
 list="$data/casp10-T0644.list"
 [ -x "$tool" ] || { echo "no tool at $tool (build it first)" >&2; exit 1; }
