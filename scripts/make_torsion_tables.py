@@ -46,7 +46,10 @@ import subprocess
 import sys
 import tempfile
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:
+    sys.exit("make_torsion_tables.py: needs numpy (Debian package python3-numpy)")
 
 TYPES = ["GLY", "CYS", "ASP", "GLU", "PHE", "ALA", "HIS", "ILE", "LYS", "LEU",
          "MET", "ASN", "PRO", "GLN", "ARG", "SER", "THR", "VAL", "TRP", "TYR"]

@@ -10,7 +10,10 @@ import gzip
 import os
 import sys
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:
+    sys.exit("%s: needs numpy (Debian package python3-numpy)" % os.path.basename(sys.argv[0]))
 
 TYPES = ["GLY", "CYS", "ASP", "GLU", "PHE", "ALA", "HIS", "ILE", "LYS", "LEU",
          "MET", "ASN", "PRO", "GLN", "ARG", "SER", "THR", "VAL", "TRP", "TYR"]

@@ -46,9 +46,9 @@ import os
 import struct
 import sys
 
-import numpy as np
-
+# corpus first: it says in one line when numpy is missing.
 import corpus
+import numpy as np
 
 OUT_DIR = os.path.join(corpus.PROJECT, "data", "rotamers")
 MIN_WEIGHT = 25.0
