@@ -12,6 +12,11 @@ namespace pelorvaine {
 
 struct Residue;
 
+// The readers refuse a coordinate of this size or more: eight PDB columns
+// hold none without an exponent, so only a damaged file has one, and it
+// would wreck every score.
+constexpr double kLargestCoordinate = 1e8;
+
 // Flags of an atom: the bits of its name plus the side-chain reference bit
 // (CA of glycine gets 0xC000000, CB of every other type 0x4000000).
 AtomFlags ComputeAtomFlags(const char* atomName, ResidueType type);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -33,6 +34,8 @@ constexpr PdbReadOptions kCheckBits = kReadDuplicateCheck | kReadReportAll |
 constexpr double kMinCalphaDistance = 2.0;
 constexpr double kMaxCalphaDistance = 4.2;
 constexpr double kRestraintOffset = 2.0;
+// Duplicate pairs printed before the one line that counts them all.
+constexpr unsigned long long kShownDuplicates = 5;
 
 double SquaredDistance(const double a[3], const double b[3]) {
   const double dx = a[0] - b[0];
@@ -238,9 +241,24 @@ void ChainChecker::CheckInsertionCodes() {
   }
 }
 
+// Residue number, insertion code and atom name packed into one word: equal
+// words are equal atoms to the duplicate check.
+uint64_t DuplicateKey(const Atom* atom) {
+  uint64_t key = static_cast<uint16_t>(atom->resSeq);
+  key = (key << 8) | static_cast<unsigned char>(atom->iCode);
+  bool ended = false;
+  for (int k = 0; k < 4; ++k) {
+    ended = ended || atom->name[k] == '\0';
+    key = (key << 8) | (ended ? 0u : static_cast<unsigned char>(atom->name[k]));
+  }
+  return key;
+}
+
 // Every pair (earlier a, later b) with equal residue number, insertion code
-// and atom name, reported in the order of a pairwise scan; found through a
-// sort, so a chain of thousands of atoms is not compared pair by pair.
+// and atom name is a duplicate, in the order of a scan over b against every
+// earlier a. A file of many models, read as one chain, holds millions of
+// pairs: they are counted through a sort, the first few are printed, and
+// one line gives their number.
 void ChainChecker::CheckDuplicates() {
   if (!(options_ & kReadDuplicateCheck)) return;
   std::vector<const Atom*> atoms;
@@ -248,37 +266,37 @@ void ChainChecker::CheckDuplicates() {
   for (const Atom* atom = chain_.firstAtom; atom != nullptr; atom = atom->next) {
     atoms.push_back(atom);
   }
-  std::vector<std::size_t> order(atoms.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto less = [&](std::size_t i, std::size_t j) {
-    const Atom* a = atoms[i];
-    const Atom* b = atoms[j];
-    if (a->resSeq != b->resSeq) return a->resSeq < b->resSeq;
-    if (a->iCode != b->iCode) return a->iCode < b->iCode;
-    const int names = std::strcmp(a->name, b->name);
-    if (names != 0) return names < 0;
-    return i < j;
-  };
-  auto same = [&](std::size_t i, std::size_t j) {
-    const Atom* a = atoms[i];
-    const Atom* b = atoms[j];
-    return a->resSeq == b->resSeq && a->iCode == b->iCode && std::strcmp(a->name, b->name) == 0;
-  };
-  std::sort(order.begin(), order.end(), less);
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  for (std::size_t start = 0; start < order.size();) {
+  std::vector<std::pair<uint64_t, std::size_t>> sorted(atoms.size());
+  for (std::size_t i = 0; i < atoms.size(); ++i) sorted[i] = {DuplicateKey(atoms[i]), i};
+  std::sort(sorted.begin(), sorted.end());
+  // For every atom: where its group of equal atoms starts in `sorted`, and
+  // how many atoms of the group come before it.
+  std::vector<std::size_t> groupStart(atoms.size());
+  std::vector<std::size_t> earlier(atoms.size());
+  unsigned long long pairs = 0;
+  for (std::size_t start = 0; start < sorted.size();) {
     std::size_t end = start + 1;
-    while (end < order.size() && same(order[start], order[end])) ++end;
+    while (end < sorted.size() && sorted[end].first == sorted[start].first) ++end;
     for (std::size_t x = start; x < end; ++x) {
-      for (std::size_t y = x + 1; y < end; ++y) pairs.emplace_back(order[x], order[y]);
+      groupStart[sorted[x].second] = start;
+      earlier[sorted[x].second] = x - start;
     }
+    const unsigned long long size = end - start;
+    pairs += size * (size - 1) / 2;
     start = end;
   }
-  std::sort(pairs.begin(), pairs.end());
-  for (const auto& pair : pairs) {
-    const Atom* a = atoms[pair.first];
-    ErrorMsg(0, "Chain '%c' has duplicate atoms: %s%c @ %d", id_, a->name, a->iCode, a->resSeq);
-    Fail();
+  if (pairs == 0) return;
+  Fail();
+  unsigned long long shown = 0;
+  for (std::size_t b = 0; b < atoms.size() && shown < kShownDuplicates; ++b) {
+    for (std::size_t j = 0; j < earlier[b] && shown < kShownDuplicates; ++j, ++shown) {
+      const Atom* a = atoms[sorted[groupStart[b] + j].second];
+      ErrorMsg(0, "Chain '%c' has duplicate atoms: %s%c @ %d", id_, a->name, a->iCode, a->resSeq);
+    }
+  }
+  if (pairs > shown) {
+    ErrorMsg(0, "Chain '%c' has %llu pairs of duplicate atoms in all; the first %llu are shown",
+             id_, pairs, shown);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/chain_file_layout.h"
 #include "pdb/compressed_input.h"
@@ -25,6 +27,17 @@ namespace pelorvaine {
 namespace {
 
 namespace layout = chain_file_layout;
+
+// Why a record's coordinates cannot be used, judged as the text reader
+// judges its fields; null when they can.
+template <typename Real>
+const char* CoordinateFault(const Real xyz[3]) {
+  if (!layout::AllFinite(xyz)) return "Non-finite coordinate";
+  for (int k = 0; k < 3; ++k) {
+    if (std::fabs(xyz[k]) >= kLargestCoordinate) return "Coordinate out of range";
+  }
+  return nullptr;
+}
 
 // --- Binary chain files -------------------------------------------------------
 
@@ -81,6 +94,11 @@ int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char h
     lastRead = index == last;
 
     const int16_t type = layout::GetInt16(record);
+    // Any other number is a damaged record, not a residue of unknown type.
+    if (type < kUnknownResidueType || type >= kResidueTypeCount) {
+      ErrorMsg(0, "Residue type %d out of range in '%s' at record %u", type, path, index);
+      return 0;
+    }
     char residueName[4];
     ResidueNameFromType(type, residueName);
     const short residueNumber = full ? layout::GetInt16(record + layout::kResidueNumberOffset)
@@ -90,8 +108,8 @@ int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char h
       const unsigned char* at = record + layout::kAtomsOffset + layout::kAtomSize * k;
       const float xyz[3] = {layout::GetFloat(at), layout::GetFloat(at + 4),
                             layout::GetFloat(at + 8)};
-      if (!layout::AllFinite(xyz)) {
-        ErrorMsg(0, "Non-finite coordinate in '%s' at record %u", path, index);
+      if (const char* fault = CoordinateFault(xyz)) {
+        ErrorMsg(0, "%s in '%s' at record %u", fault, path, index);
         return 0;
       }
       chain.AppendAtom(
@@ -181,14 +199,20 @@ int ScanCoordinates(const char* text, std::size_t length, float xyz[3]) {
 
 enum class RecordResult { kAtom, kSkipped, kBadCoordinate };
 
-RecordResult AppendAtomRecord(const char* record, Chain& chain) {
+// Appends the atom of one record; a coordinate that cannot be used is
+// reported with the record's index.
+RecordResult AppendAtomRecord(const char* record, const char* path, unsigned long index,
+                              Chain& chain) {
   float xyz[3];
   if (ScanCoordinates(record + layout::kCoordinatesColumn,
                       layout::kAtomRecordSize - layout::kCoordinatesColumn, xyz) < 3) {
     WarnMsg(2, "Incorrect format in compressed data stream: %.34s", record);
     return RecordResult::kSkipped;
   }
-  if (!layout::AllFinite(xyz)) return RecordResult::kBadCoordinate;
+  if (const char* fault = CoordinateFault(xyz)) {
+    ErrorMsg(0, "%s in '%s' at record %lu", fault, path, index);
+    return RecordResult::kBadCoordinate;
+  }
   int type = FieldInteger(record, 2);
   if (type < 0 || type >= kResidueTypeCount) type = kUnknownResidueType;
   char name[5];
@@ -228,8 +252,7 @@ bool ReadCompressedRecords(const char* path, InputFile stream, Chain& chain) {
   for (;;) {
     const std::size_t got = input->Read(record, layout::kAtomRecordSize);
     if (got == layout::kAtomRecordSize) {
-      if (AppendAtomRecord(record, chain) == RecordResult::kBadCoordinate) {
-        ErrorMsg(0, "Non-finite coordinate in '%s' at record %lu", path, index);
+      if (AppendAtomRecord(record, path, index, chain) == RecordResult::kBadCoordinate) {
         return false;
       }
       ++index;

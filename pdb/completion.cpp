@@ -20,21 +20,31 @@ constexpr AtomFlags kMaskH = 0x110050;  // " H  "
 
 constexpr double kCarbonylBond = 1.234;
 constexpr double kAmideHBond = 0.912;
-// Bond angles CA-C-N' and CA-N-C' used when the neighbouring residue is absent.
-constexpr double kEstimatedNextNTurn = 2.0382827669415775;       // 116.785 degrees
-constexpr double kEstimatedPreviousCTurn = 2.122809062615663;    // 121.628 degrees
+
+// Where the neighbouring residue's atom is absent it is estimated from the
+// residue's own backbone, so that the built atom moves with the chain: at the
+// bond angle CA-C-N' (CA-N-C') and at the backbone torsion N-CA-C-N' (psi)
+// or C-CA-N-C' (phi) that scripts/derive_completion_torsions.py finds
+// closest on average over the corpus.
+struct NeighbourEstimate {
+  double turn;
+  double torsion;
+};
+constexpr NeighbourEstimate kEstimatedNextN = {116.785 * kDegreesToRadians,
+                                               147.0 * kDegreesToRadians};
+constexpr NeighbourEstimate kEstimatedPreviousC = {121.628 * kDegreesToRadians,
+                                                   -78.0 * kDegreesToRadians};
 constexpr double kChainBreak2 = 4.0;  // squared C-N distance of a bond
 constexpr double kShortVector = 1e-6;
 
 // Residues 1..19 (C D E F A H I K L M N P Q R S T V W Y): centroid distance,
-// C-beta bond, angle 1 in degrees and angle 2 in radians, as the placement
-// tables have always been read; stored chain files and energies rest on the
-// atoms they build.
+// C-beta bond, and the two angles in degrees (angle 2 read as radians would
+// put C-beta atoms up to 1.2 A from where real proteins have them).
 struct PlacementEntry {
   double centroid;
   double bond;
   double angle1Degrees;
-  double angle2Radians;
+  double angle2Degrees;
 };
 constexpr PlacementEntry kPlacement[20] = {
     {1.535, 1.535, 54.736, 0.0},  // glycine and every type outside 1..19
@@ -123,51 +133,24 @@ void MoveAlong(const double from[3], Atom* atom, double length) {
   for (int k = 0; k < 3; ++k) atom->coord[k] = from[k] + length * d[k];
 }
 
-// An axis through the vertex in the plane perpendicular to normal: towards
-// the point where the plane meets the x axis. When the plane is parallel to
-// that axis, or meets it at the vertex itself, the y or z axis serves
-// instead, and failing all three a perpendicular of the normal.
-void PlaneAxis(const double normal[3], const double vertex[3], double axis[3]) {
-  double d = 0.0;
-  double intercepts[3];
-  double distance = 0.0;
-  PlaneThroughPoint(normal, vertex, &d, intercepts, &distance);
-  for (int k = 0; k < 3; ++k) {
-    if (normal[k] == 0.0) continue;
-    double point[3] = {0.0, 0.0, 0.0};
-    point[k] = intercepts[k];
-    Subtract(vertex, point, axis);
-    if (Length(axis) > kShortVector) return;
-  }
-  const int smallest = std::fabs(normal[0]) <= std::fabs(normal[1])
-                           ? (std::fabs(normal[0]) <= std::fabs(normal[2]) ? 0 : 2)
-                           : (std::fabs(normal[1]) <= std::fabs(normal[2]) ? 1 : 2);
-  double unitAxis[3] = {0.0, 0.0, 0.0};
-  unitAxis[smallest] = 1.0;
-  Cross3(normal, unitAxis, axis);
-}
-
 // The atom on the outward bisector of neighbour-vertex-other at distance
-// from the vertex. Without the other neighbour it is estimated by turning
-// the bond vertex -> neighbour by `turn` about an axis perpendicular to it.
-void PlaceOnVertexBisector(const double neighbour[3], const double vertex[3],
-                           const double* other, double distance, double turn, double out[3]) {
+// from the vertex. Without the other atom it is estimated from reference,
+// the residue's third backbone atom; false when neither is given.
+bool PlaceOnVertexBisector(const double* reference, const double neighbour[3],
+                           const double vertex[3], const double* other,
+                           const NeighbourEstimate& estimate, double distance, double out[3]) {
   double estimated[3];
   if (other == nullptr) {
-    double normal[3];
-    double axis[3];
-    double rotation[9];
-    Subtract(neighbour, vertex, normal);
-    PlaneAxis(normal, vertex, axis);
-    AxisRotationMatrix(axis, turn, rotation);
-    for (int r = 0; r < 3; ++r) {
-      estimated[r] = vertex[r] + rotation[3 * r] * normal[0] + rotation[3 * r + 1] * normal[1] +
-                     rotation[3 * r + 2] * normal[2];
-    }
+    if (reference == nullptr) return false;
+    PlaceAtomByTorsion(reference, neighbour, vertex, 1.0, estimate.turn, estimate.torsion,
+                       estimated);
     other = estimated;
   }
   PlaceOnBisector(neighbour, vertex, other, distance, out);
+  return true;
 }
+
+const double* CoordOrNull(const Atom* atom) { return atom != nullptr ? atom->coord : nullptr; }
 
 // Deletes the atoms of the residue that follow `atom` in the list.
 void DeleteRestOfResidue(Chain* chain, const Residue& residue, Atom* atom) {
@@ -292,8 +275,7 @@ void OxygenStep(Chain* chain, const Residue& residue, Tally* tally) {
                                 next->firstAtom->resSeq == residue.firstAtom->resSeq + 1
                             ? next->n
                             : nullptr;
-    BuildBackboneO(chain, residue.ca, residue.c, nextN);
-    ++tally->built;
+    if (BuildBackboneO(chain, residue.n, residue.ca, residue.c, nextN) != nullptr) ++tally->built;
   }
   ++tally->missing;
   WarnMsg(3, "Missing Oxygen @ %4d%c", residue.firstAtom->resSeq, residue.firstAtom->iCode);
@@ -317,7 +299,7 @@ void CBetaBondGeometry(ResidueType type, double* length, double* angle1, double*
   const PlacementEntry& entry = PlacementOf(type);
   *length = entry.bond;
   *angle1 = entry.angle1Degrees * kDegreesToRadians;
-  *angle2 = entry.angle2Radians;
+  *angle2 = entry.angle2Degrees * kDegreesToRadians;
 }
 
 void SideChainCentroidGeometry(ResidueType type, double* length, double* angle1,
@@ -325,7 +307,7 @@ void SideChainCentroidGeometry(ResidueType type, double* length, double* angle1,
   const PlacementEntry& entry = PlacementOf(type);
   *length = entry.centroid;
   *angle1 = entry.angle1Degrees * kDegreesToRadians;
-  *angle2 = entry.angle2Radians;
+  *angle2 = entry.angle2Degrees * kDegreesToRadians;
 }
 
 double AtomMassFromName(const char* atomName) {
@@ -356,19 +338,24 @@ Atom* BuildCBeta(Chain* chain, Atom* n, Atom* ca, Atom* c, bool useCentroidTable
   return cb;
 }
 
-Atom* BuildBackboneO(Chain* chain, Atom* ca, Atom* c, const Atom* nextN) {
+Atom* BuildBackboneO(Chain* chain, const Atom* n, const Atom* ca, Atom* c, const Atom* nextN) {
   double position[3];
-  PlaceOnVertexBisector(ca->coord, c->coord, nextN != nullptr ? nextN->coord : nullptr,
-                        kCarbonylBond, kEstimatedNextNTurn, position);
+  if (!PlaceOnVertexBisector(CoordOrNull(n), ca->coord, c->coord, CoordOrNull(nextN),
+                             kEstimatedNextN, kCarbonylBond, position)) {
+    return nullptr;
+  }
   Atom* o = new Atom(position, " O  ", c->resName, c->resSeq, c->iCode);
   chain->InsertAtomAfter(o, c);
   return o;
 }
 
-Atom* BuildAmideHydrogen(Chain* chain, Atom* ca, Atom* n, const Atom* previousC) {
+Atom* BuildAmideHydrogen(Chain* chain, const Atom* c, const Atom* ca, Atom* n,
+                         const Atom* previousC) {
   double position[3];
-  PlaceOnVertexBisector(ca->coord, n->coord, previousC != nullptr ? previousC->coord : nullptr,
-                        kAmideHBond, kEstimatedPreviousCTurn, position);
+  if (!PlaceOnVertexBisector(CoordOrNull(c), ca->coord, n->coord, CoordOrNull(previousC),
+                             kEstimatedPreviousC, kAmideHBond, position)) {
+    return nullptr;
+  }
   Atom* h = new Atom(position, " H  ", n->resName, n->resSeq, n->iCode);
   chain->InsertAtomAfter(h, n);
   return h;

@@ -19,7 +19,7 @@ constexpr unsigned kCentroidPseudoAtom = 0x8;  // add " XX ", mark Gly/Ala, sort
 
 // Per-residue-type placement of the atom that PlaceAtomOffPlane builds from
 // N, CA and C: the CA distance and the two angles it takes, in radians (the
-// table holds angle 1 in degrees and angle 2 in radians). Types outside 1..19 (glycine, codes above
+// table holds both in degrees). Types outside 1..19 (glycine, codes above
 // 19, unknown) share a tetrahedral entry.
 void CBetaBondGeometry(ResidueType type, double* length, double* angle1, double* angle2);
 // The same angles with the CA to side-chain centroid distance.
@@ -35,12 +35,18 @@ double AtomMassFromName(const char* atomName);
 Atom* BuildCBeta(Chain* chain, Atom* n, Atom* ca, Atom* c, bool useCentroidTable);
 // Builds " O  " (residue fields of c) on the outward bisector of CA-C-N',
 // 1.234 A from C, and inserts it right after c. N' is nextN, or without it
-// a point placed at 116.785 degrees from CA about C. Returns the new atom.
-Atom* BuildBackboneO(Chain* chain, Atom* ca, Atom* c, const Atom* nextN);
+// a point at 116.785 degrees from CA about C and at the torsion N-CA-C-N'
+// of 147 degrees from the residue's own n, so that the atom moves with the
+// chain. Returns the new atom; null (nothing built) when n and nextN are
+// both null.
+Atom* BuildBackboneO(Chain* chain, const Atom* n, const Atom* ca, Atom* c, const Atom* nextN);
 // Builds " H  " (residue fields of n) on the outward bisector of CA-N-C',
 // 0.912 A from N, and inserts it right after n. C' is previousC, or without
-// it a point placed at 121.628 degrees from CA about N. Returns the new atom.
-Atom* BuildAmideHydrogen(Chain* chain, Atom* ca, Atom* n, const Atom* previousC);
+// it a point at 121.628 degrees from CA about N and at the torsion C-CA-N-C'
+// of -78 degrees from the residue's own c. Returns the new atom; null
+// (nothing built) when c and previousC are both null.
+Atom* BuildAmideHydrogen(Chain* chain, const Atom* c, const Atom* ca, Atom* n,
+                         const Atom* previousC);
 
 // Moves the reference atom along CA -> reference to the centroid distance
 // of CA's type and marks it with kFlagCentroid.
@@ -58,8 +64,8 @@ unsigned AddAmideHydrogens(Chain* chain);
 // Builds the missing CB of every non-glycine residue that has N, CA and C;
 // returns the number built.
 unsigned AddMissingCBetas(Chain* chain);
-// Builds the missing O of every residue that has CA and C; returns the
-// number built.
+// Builds the missing O of every residue that has CA, C and its own N or the
+// next residue's; returns the number built.
 unsigned AddMissingOxygens(Chain* chain);
 // Both of the above in one pass, then the atoms are sorted when anything
 // was built; returns the total built.

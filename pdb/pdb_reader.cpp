@@ -44,8 +44,6 @@ struct ReaderState {
 };
 ReaderState readerState;
 
-constexpr double kLargestCoordinate = 1e8;
-
 enum class ParseResult { kRefused, kAccepted, kBadCoordinate, kHugeCoordinate, kNotDecimal };
 
 // A record as 80 columns without its line end; missing columns are blanks.
@@ -114,8 +112,6 @@ ParseResult ParseRecord(const char* record, PdbReadOptions options, FullAtom*& s
     // A blank or damaged field would otherwise be read as a plausible 0.0,
     // and a hexadecimal one as some other number.
     if (!IsDecimalField(image.At(31 + 8 * k), 8)) return ParseResult::kNotDecimal;
-    // Eight columns hold no larger number unless it is written with an
-    // exponent, which only a damaged line has; it would wreck every score.
     if (std::fabs(value) >= kLargestCoordinate) return ParseResult::kHugeCoordinate;
   }
   if (!image.full) return ParseResult::kAccepted;
@@ -142,6 +138,34 @@ void AddAtom(PDB& pdb, FullAtom* atom) {
   }
   chain->AppendAtom(atom);
 }
+
+// Counts MODEL records in text that passes in pieces of any size: a record
+// is "MODEL " at the start of a line. The readers do not split models, so
+// the models of one file become one chain, and the count says why.
+class ModelCounter {
+ public:
+  void Feed(const char* text, std::size_t length) {
+    static constexpr char kTag[] = "MODEL ";
+    constexpr int kTagLength = sizeof kTag - 1;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (text[i] == '\n') {
+        matched_ = 0;
+      } else if (matched_ >= 0 && text[i] == kTag[matched_]) {
+        if (++matched_ == kTagLength) {
+          ++count_;
+          matched_ = -1;
+        }
+      } else {
+        matched_ = -1;
+      }
+    }
+  }
+  unsigned count() const { return count_; }
+
+ private:
+  int matched_ = 0;  // tag characters matched at the start of this line; -1: none
+  unsigned count_ = 0;
+};
 
 // What the text readers share: the PDB being built, the parser's atom slot,
 // and the end-of-file steps.
@@ -179,6 +203,9 @@ class TextReader {
     return true;
   }
 
+  // Text as read, every byte once, for what lies outside the ATOM records.
+  void See(const char* text, std::size_t length) { models_.Feed(text, length); }
+
   // The input cannot give a model; Finish hands nothing over.
   void Fail() { failed_ = true; }
 
@@ -187,6 +214,10 @@ class TextReader {
   unsigned Finish(PDB*& out, const char* templateSeq, unsigned minCalpha, unsigned maxGap) {
     out = nullptr;
     if (failed_) return 0;
+    if (models_.count() > 1) {
+      WarnMsg(0, "'%s' holds %u models; MODEL records are not read, so give one model per file",
+              sourceName_, models_.count());
+    }
     if (pdb_->chainCount == 0) {
       ErrorMsg(0, "PDB contains no chains");
       return 0;
@@ -214,6 +245,7 @@ class TextReader {
   const PdbReadOptions options_;
   const char* const sourceName_;
   bool failed_ = false;
+  ModelCounter models_;
 };
 
 // The chunk scanner over compressed text: finds "ATOM  " records in a small
@@ -361,6 +393,7 @@ unsigned ReadPdbStream(std::FILE* stream, PDB*& out, PdbReadOptions options,
   unsigned long lineNumber = 1;
   while (std::fgets(line, sizeof line, input.get()) != nullptr) {
     const std::size_t length = std::strlen(line);
+    reader.See(line, length);
     const unsigned long thisLine = lineNumber;
     if (length > 0 && line[length - 1] == '\n') ++lineNumber;
     if (std::strncmp(line, "ATOM", 4) != 0 || length < kMinRecordLength) continue;
@@ -377,6 +410,7 @@ unsigned ReadPdbCompressed(std::unique_ptr<CompressedInput> input, PDB*& out,
   ChunkScanner scanner(reader);
   for (;;) {
     const std::size_t got = input->Read(scanner.Space(), kChunkSize);
+    reader.See(scanner.Space(), got);
     scanner.Added(got);
     const bool atEnd = got == 0 && input->status() != InputStatus::kError;
     if (!scanner.Scan(atEnd)) break;

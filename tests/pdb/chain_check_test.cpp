@@ -276,6 +276,32 @@ TEST(ChainCheck, InsertionCodesDuplicatesAndCalphaCount) {
             "ERROR : Chain 'H' has too few C-alpha atoms: 4 < 5\n");
 }
 
+// Three copies of residues 1-3, as a file of three models gives them: nine
+// pairs, met in file order by their later atom; the first five are shown,
+// then their number. Atoms that differ in insertion code or name only are
+// no duplicates.
+TEST(ChainCheck, ManyDuplicatesShowTheFirstFewAndTheirCount) {
+  Chain chain;
+  chain.chainID = 'M';
+  for (int copy = 0; copy < 3; ++copy) {
+    for (short number = 1; number <= 3; ++number) Add(chain, " CA ", "ALA", number, copy);
+    if (copy == 0) {
+      Add(chain, " CA ", "ALA", 1, 0.0, 0.0, 0.0, 'A');
+      Add(chain, " CB ", "ALA", 1, 0.0);
+      Add(chain, "CA", "ALA", 1, 0.0);
+    }
+  }
+  const CheckOutcome outcome = RunCheck(chain, kReadDuplicateCheck | kReadReportAll);
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.errors,
+            "ERROR : Chain 'M' has duplicate atoms:  CA   @ 1\n"
+            "ERROR : Chain 'M' has duplicate atoms:  CA   @ 2\n"
+            "ERROR : Chain 'M' has duplicate atoms:  CA   @ 3\n"
+            "ERROR : Chain 'M' has duplicate atoms:  CA   @ 1\n"
+            "ERROR : Chain 'M' has duplicate atoms:  CA   @ 1\n"
+            "ERROR : Chain 'M' has 9 pairs of duplicate atoms in all; the first 5 are shown\n");
+}
+
 TEST(ChainCheck, TemplateSequence) {
   Chain chain;
   chain.chainID = 'T';

@@ -155,6 +155,16 @@ TEST(ReadBinaryChainFile, BackboneFormThroughAPipe) {
   EXPECT_DOUBLE_EQ(chain->lastAtom->coord[2], 0.25);
 }
 
+TEST(ReadBinaryChainFile, UnknownAndNucleotideTypesAreRead) {
+  TempDir dir;
+  const std::string path = dir.File("ends.bin");
+  testing::WritePlain(path, BackboneRecord(-1, 1.0f) + BackboneRecord(27, 2.0f));
+  Chain* chain = nullptr;
+  ASSERT_EQ(ReadBinaryChainFile(path.c_str(), &chain, 0, 0, nullptr), 2);
+  std::unique_ptr<Chain> owned(chain);
+  EXPECT_EQ(AtomList(*chain), " N  UNK1; CA UNK1; C  UNK1; N    G2; CA   G2; C    G2;");
+}
+
 TEST(ReadBinaryChainFile, Failures) {
   TempDir dir;
   struct Case {
@@ -176,6 +186,13 @@ TEST(ReadBinaryChainFile, Failures) {
                           std::string(40, '\0'),
        "ERROR : Binary chain file '$' ends inside record 1\n"},
       {"nan.bin", nan, "ERROR : Non-finite coordinate in '$' at record 1\n"},
+      // Types run from -1 (unknown) to 27; 1e8 is out of the text reader's range.
+      {"type28.bin", BackboneRecord(5, 1.0f) + BackboneRecord(28, 2.0f),
+       "ERROR : Residue type 28 out of range in '$' at record 1\n"},
+      {"typeminus2.bin", std::string("\xff\x9c", 2) + FullRecord(-2, 5, 10.0f, 1.25f, 'H'),
+       "ERROR : Residue type -2 out of range in '$' at record 0\n"},
+      {"huge.bin", BackboneRecord(5, 1.0f) + BackboneRecord(5, -1e8f),
+       "ERROR : Coordinate out of range in '$' at record 1\n"},
   };
   for (const Case& c : cases) {
     const std::string path = dir.File(c.name);
@@ -305,10 +322,12 @@ TEST(ReadCompressedChainFile, Failures) {
   struct Case {
     const char* name;
     std::string bytes;
-    const char* errors;
+    std::string errors;  // $ stands for the path
   };
   const Case cases[] = {
       {"empty.pz2", "", "ERROR : Failed to read data header\n"},
+      {"huge.pz2", CompressedChain(kHeader, kAtoms, " 5 CB    1   1.000   2.000 1.0e+30"),
+       "ERROR : Coordinate out of range in '$' at record 1\n"},
       {"short.pz2", "1:2:3:0.0\n" + stream, "ERROR : Failed to read data header '1:2:3:0.0'\n"},
       {"cut.pz2", full.substr(0, full.size() - 20), "ERROR : Failed to read compressed data stream\n"},
       {"plain.pz2", std::string(kHeader) + "\nnot compressed at all\n",
@@ -320,7 +339,9 @@ TEST(ReadCompressedChainFile, Failures) {
     Chain* chain = nullptr;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(ReadCompressedChainFile(path.c_str(), &chain), 0) << c.name;
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors) << c.name;
+    std::string expected = c.errors;
+    if (const std::size_t at = expected.find('$'); at != std::string::npos) expected.replace(at, 1, path);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected) << c.name;
     EXPECT_EQ(chain, nullptr);
   }
 }

@@ -5,17 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdb/atom.h"
 #include "pdb/chain.h"
+#include "sidechain/side_chain_placement.h"
 #include "support/geometry.h"
 #include "support/logger.h"
+#include "tests/energy/corpus_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/captured_output.h"
 
@@ -31,6 +36,23 @@ constexpr double kPi = 3.14159265358979323846;
 #define REAL_CHAIN_OR_FAIL(name)                                            \
   std::unique_ptr<Chain> name = ReadExampleChain(kRealChain);              \
   if (!name) FAIL() << "cannot read examples/" << kRealChain
+
+// Keeps the logger's verbosity and the side-chain placement slot that
+// BuildCBeta fills, and puts them back at the end of the test.
+class KeptProcessState {
+ public:
+  KeptProcessState() : verbosity_(verbosityLevel), placement_(sideChainPlacement) {}
+  ~KeptProcessState() {
+    verbosityLevel = verbosity_;
+    sideChainPlacement = placement_;
+  }
+  KeptProcessState(const KeptProcessState&) = delete;
+  KeptProcessState& operator=(const KeptProcessState&) = delete;
+
+ private:
+  int verbosity_;
+  SideChainPlacement placement_;
+};
 
 // --- Independent vector arithmetic ---------------------------------------------
 
@@ -52,6 +74,14 @@ double Dist(Vec a, Vec b) { return Norm(a - b); }
 // Angle a-vertex-b in degrees.
 double AngleDeg(Vec a, Vec vertex, Vec b) {
   return std::acos(Dot(Unit(a - vertex), Unit(b - vertex))) * 180.0 / kPi;
+}
+
+// Dihedral a-b-c-d in degrees, positive clockwise looking from b to c.
+double DihedralDeg(Vec a, Vec b, Vec c, Vec d) {
+  const Vec axis = Unit(c - b);
+  const Vec v = (a - b) - Dot(a - b, axis) * axis;
+  const Vec w = (d - c) - Dot(d - c, axis) * axis;
+  return std::atan2(Dot(Cross(v, w), axis), Dot(v, w)) * 180.0 / kPi;
 }
 
 // --- Chains ------------------------------------------------------------------------
@@ -94,9 +124,11 @@ void DeleteNamed(Chain& chain, int resSeq, const char* name) {
 // stands right after C, at the table's bond length from CA, at angle 1 from
 // the outward bisector of N-CA-C and turned by angle 2 (radians, taken
 // modulo a full turn) from the plane normal (a twist up to 0.01 rad counts
-// as none); and it stays near where the crystal structure has it (within
-// 1.3 A at worst and 0.55 A on average by a separate computation).
+// as none); and it lands where the crystal structure has it: real C-beta
+// atoms scatter by about 0.05 A about a right placement, so 0.3 A at worst
+// and 0.1 A on average.
 TEST(BuildCBeta, RebuildsEveryCBetaOfARealChain) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(chain);
   int rebuilt = 0;
   double worst = 0.0;
@@ -136,8 +168,50 @@ TEST(BuildCBeta, RebuildsEveryCBetaOfARealChain) {
     total += off;
   }
   EXPECT_EQ(rebuilt, 99 - 13);  // the 13 glycines have none
-  EXPECT_LT(worst, 1.35);
-  EXPECT_LT(total / rebuilt, 0.6);
+  std::printf("1hpv_A: %d C-beta atoms rebuilt, mean %.3f A, worst %.3f A from the crystal\n",
+              rebuilt, total / rebuilt, worst);
+  EXPECT_LT(worst, 0.3);
+  EXPECT_LT(total / rebuilt, 0.1);
+}
+
+// The value below which the given fraction of the sorted values lies.
+double Quantile(const std::vector<double>& sorted, double fraction) {
+  return sorted[static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5)];
+}
+
+// Over every chain of the corpus, each residue's C-beta built from its N, CA
+// and C against the crystal's: for every residue type, half lie within 0.1 A
+// and 95 in a hundred within 0.3 A (a right placement scatters by about
+// 0.05 A; a twist or a bond angle off by a few degrees moves the atom by
+// 0.1 A per 4 degrees and shows at once).
+TEST(BuildCBeta, CorpusCBetasOfEveryResidueType) {
+  const KeptProcessState kept;
+  if (testing::DataDir().empty()) GTEST_SKIP() << "../shared/data is not there";
+  std::map<std::string, std::vector<double>> offByType;
+  const unsigned chains = testing::ForEachCorpusChain([&](const std::string&, Chain& chain) {
+    ASSERT_EQ(chain.AssignResidues(false, true), 1);
+    for (const Residue* r = chain.firstResidue; r != nullptr; r = r->next) {
+      const Atom* crystal = r->sideChainRef;
+      if (r->residueType == kGlycine || crystal == nullptr || r->n == nullptr ||
+          r->ca == nullptr || r->c == nullptr || std::strcmp(crystal->name, " CB ") != 0) {
+        continue;
+      }
+      Atom* built = BuildCBeta(&chain, r->n, r->ca, r->c, false);
+      offByType[r->ca->resName].push_back(Dist(At(built), At(crystal)));
+      chain.DeleteAtom(built);
+    }
+  });
+  ASSERT_GT(chains, 0u) << "no corpus chain read";
+  EXPECT_EQ(offByType.size(), 19u);
+  for (auto& [type, off] : offByType) {
+    SCOPED_TRACE(type);
+    ASSERT_GE(off.size(), 100u);
+    std::sort(off.begin(), off.end());
+    std::printf("%s: %5zu C-beta atoms, median %.3f A, 95th percentile %.3f A\n", type.c_str(),
+                off.size(), Quantile(off, 0.5), Quantile(off, 0.95));
+    EXPECT_LT(Quantile(off, 0.5), 0.1);
+    EXPECT_LT(Quantile(off, 0.95), 0.3);
+  }
 }
 
 // The table's values for the types the real chain does not show, and the
@@ -145,7 +219,7 @@ TEST(BuildCBeta, RebuildsEveryCBetaOfARealChain) {
 TEST(BuildCBeta, TableEntries) {
   struct Case {
     ResidueType type;
-    double bond, centroid, angle1Degrees, angle2Radians;
+    double bond, centroid, angle1Degrees, angle2Degrees;
   };
   const Case cases[] = {
       {5, 1.525, 1.5254, 52.435, 0.05},    {1, 1.531, 2.0638, 52.680, 0.389},
@@ -159,11 +233,11 @@ TEST(BuildCBeta, TableEntries) {
     CBetaBondGeometry(c.type, &length, &angle1, &angle2);
     EXPECT_DOUBLE_EQ(length, c.bond);
     EXPECT_DOUBLE_EQ(angle1, c.angle1Degrees * kPi / 180.0);
-    EXPECT_DOUBLE_EQ(angle2, c.angle2Radians);
+    EXPECT_DOUBLE_EQ(angle2, c.angle2Degrees * kPi / 180.0);
     SideChainCentroidGeometry(c.type, &length, &angle1, &angle2);
     EXPECT_DOUBLE_EQ(length, c.centroid);
     EXPECT_DOUBLE_EQ(angle1, c.angle1Degrees * kPi / 180.0);
-    EXPECT_DOUBLE_EQ(angle2, c.angle2Radians);
+    EXPECT_DOUBLE_EQ(angle2, c.angle2Degrees * kPi / 180.0);
   }
 }
 
@@ -192,7 +266,7 @@ TEST(BuildBackboneO, RebuildsOxygensOfARealChain) {
     Atom* ca = Find(*chain, resSeq, " CA ");
     Atom* c = Find(*chain, resSeq, " C  ");
     const Atom* nextN = Find(*chain, resSeq + 1, " N  ");
-    Atom* built = BuildBackboneO(chain.get(), ca, c, nextN);
+    Atom* built = BuildBackboneO(chain.get(), Find(*chain, resSeq, " N  "), ca, c, nextN);
     SCOPED_TRACE(resSeq);
     ASSERT_EQ(c->next, built);
     EXPECT_STREQ(built->name, " O  ");
@@ -206,49 +280,125 @@ TEST(BuildBackboneO, RebuildsOxygensOfARealChain) {
   EXPECT_LT(total / 98, 0.07);
 }
 
-// Without the next residue, the estimated N' puts O at 180 - 116.785 / 2
-// degrees from CA.
+// Without the next residue, the estimated N' stands at the torsion
+// N-CA-C-N' of 147 degrees, so O lies in that plane on the other side
+// (torsion N-CA-C-O of -33 degrees) at 180 - 116.785 / 2 degrees from CA.
 TEST(BuildBackboneO, EstimatesTheNextNitrogen) {
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {10});
   DeleteNamed(*chain, 10, " O  ");
+  Atom* n = Find(*chain, 10, " N  ");
   Atom* ca = Find(*chain, 10, " CA ");
   Atom* c = Find(*chain, 10, " C  ");
-  Atom* built = BuildBackboneO(chain.get(), ca, c, nullptr);
+  Atom* built = BuildBackboneO(chain.get(), n, ca, c, nullptr);
+  ASSERT_NE(built, nullptr);
   EXPECT_NEAR(Dist(At(built), At(c)), 1.234, 1e-9);
   EXPECT_NEAR(AngleDeg(At(ca), At(c), At(built)), 180.0 - 116.785 / 2.0, 1e-3);
+  EXPECT_NEAR(DihedralDeg(At(n), At(ca), At(c), At(built)), 147.0 - 180.0, 1e-6);
 }
 
-// CA and C with the same x: the plane through C perpendicular to CA-C never
-// meets the x axis, and another axis must serve.
-TEST(BuildBackboneO, CalphaAndCarbonWithTheSameX) {
-  Chain chain;
-  chain.AppendAtom(new Atom(1.0, 2.0, 3.0, " CA ", "ALA", 1, ' '));
-  chain.AppendAtom(new Atom(1.0, 3.2, 3.9, " C  ", "ALA", 1, ' '));
-  Atom* ca = chain.firstAtom;
-  Atom* c = chain.lastAtom;
-  Atom* built = BuildBackboneO(&chain, ca, c, nullptr);
-  for (double v : built->coord) EXPECT_TRUE(std::isfinite(v));
-  EXPECT_NEAR(Dist(At(built), At(c)), 1.234, 1e-9);
-  EXPECT_NEAR(AngleDeg(At(ca), At(c), At(built)), 180.0 - 116.785 / 2.0, 1e-3);
-}
-
+// The same for the amide hydrogen: the estimated C' at the torsion C-CA-N-C'
+// of -78 degrees puts H at -78 + 180 degrees.
 TEST(BuildAmideHydrogen, OnTheBisectorOrWithAnEstimatedCarbon) {
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {4, 5});
   Atom* previousC = Find(*chain, 4, " C  ");
   Atom* n = Find(*chain, 5, " N  ");
   Atom* ca = Find(*chain, 5, " CA ");
-  Atom* h = BuildAmideHydrogen(chain.get(), ca, n, previousC);
+  Atom* c = Find(*chain, 5, " C  ");
+  Atom* h = BuildAmideHydrogen(chain.get(), c, ca, n, previousC);
   ASSERT_EQ(n->next, h);
   EXPECT_STREQ(h->name, " H  ");
   EXPECT_EQ(h->resSeq, 5);
   EXPECT_NEAR(Dist(At(h), At(n)), 0.912, 1e-9);
   EXPECT_NEAR(AngleDeg(At(ca), At(n), At(h)), AngleDeg(At(previousC), At(n), At(h)), 1e-7);
 
-  Atom* estimated = BuildAmideHydrogen(chain.get(), ca, n, nullptr);
+  Atom* estimated = BuildAmideHydrogen(chain.get(), c, ca, n, nullptr);
+  ASSERT_NE(estimated, nullptr);
   EXPECT_NEAR(Dist(At(estimated), At(n)), 0.912, 1e-9);
   EXPECT_NEAR(AngleDeg(At(ca), At(n), At(estimated)), 180.0 - 121.628 / 2.0, 1e-3);
+  EXPECT_NEAR(DihedralDeg(At(c), At(ca), At(n), At(estimated)), -78.0 + 180.0, 1e-6);
+}
+
+// A rigid motion: x -> R x + t, with R the turn by angle about axis.
+struct Motion {
+  Vec axis;
+  double degrees;
+  Vec shift;
+  Vec Apply(Vec x) const {
+    const Vec u = Unit(axis);
+    const double a = degrees * kPi / 180.0;
+    // Rodrigues' formula.
+    return std::cos(a) * x + std::sin(a) * Cross(u, x) + (1.0 - std::cos(a)) * Dot(u, x) * u +
+           shift;
+  }
+};
+
+// Oxygens and hydrogens built where the neighbouring residue is absent, and
+// those built from it, move with the chain: built after a turn and shift,
+// each stands within 0.001 A of the first chain's atom carried by the same
+// motion. Residues 10, 12, 13 and 40: 10 and 13 lack a next residue, 12 and
+// 40 a previous one.
+TEST(BuildBackboneO, BuiltAtomsMoveWithTheChain) {
+  REAL_CHAIN_OR_FAIL(real);
+  const Motion motions[] = {{{0.0, 0.0, 1.0}, 90.0, {0.0, 0.0, 0.0}},
+                            {{0.3, -0.5, 0.8}, 137.0, {12.5, -7.25, 30.0}},
+                            {{1.0, 1.0, 0.0}, -61.0, {-100.0, 3.0, 0.5}}};
+  const int numbers[] = {10, 12, 13, 40};
+  for (const Motion& motion : motions) {
+    SCOPED_TRACE(motion.degrees);
+    auto still = Residues(*real, {10, 12, 13, 40});
+    auto moved = Residues(*real, {10, 12, 13, 40});
+    for (Atom* atom = moved->firstAtom; atom != nullptr; atom = atom->next) {
+      const Vec x = motion.Apply(At(atom));
+      atom->coord[0] = x.x;
+      atom->coord[1] = x.y;
+      atom->coord[2] = x.z;
+    }
+    for (Chain* chain : {still.get(), moved.get()}) {
+      for (int number : numbers) DeleteNamed(*chain, number, " O  ");
+      EXPECT_EQ(AddMissingOxygens(chain), 4u);
+      for (int number : {12, 40}) {
+        ASSERT_NE(BuildAmideHydrogen(chain, Find(*chain, number, " C  "),
+                                     Find(*chain, number, " CA "), Find(*chain, number, " N  "),
+                                     nullptr),
+                  nullptr);
+      }
+      ASSERT_NE(BuildAmideHydrogen(chain, Find(*chain, 13, " C  "), Find(*chain, 13, " CA "),
+                                   Find(*chain, 13, " N  "), Find(*chain, 12, " C  ")),
+                nullptr);
+    }
+    for (int number : numbers) {
+      for (const char* name : {" O  ", " H  "}) {
+        const Atom* first = Find(*still, number, name);
+        if (first == nullptr) continue;
+        SCOPED_TRACE(std::string(name) + std::to_string(number));
+        const Atom* second = Find(*moved, number, name);
+        ASSERT_NE(second, nullptr);
+        EXPECT_LT(Dist(motion.Apply(At(first)), At(second)), 1e-3);
+      }
+    }
+  }
+}
+
+// A residue with neither its own N nor a next N (and, for the hydrogen,
+// neither its own C nor a previous C) gives no frame to build in: nothing
+// is built, and the batch builder counts the oxygen as missing.
+TEST(BuildBackboneO, NothingToBuildOnWithoutANitrogen) {
+  const KeptProcessState kept;
+  Chain chain;
+  chain.AppendAtom(new Atom(1.0, 2.0, 3.0, " CA ", "ALA", 1, ' '));
+  chain.AppendAtom(new Atom(1.0, 3.2, 3.9, " C  ", "ALA", 1, ' '));
+  Atom* ca = chain.firstAtom;
+  Atom* c = chain.lastAtom;
+  EXPECT_EQ(BuildBackboneO(&chain, nullptr, ca, c, nullptr), nullptr);
+  EXPECT_EQ(BuildAmideHydrogen(&chain, nullptr, ca, c, nullptr), nullptr);
+  EXPECT_EQ(chain.atomCount, 2u);
+  verbosityLevel = 3;
+  CapturedOutput errors(stderr);
+  EXPECT_EQ(AddMissingOxygens(&chain), 0u);
+  EXPECT_NE(errors.Release().find("WARN  : Missing Oxygens added : 0 / 1"), std::string::npos);
+  EXPECT_EQ(chain.atomCount, 2u);
 }
 
 // Residues 8 (ARG, the first), 9 (PRO) and 10 (LEU): only residue 10 gets a
@@ -501,9 +651,11 @@ TEST(AddSideChainCentroids, MissingCalphaOrUnusualType) {
 }
 
 // The repairs of Chain::Check on the real chain: deleted C-betas come back
-// at the table's bond length from CA, near their crystal positions (0x2000), and every residue but glycine and
-// alanine gets its centroid pseudo-atom (0x8000).
+// at the table's bond length from CA, within 0.3 A of their crystal
+// positions (0x2000), and every residue but glycine and alanine gets its
+// centroid pseudo-atom (0x8000).
 TEST(ChainCheckRepairs, RealChain) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(chain);
   const int deleted[] = {3, 14, 53, 80};
   Vec originals[4];
@@ -526,7 +678,7 @@ TEST(ChainCheckRepairs, RealChain) {
     double length = 0.0, angle1 = 0.0, angle2 = 0.0;
     CBetaBondGeometry(cb->residueType, &length, &angle1, &angle2);
     EXPECT_NEAR(Dist(At(cb), At(Find(*chain, deleted[k], " CA "))), length, 1e-9) << deleted[k];
-    EXPECT_LT(Dist(At(cb), originals[k]), 1.35) << deleted[k];
+    EXPECT_LT(Dist(At(cb), originals[k]), 0.3) << deleted[k];
   }
   EXPECT_EQ(CountNamed(*chain, " XX "), reduced);
   const Vec leucine = Centroid(*chain, 5, {" CB ", " CG ", " CD1", " CD2"});

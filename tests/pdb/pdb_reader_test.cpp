@@ -326,6 +326,44 @@ TEST(ReadStructureFile, RemarkQuotingAnAtomTagIsNoRecordInAnyForm) {
   }
 }
 
+// MODEL records count at the start of a line only, wherever the line falls
+// in the pieces that each reader takes; the note comes once per file.
+TEST(ReadStructureFile, ModelRecordsAreCountedInEveryForm) {
+  TempDir dir;
+  std::string text = "MODEL        1\n";
+  for (int model = 0; model < 3; ++model) {
+    if (model > 0) text += "ENDMDL\nMODEL        " + std::to_string(model + 1) + "\n";
+    // A remark of 80 columns and more: the plain reader takes its rest as
+    // a piece of its own, which begins "MODEL " but starts no line.
+    text += "REMARK " + std::string(73, 'x') + "MODEL  9 IS QUOTED\n";
+    text += "REMARK QUOTES MODEL  8\n";
+    text += "ATOM      1  CA  GLN " + std::string(1, static_cast<char>('A' + model)) +
+            "   2      14.536  38.012   9.717  1.00 39.24\n";
+  }
+  text += "ENDMDL\n";
+  const std::string note =
+      "WARN  : '$' holds 3 models; MODEL records are not read, so give one model per file\n";
+  auto expected = [&](const std::string& path) {
+    std::string errors = note;
+    errors.replace(errors.find('$'), 1, path);
+    return errors;
+  };
+  for (const char* name : {"m.pdb", "m.pdb.gz", "m.pdb.bz2"}) {
+    const std::string path = WriteStructure(dir, name, text);
+    ReadOutcome read = Read(path, kToolWord);
+    // One chain per model: nothing is refused, yet the note is given.
+    EXPECT_EQ(read.result, 3u) << name << read.errors;
+    EXPECT_EQ(read.errors, expected(path)) << name;
+  }
+  ASSERT_NE(std::freopen(dir.File("m.pdb").c_str(), "r", stdin), nullptr);
+  EXPECT_EQ(Read("-", kToolWord).errors, expected("-"));
+  // One model in a file is what the readers expect.
+  const std::string single = WriteStructure(dir, "one.pdb.gz", text.substr(0, text.find("ENDMDL")));
+  ReadOutcome read = Read(single, kToolWord);
+  EXPECT_EQ(read.result, 1u);
+  EXPECT_EQ(read.errors, "");
+}
+
 TEST(ReadStructureFile, ChainsInOrderOfTheirFirstAtom) {
   TempDir dir;
   const std::string text =
@@ -366,6 +404,7 @@ TEST(ReadStructureFile, RefusalsAndTheirMessages) {
   };
   const Case cases[] = {
       {"models.pdb", twoModels,
+       "WARN  : '$' holds 2 models; MODEL records are not read, so give one model per file\n"
        "ERROR : Chain 'A' has duplicate atoms:  CA   @ 1\nERROR : Invalid chain 'A'\n"
        "ERROR : Invalid PDB file '$', skipped\n"},
       {"altloc.pdb.gz", alternates,
@@ -676,12 +715,20 @@ TEST(RealModelSet, EveryCasp10ModelReadsWithItsResidues) {
 
 // --- Mutated inputs ---------------------------------------------------------------
 
-TEST(MutatedInput, NoCrashOnThousandsOfDamagedFiles) {
+// Thousands of messages go to a log file, out of sight; the console comes
+// back for the tests that follow.
+class MutatedInput : public ::testing::Test {
+ protected:
+  void SetUp() override { OpenLogFile(dir.File("fuzz.log").c_str()); }
+  void TearDown() override { CloseLogFile(); }
+
+  TempDir dir;
+};
+
+TEST_F(MutatedInput, NoCrashOnThousandsOfDamagedFiles) {
   std::string text = RealEntryText();
   ASSERT_FALSE(text.empty()) << "cannot read examples/1hpv_A.pdb";
   text = text.substr(0, 200 * 81);  // about 200 records keep it quick
-  TempDir dir;
-  OpenLogFile(dir.File("fuzz.log").c_str());  // thousands of messages, out of sight
   std::mt19937 random(20240611);
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   const PdbReadOptions words[] = {

@@ -6,13 +6,22 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "pdb/chain.h"
+#include "pdb/chain_file_writer.h"
+#include "pdb/pdb_reader.h"
 #include "tests/tool/tool_run.h"
 
 namespace pelorvaine {
@@ -81,6 +90,62 @@ void WriteTruncatedGzip(const std::string& path, const std::string& text) {
 bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+// The lines of the text.
+std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The bundled 1HPV chain as the library's own writer stores it: a full-form
+// binary chain file (a 2-byte header, then 80 bytes per residue).
+std::string WrittenBinaryChain() {
+  TempDir dir;
+  Chain* chain = nullptr;
+  const std::string source = testing::SourceFile("examples/1hpv_A.pdb");
+  if (!ReadChainFile(source.c_str(), chain, kReadModelAllAtoms, nullptr, 0, 1)) {
+    ADD_FAILURE() << "cannot read " << source;
+    return std::string();
+  }
+  std::unique_ptr<Chain> owned(chain);
+  const std::string stem = dir.File("chain");
+  EXPECT_EQ(WriteBinaryChainFile(chain, stem.c_str(), 1), 1);
+  return ReadWholeFile(stem + ".bin");
+}
+
+constexpr std::size_t kBinaryHeader = 2;
+constexpr std::size_t kBinaryRecord = 80;
+
+// The file with the big-endian bytes of `value` put at `offset` in record 1.
+std::string DamagedRecord(std::string bytes, std::size_t offset, uint32_t value, int size) {
+  const std::size_t at = kBinaryHeader + kBinaryRecord + offset;
+  for (int k = 0; k < size; ++k) {
+    bytes[at + k] = static_cast<char>((value >> (8 * (size - 1 - k))) & 0xff);
+  }
+  return bytes;
+}
+
+uint32_t FloatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Pairs of atoms with equal residue number, insertion code and atom name
+// among the ATOM records of the text, counted from columns 13-16 and 23-27
+// (only " CA " atoms when `calphaOnly`).
+unsigned long long DuplicatePairs(const std::string& text, bool calphaOnly) {
+  std::map<std::string, unsigned long long> copies;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, 6, "ATOM  ") != 0) continue;
+    const std::string name = line.substr(12, 4);
+    if (calphaOnly && name != " CA ") continue;
+    ++copies[name + line.substr(22, 5)];
+  }
+  unsigned long long pairs = 0;
+  for (const auto& entry : copies) pairs += entry.second * (entry.second - 1) / 2;
+  return pairs;
 }
 
 // Runs the tool through /bin/sh, which first runs `setup` (redirections,
@@ -218,8 +283,23 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
     int status;
     std::string message;              // on standard error
     const char* directory = nullptr;  // made first, where a script would go
+    std::size_t mostLines = 0;        // lines on standard error at most, unless 0
+    bool oneCluster = false;          // the run ends in one cluster
   };
   const std::string damaged = "ERROR : Coordinate is not a decimal number in '";
+  const std::string binary = WrittenBinaryChain();
+  ASSERT_GT(binary.size(), kBinaryHeader + 2 * kBinaryRecord);
+  const std::string records = binary.substr(kBinaryHeader);
+  // Five copies of the chain's records after one header: every atom of the
+  // chain (N, CA, C, O, and CB unless glycine) is there five times.
+  std::size_t binaryAtoms = 0;
+  for (std::size_t at = 0; at + kBinaryRecord <= records.size(); at += kBinaryRecord) {
+    binaryAtoms += records[at] == 0 && records[at + 1] == 0 ? 4 : 5;
+  }
+  const std::string fiveCopies = "ERROR : Chain ' ' has " + std::to_string(binaryAtoms * 10) +
+                                 " pairs of duplicate atoms in all; the first 5 are shown\n";
+  const std::string twelveTimesTen =
+      "ERROR : Chain 'A' has 120 pairs of duplicate atoms in all; the first 5 are shown\n";
   const std::vector<Case> cases = {
       {"-R of a distance file to a full disk",
        {"-l", "models.list", "-rmsd", "-C", "0", "-R", "/dev/full"},
@@ -298,10 +378,48 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
        {"-e", "two.pdb", "-p", "two.pdb"},
        1,
        "ERROR : Failed to compare 'two.pdb' with 'two.pdb': no superposition found"},
+      {"a PDB file of two models",
+       {"-e", "models.pdb", "-p", "model.pdb"},
+       1,
+       "WARN  : 'models.pdb' holds 2 models; MODEL records are not read, so give one model per "
+       "file\nERROR : Chain 'A' has duplicate atoms:  CA   @ 1\n"},
+      {"a PDB file whose residues repeat five times",
+       {"-e", "model.pdb", "-p", "repeat.pdb"},
+       1,
+       twelveTimesTen,
+       nullptr,
+       9},
+      {"the same file in a list",
+       {"-l", "repeat.list"},
+       0,
+       twelveTimesTen,
+       nullptr,
+       9},
+      {"a binary chain file whose residues repeat five times",
+       {"-e", "chain.bin", "-p", "repeat.bin"},
+       1,
+       fiveCopies,
+       nullptr,
+       10},
+      {"a binary residue type of 999",
+       {"-e", "chain.bin", "-p", "type999.bin"},
+       1,
+       "ERROR : Residue type 999 out of range in 'type999.bin' at record 1\n"},
+      {"a binary residue type of -5",
+       {"-e", "typeminus5.bin", "-p", "chain.bin"},
+       1,
+       "ERROR : Residue type -5 out of range in 'typeminus5.bin' at record 1\n"},
+      {"a binary coordinate of 3e38",
+       {"-e", "chain.bin", "-p", "huge.bin", "-rmsd"},
+       1,
+       "ERROR : Coordinate out of range in 'huge.bin' at record 1\n"},
       {"a default GDT all-against-all run finds its cluster",
        {"-l", "similar.list", "-gdt"},
        0,
-       ""},
+       "",
+       nullptr,
+       0,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -325,6 +443,19 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
       similar += name + "\n";
     }
     WriteFile(dir.File("similar.list"), similar);
+    WriteFile(dir.File("models.pdb"), "MODEL        1\n" + CalphaChain(1, 12) +
+                                          "ENDMDL\nMODEL        2\n" + ShiftedChain(12, 1, 0.5) +
+                                          "ENDMDL\nEND\n");
+    std::string repeat;
+    for (int copy = 0; copy < 5; ++copy) repeat += ShiftedChain(12, copy, 0.5);
+    WriteFile(dir.File("repeat.pdb"), repeat);
+    WriteFile(dir.File("repeat.list"), "model.pdb\nrepeat.pdb\nother.pdb\n");
+    WriteFile(dir.File("chain.bin"), binary);
+    WriteFile(dir.File("repeat.bin"), binary + records + records + records + records);
+    WriteFile(dir.File("type999.bin"), DamagedRecord(binary, 0, 999, 2));
+    WriteFile(dir.File("typeminus5.bin"), DamagedRecord(binary, 0, 0xfffb, 2));
+    // The x of the record's C-alpha, after the type, the number and N.
+    WriteFile(dir.File("huge.bin"), DamagedRecord(binary, 16, FloatBits(3e38f), 4));
     if (c.directory != nullptr) std::filesystem::create_directory(dir.File(c.directory));
     Transcript t = RunTool(c.args, dir.path());
     EXPECT_EQ(t.status, c.status) << t.err;
@@ -333,11 +464,63 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
     } else {
       EXPECT_NE(t.err.find(c.message), std::string::npos) << t.err;
     }
-    if (c.status == 0) {
+    if (c.mostLines != 0) {
+      EXPECT_LE(LineCount(t.err), c.mostLines) << t.err;
+    }
+    if (c.oneCluster) {
       // GDT in percent clusters under its own defaults (50 to 80 on 100 - GDT).
       EXPECT_NE(t.out.find("INFO  : 1 Clusters @ Threshold"), std::string::npos) << t.out;
       EXPECT_EQ(t.out.find("No clusters assigned"), std::string::npos) << t.out;
     }
+  }
+}
+
+// The 20 NMR models of 1NI7 given 15 times over as the models of one file:
+// the models land in one chain, which the duplicate check refuses at once,
+// in a few lines, with a note on the models; alone and inside a list.
+TEST(MultiModelFile, ThreeHundredModelsAreRefusedInAFewLines) {
+  if (testing::DataDir().empty()) GTEST_SKIP() << "no shared data at " << PELORVAINE_DATA_DIR;
+  TempDir dir;
+  std::string text;
+  char line[32];
+  for (int model = 0; model < 300; ++model) {
+    std::snprintf(line, sizeof line, "MODEL     %4d\n", model + 1);
+    char name[32];
+    std::snprintf(name, sizeof name, "nmr-1ni7/model_%02d.pdb", model % 20 + 1);
+    const std::string models = ReadWholeFile(testing::DataPath(name));
+    ASSERT_FALSE(models.empty()) << name;
+    text += line + models.substr(0, models.find("TER")) + "ENDMDL\n";
+  }
+  text += "END\n";
+  WriteFile(dir.File("models.pdb"), text);
+  const std::string reference = testing::DataPath("nmr-1ni7/model_01.pdb");
+  WriteFile(dir.File("models.list"),
+            reference + "\nmodels.pdb\n" + testing::DataPath("nmr-1ni7/model_02.pdb") + "\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool calphaOnly;  // what the run reads
+  };
+  const Case cases[] = {
+      {{"-e", "models.pdb", "-p", reference}, 1, false},
+      {{"-l", "models.list"}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Transcript t = RunTool(c.args, dir.path());
+    EXPECT_EQ(t.status, c.status) << t.err;
+    EXPECT_EQ(t.err.rfind("WARN  : 'models.pdb' holds 300 models; MODEL records are not read, so "
+                          "give one model per file\n"
+                          "ERROR : Chain 'A' has duplicate atoms: ",
+                          0),
+              0u)
+        << t.err;
+    const std::string count = "ERROR : Chain 'A' has " +
+                              std::to_string(DuplicatePairs(text, c.calphaOnly)) +
+                              " pairs of duplicate atoms in all; the first 5 are shown\n";
+    EXPECT_NE(t.err.find(count), std::string::npos) << t.err;
+    // The note, five pairs, their count, the refusal and how the run ends.
+    EXPECT_LE(LineCount(t.err), 10u) << t.err;
   }
 }
 
