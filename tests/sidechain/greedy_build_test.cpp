@@ -160,10 +160,10 @@ TEST_F(GreedyBuild, AReferenceRotamerInTheSameBinsIsTriedFirst) {
   };
   // The leucine record (offset 2) would be accepted at once: it is ignored
   // for a leucine of the reference, and for a serine that names it.
-  for (const Case& c : {Case{"reference rotamer", kSer, 1, 0},
-                        Case{"reference 0 ignored", kSer, -1, 1},
-                        Case{"reference residue of another type ignored", kLeu, 2, 1},
-                        Case{"record of another type ignored", kSer, 2, 1}}) {
+  for (const Case& c :
+       {Case{"reference rotamer", kSer, 1, 0}, Case{"reference 0 ignored", kSer, -1, 1},
+        Case{"reference residue of another type ignored", kLeu, 2, 1},
+        Case{"record of another type ignored", kSer, 2, 1}}) {
     SCOPED_TRACE(c.name);
     SerineFixture fresh;
     SerineFixture reference;

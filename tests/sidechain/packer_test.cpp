@@ -383,9 +383,7 @@ TEST_F(SideChainPacking, TimeLimitEndsThePhasesAfterAMerge) {
 
 class PackWholeChain : public PackerState {};
 
-std::unique_ptr<Chain> ReadExample() {
-  return ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb"));
-}
+std::unique_ptr<Chain> ReadExample() { return ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb")); }
 
 void LoadBundledLibrary() {
   testing::CapturedOutput out(stdout);
@@ -399,8 +397,8 @@ void LoadBundledLibrary() {
 void RenumberFirstHalf(Chain& chain, int shift) {
   std::vector<std::pair<Atom*, unsigned>> runs;
   for (Atom* a = chain.firstAtom; a != nullptr; a = a->next) {
-    const bool next = a->prev != nullptr &&
-                      (a->resSeq != a->prev->resSeq || a->iCode != a->prev->iCode);
+    const bool next =
+        a->prev != nullptr && (a->resSeq != a->prev->resSeq || a->iCode != a->prev->iCode);
     runs.emplace_back(a, runs.empty() ? 0 : runs.back().second + (next ? 1 : 0));
   }
   const unsigned half = runs.empty() ? 0 : (runs.back().second + 1) / 2;
@@ -502,7 +500,8 @@ TEST_F(PackWholeChain, TheTerminalOxygenIsKept) {
     auto terminalOxygens = [&chain] {
       std::vector<std::vector<double>> found;
       for (const Atom* a = chain->firstAtom; a != nullptr; a = a->next) {
-        if (std::string(a->name) == " OXT") found.push_back({a->coord[0], a->coord[1], a->coord[2]});
+        if (std::string(a->name) != " OXT") continue;
+        found.push_back({a->coord[0], a->coord[1], a->coord[2]});
       }
       return found;
     };

@@ -47,7 +47,8 @@ void LoadBundledLibraries() {
   testing::CapturedOutput out(stdout);
   testing::CapturedOutput err(stderr);
   ASSERT_EQ(
-      ReadBbindRotamerLibrary(testing::SourceFile("data/rotamers/bbind02.sortlib").c_str(), 0.0), 1);
+      ReadBbindRotamerLibrary(testing::SourceFile("data/rotamers/bbind02.sortlib").c_str(), 0.0),
+      1);
   ASSERT_EQ(ReadBbdepRotamerLibrary(testing::SourceFile("data/rotamers/bbdep02.sortlib").c_str(),
                                     1.0, nullptr),
             1);
