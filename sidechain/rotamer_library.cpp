@@ -2,11 +2,13 @@
 // categories, cut-offs, the type and (phi, psi) cell indexes, and lookups.
 #include "sidechain/rotamer_library.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -492,6 +494,22 @@ const char* BbindLibraryPath() {
 }
 
 void DisallowRotamerLibraryDump() { State().dumpAllowed = 0; }
+
+void ResetRotamerLibraries() {
+  LibraryState& s = State();
+  s.bbdep.reset();
+  s.bbdepCount = 0;
+  s.bbind.reset();
+  s.bbindCount = 0;
+  std::fill(&s.bbdepIndex[0][0][0], &s.bbdepIndex[0][0][0] + sizeof s.bbdepIndex / sizeof(Range),
+            Range{});
+  std::fill(std::begin(s.bbindIndex), std::end(s.bbindIndex), Range{});
+  s.bbdepPath.clear();
+  s.bbindPath.clear();
+  s.bbdepPathKnown = s.bbindPathKnown = false;
+  s.dumpAllowed = 1;
+  s.dumpMode = 0;
+}
 
 int ReadBbdepRotamerLibrary(const char* path, double cutOff, const char* dumpPath) {
   if (path == nullptr) path = BbdepLibraryPath();

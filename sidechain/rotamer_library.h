@@ -50,6 +50,9 @@ int AngleCell(double angle);
 const char* BbdepLibraryPath();
 const char* BbindLibraryPath();
 void DisallowRotamerLibraryDump();
+// Both libraries empty and the paths and dump switches as at start-up (for
+// tests that need a process without libraries).
+void ResetRotamerLibraries();
 
 // Readers. A null path takes the library path. 1 when read and every cell
 // (every type) of the types other than GLY and ALA holds rotamers, else 0;
