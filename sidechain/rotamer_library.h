@@ -52,10 +52,15 @@ const char* BbindLibraryPath();
 void DisallowRotamerLibraryDump();
 
 // Readers. A null path takes the library path. 1 when read and every cell
-// (every type) of the types other than GLY and ALA holds rotamers, else 0;
-// a file that cannot be opened keeps the library read before. Records of a
-// residue type outside 0..19 are skipped with a warning, and reading stops
-// with a warning when the table is full.
+// (every type) of the types other than GLY and ALA holds rotamers, else 0.
+// A file that cannot be opened or read, or that holds a damaged record (a
+// text number that is not one whole finite decimal word; a probability
+// outside 0..1, or an energy, chi or spread that is not finite), gives 0
+// with an ERROR and keeps the library read before. Records of a residue
+// type outside 0..19 are skipped with a warning, and reading stops with a
+// warning when the table is full or the file ends inside a record. A dump
+// that cannot be opened or written gives 0 with an ERROR naming it (the
+// library read stays loaded) and leaves no partial dump behind.
 int ReadBbdepRotamerLibrary(const char* path, double cutOff, const char* dumpPath);
 int ReadBbindRotamerLibrary(const char* path, double cutOff);
 
@@ -66,6 +71,10 @@ RotamerRecord* BbindRotamer(unsigned i);
 RotamerRecord* LibraryRotamer(unsigned i, bool bbdep);
 unsigned BbdepRotamerCount();
 unsigned BbindRotamerCount();
+// Both libraries gone and every index entry empty, as at start-up (the
+// paths and dump mode, fixed on first use, stay); for tests that read
+// libraries in one process.
+void ResetRotamerLibraries();
 
 // First and last record of a type (of the type's category in the cell of
 // phi, psi). A type outside 0..19, an angle without a cell or an empty
