@@ -193,7 +193,7 @@ TEST(ReadBinaryChainFile, Failures) {
   EXPECT_EQ(ReadBinaryChainFile(dir.File("none.bin").c_str(), &chain, 0, 0, nullptr), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR : Failed to open binary chain file '" + dir.File("none.bin") +
-                "' - Unknown error.\n");
+                "' - No such file or directory\n");
 }
 
 // --- Compressed chain files -------------------------------------------------------
@@ -305,11 +305,13 @@ TEST(ReadCompressedChainFile, Failures) {
   struct Case {
     const char* name;
     std::string bytes;
-    const char* errors;
+    const char* errors;  // $ stands for the path
   };
   const Case cases[] = {
       {"empty.pz2", "", "ERROR : Failed to read data header\n"},
-      {"short.pz2", "1:2:3:0.0\n" + stream, "ERROR : Failed to read data header '1:2:3:0.0'\n"},
+      {"short.pz2", "1:2:3:0.0\n" + stream,
+       "ERROR : Failed to read data header of compressed chain file '$': its first line must hold "
+       "22 fields separated by ':'\n"},
       {"cut.pz2", full.substr(0, full.size() - 20), "ERROR : Failed to read compressed data stream\n"},
       {"plain.pz2", std::string(kHeader) + "\nnot compressed at all\n",
        "ERROR : Failed to read compressed data stream\n"},
@@ -320,7 +322,9 @@ TEST(ReadCompressedChainFile, Failures) {
     Chain* chain = nullptr;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(ReadCompressedChainFile(path.c_str(), &chain), 0) << c.name;
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors) << c.name;
+    std::string expected = c.errors;
+    if (const std::size_t at = expected.find('$'); at != std::string::npos) expected.replace(at, 1, path);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected) << c.name;
     EXPECT_EQ(chain, nullptr);
   }
 }
@@ -366,7 +370,7 @@ TEST(ChainFileDispatch, FailureMessages) {
                                FullRecord(0, 7, 20.0f, 1.0f, 'H'));
   const std::pair<std::string, std::string> cases[] = {
       {bin, "ERROR : Failed to read header in binary chain file '" + bin + "'\n" +
-                "ERROR : Failed to read loop DB binary file '" + bin + "'\n" +
+                "ERROR : Failed to read binary chain file '" + bin + "'\n" +
                 "ERROR : Invalid PDB file '" + bin + "', skipped\n"},
       {pz2, "ERROR : Failed to read data header\nERROR : Failed to decompress file '" + pz2 +
                 "'\nERROR : Invalid PDB file '" + pz2 + "', skipped\n"},

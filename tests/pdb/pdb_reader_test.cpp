@@ -247,7 +247,7 @@ TEST(ReadResidueExclusionFile, KeysAreColumnsTwentyThreeToTwentySeven) {
   EXPECT_FALSE(ReadResidueExclusionFile(dir.File("missing").c_str()));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR : Can't open residue exclusion file '" + dir.File("missing") +
-                "' - Unknown error.\n");
+                "' - No such file or directory\n");
 }
 
 // --- The text readers -------------------------------------------------------------
@@ -391,7 +391,8 @@ TEST(ReadStructureFile, FilesThatCannotBeOpened) {
   TempDir dir;
   const std::string stem = dir.File("none");
   const std::pair<std::string, std::string> cases[] = {
-      {stem + ".pdb", "ERROR : Can't open input file '" + stem + ".pdb' - Unknown error.\n"},
+      {stem + ".pdb",
+       "ERROR : Can't open input file '" + stem + ".pdb' - No such file or directory\n"},
       {stem + ".gz", "ERROR : Can't open z-compressed input file '" + stem + ".gz'\n"},
       {stem + ".bz2", "ERROR : Can't open bz2-compressed input file '" + stem + ".bz2'\n"},
   };
@@ -550,7 +551,7 @@ TEST(ReadPdbListFile, CommentsBlanksAndAnUnreadableEntry) {
   EXPECT_STREQ(pdbs.last->fileName, b.c_str());
   EXPECT_EQ(pdbs.last->chainCount, 2u);
   EXPECT_EQ(errors, "ERROR : Can't open input file '" + dir.File("missing.pdb") +
-                        "' - Unknown error.\n");
+                        "' - No such file or directory\n");
   EXPECT_EQ(output.rfind("INFO  : Reading PDB list file '" + list + "'\n", 0), 0u) << output;
   EXPECT_NE(output.find("INFO  : Successfully read 0 PDBs"), std::string::npos);
   EXPECT_NE(output.find("Successfully read 2 / 3 PDBs from list file '" + list + "'"),
@@ -609,7 +610,8 @@ TEST(ReadChainListFile, ChainsTakeTheListIndexAndThePath) {
   EXPECT_EQ(ReadChainListFile(dir.File("no.list").c_str(), chains, counter, kToolWord, nullptr, 0, 1),
             0u);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "ERROR : Can't open model list file '" + dir.File("no.list") + "' - Unknown error.\n");
+            "ERROR : Can't open model list file '" + dir.File("no.list") +
+                "' - No such file or directory\n");
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(chains.count, 2u);
 }
@@ -681,7 +683,12 @@ TEST(MutatedInput, NoCrashOnThousandsOfDamagedFiles) {
   ASSERT_FALSE(text.empty()) << "cannot read examples/1hpv_A.pdb";
   text = text.substr(0, 200 * 81);  // about 200 records keep it quick
   TempDir dir;
-  OpenLogFile(dir.File("fuzz.log").c_str());  // thousands of messages, out of sight
+  // Thousands of messages go out of sight; the console is back for the tests
+  // that run after this one, however it ends.
+  struct LogFileScope {
+    explicit LogFileScope(const std::string& path) { OpenLogFile(path.c_str()); }
+    ~LogFileScope() { CloseLogFile(); }
+  } log(dir.File("fuzz.log"));
   std::mt19937 random(20240611);
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   const PdbReadOptions words[] = {

@@ -161,7 +161,7 @@ TEST_F(PairwiseMode, MaxSubKindScoresAndWritesExecutableScript) {
       << script.substr(0, 400);
   EXPECT_TRUE(HasLine(script, "echo Chain 'A' - Experiment : " + reference_));
   EXPECT_TRUE(HasLine(script, "echo Chain 'B' - Prediction : " + model_));
-  EXPECT_TRUE(HasLine(script, "echo Sequence dependant model-reference superposition."));
+  EXPECT_TRUE(HasLine(script, "echo Sequence dependent model-reference superposition."));
   // Automatic cut-off of 99 mapped residues: 1.24 * 84^0.33333 - 1.8.
   EXPECT_TRUE(HasLine(script, "echo Only CA atom pairs closer than 3.63052 were used"));
   // The whole model (one solution), superposed: its C-alphas lie at the RMSD.
@@ -451,7 +451,7 @@ TEST_F(SequenceIndependentMode, MapsARenumberedChain) {
   EXPECT_GE(iters[0].pairs, 95);
   EXPECT_NEAR(iters[0].maxSub, 0.996, 0.01);
   EXPECT_NEAR(iters[0].tm, 0.996, 0.01);
-  EXPECT_TRUE(HasLine(Script(), "echo Sequence independant model-reference superposition."));
+  EXPECT_TRUE(HasLine(Script(), "echo Sequence independent model-reference superposition."));
   // By number nothing maps: a comparison that scored nothing.
   Transcript byNumber = RunTool({"-e", reference_, "-p", renumbered_}, dir_.path());
   EXPECT_EQ(byNumber.status, 1) << byNumber.err;
