@@ -124,7 +124,6 @@ struct ResultRows {
 ResultRows MakeRows(const ToolOptions& tool, ChainList& list, Chain* reference, bool script) {
   ResultRows r;
   r.rows.resize(list.count);
-  // A negative -super compares as a large unsigned number: every model.
   r.superModels = static_cast<unsigned>(tool.superModels);
   if (r.superModels > list.count) r.superModels = list.count;
   if (!script) r.superModels = 0;

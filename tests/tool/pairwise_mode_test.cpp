@@ -252,28 +252,38 @@ TEST_F(PairwiseMode, PositionalFormWithCutOff) {
 }
 
 TEST_F(PairwiseMode, SolutionCountIsCappedAt200) {
-  for (const char* count : {"250", "-1"}) {
-    SCOPED_TRACE(count);
-    Transcript t = RunTool({"-e", reference_, "-p", model_, "-i", count}, dir_.path());
-    ASSERT_EQ(t.status, 0) << t.err;
-    EXPECT_NE(t.out.find("Exiting iterations at 1 / 200 - No more subsets (99 / 99 matched)"),
-              std::string::npos)
-        << t.out;
-    EXPECT_NE(t.out.find("Total: Pairs=  99. MAXSUB=0.996. MSI="), std::string::npos) << t.out;
-  }
+  Transcript t = RunTool({"-e", reference_, "-p", model_, "-i", "250"}, dir_.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("Exiting iterations at 1 / 200 - No more subsets (99 / 99 matched)"),
+            std::string::npos)
+      << t.out;
+  EXPECT_NE(t.out.find("Total: Pairs=  99. MAXSUB=0.996. MSI="), std::string::npos) << t.out;
+  EXPECT_NE(t.err.find("WARN  : Value '250' for option -i is out of range (0 to 200): 200 is used"),
+            std::string::npos)
+      << t.err;
 }
 
-// A line width of 0 or less means no wrapping of the alignment print.
-TEST_F(PairwiseMode, LineWidthZeroOrLessPrintsOneBlock) {
-  for (const char* width : {"0", "-5", "60"}) {
-    SCOPED_TRACE(width);
-    Transcript t = RunTool({"-e", reference_, "-p", model_, "-lws", width}, dir_.path());
+// The alignment of 99 residues is printed in blocks of the line width; a
+// width below 1 takes the default 60 and says so.
+TEST_F(PairwiseMode, LineWidthSetsTheAlignmentBlocks) {
+  const struct {
+    const char* width;
+    int blocks;
+    bool warned;
+  } cases[] = {{"30", 4, false}, {"60", 2, false}, {"0", 2, true}, {"-5", 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Transcript t = RunTool({"-e", reference_, "-p", model_, "-lws", c.width}, dir_.path());
     ASSERT_EQ(t.status, 0) << t.err;
     int blocks = 0;
     std::istringstream lines(t.out);
     std::string line;
     while (std::getline(lines, line)) blocks += line.compare(0, 12, "Prediction  ") == 0;
-    EXPECT_EQ(blocks, std::string(width) == "60" ? 2 : 1) << t.out;
+    EXPECT_EQ(blocks, c.blocks) << t.out;
+    EXPECT_EQ(t.err.find("for option -lws is out of range (1 to 2147483647): the default 60 is "
+                         "used") != std::string::npos,
+              c.warned)
+        << t.err;
   }
 }
 
