@@ -137,7 +137,7 @@ unsigned MapByLocalShape(PositionRecord* prediction, unsigned predictionCount,
   const DirectionArrays e = Directions(experiment, experimentCount);
   const DirectionArrays p = Directions(prediction, predictionCount);
   if (p.count < kShapeWindow || e.count < kShapeWindow) {
-    EngineLevelPrint(4, "Not enough unit vectors for sequence independant alignment (%u vs %u)\n",
+    EngineLevelPrint(4, "Not enough unit vectors for sequence independent alignment (%u vs %u)\n",
                      p.count, e.count);
     return 0;
   }

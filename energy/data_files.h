@@ -20,6 +20,13 @@ InputFile OpenDataFile(const char* path, const char* kind);
 // changes of the environment are not seen.
 std::string DefaultDataPath(const char* variable, const char* fileUnderHome);
 
+// A word that is one finite decimal number as a whole: no hexadecimal
+// numbers, no names of infinity or not-a-number, no trailing text, nothing
+// that overflows the type. The value is converted in the type's own
+// precision.
+bool ReadDecimalWord(const char* word, double* value);
+bool ReadDecimalWord(const char* word, float* value);
+
 // The 20 standard amino acids index every per-type table.
 inline bool IsStandardType(int type) { return type >= 0 && type < kAminoAcidCount; }
 

@@ -183,6 +183,28 @@ void CleanRows(ProfileSlot& slot, double cutOff) {
   }
 }
 
+// A profile must give every position it declares: a file of another kind,
+// a read error or a file cut short would otherwise pass for a profile with
+// fewer (or no) positions. False after reporting why.
+bool Complete(const ProfileSlot& slot, const char* path, bool readError) {
+  if (readError) {
+    ErrorMsg(0, "Failed to read residue probability file '%s'", path);
+    return false;
+  }
+  if (slot.count == 0) {
+    ErrorMsg(0, "No size record in residue probability file '%s'", path);
+    return false;
+  }
+  unsigned filled = 0;
+  for (const Row& row : slot.rows) filled += row ? 1 : 0;
+  if (filled < slot.count) {
+    ErrorMsg(0, "Residue probability file '%s' holds records for %u of its %u positions", path,
+             filled, slot.count);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int probabilitiesByValueAscending(const ProbabilityEntry* a, const ProbabilityEntry* b) {
@@ -206,6 +228,7 @@ int ReadResidueProbabilityFile(const char* path, double cutOff, int slotNumber) 
       ReadProb(line, read);
     }
   }
+  if (!Complete(read, path, std::ferror(file.get()) != 0)) return 0;
   CleanRows(read, cutOff);
   target = std::move(read);
   return 1;
@@ -218,5 +241,9 @@ unsigned ResidueProbabilityCount() { return State().slots[0].count; }
 const double* SecondResidueProbabilities(unsigned i) { return State().slots[1].RowAt(i); }
 
 unsigned SecondResidueProbabilityCount() { return State().slots[1].count; }
+
+void ResetResidueProfiles() {
+  for (ProfileSlot& slot : State().slots) slot.Clear();
+}
 
 }  // namespace pelorvaine

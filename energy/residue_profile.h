@@ -19,9 +19,11 @@ int probabilitiesByValueAscending(const ProbabilityEntry* a, const ProbabilityEn
 // Reads a profile into slot 0 (slot 0) or slot 1 (any other value). Each
 // row is normalised; then its smallest entries are removed while their sum
 // stays at or below cutOff and the rest is scaled back to a sum of 1; rows
-// that no record filled are dropped. 1, or 0 on failure: an unopenable file
-// leaves the slot as it was, any later failure leaves it empty. A size that
-// does not fit the file is refused like a malformed one.
+// that the cut-off would empty are dropped. 1, or 0 on failure: an
+// unopenable file leaves the slot as it was, any later failure leaves it
+// empty. A size that does not fit the file is refused like a malformed
+// one, and a file without a size record, or without a valid record for
+// every position of its size, fails.
 int ReadResidueProbabilityFile(const char* path, double cutOff, int slot);
 
 // Row of position i (20 values in residue-type order) in slot 0, or null
@@ -32,6 +34,10 @@ unsigned ResidueProbabilityCount();
 // The same for slot 1.
 const double* SecondResidueProbabilities(unsigned i);
 unsigned SecondResidueProbabilityCount();
+
+// Empties both slots, as at start-up; for tests that read profiles in one
+// process.
+void ResetResidueProfiles();
 
 }  // namespace pelorvaine
 

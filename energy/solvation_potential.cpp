@@ -73,6 +73,15 @@ struct PotentialSet {
     Set(inner, type, bin, value * header.scale);
   }
   void SetOuter(ResidueType type, unsigned bin, double value) { Set(outer, type, bin, value); }
+  // Value i of a type's row pair in a file: the inner row, then the outer.
+  void SetFileValue(ResidueType type, unsigned i, double value) {
+    const unsigned bins = header.highestBin + 1;
+    if (i < bins) {
+      SetInner(type, i, value);
+    } else {
+      SetOuter(type, i - bins, value);
+    }
+  }
 };
 
 // Kyte-Doolittle hydropathy in residue-type order.
@@ -148,6 +157,9 @@ bool ReadHeader(std::FILE* file, Header& header) {
       !ParseFloat(words[4], scale) || !(width > 0.0f)) {
     return false;
   }
+  // No neighbour lies within a radius of 0, and the chain computations
+  // size their grid cells by the outer radius.
+  if (!(inner > 0.0f) || !(outer > 0.0f)) return false;
   const int c = SkipSpace(file);
   if (c != EOF) std::ungetc(c, file);
   header.inner = inner;
@@ -158,9 +170,37 @@ bool ReadHeader(std::FILE* file, Header& header) {
   return true;
 }
 
+// How many values the rows of each type have set, so that a table cut
+// short (a lost row, a line cut mid-way) is refused rather than read as
+// zeros. A later, shorter line for a type leaves the rest of its values.
+struct RowCoverage {
+  unsigned values[kTypes] = {};
+
+  void Note(ResidueType type, unsigned count) {
+    if (count > values[type]) values[type] = count;
+  }
+  // False after reporting the first type whose rows are short.
+  bool Complete(unsigned bins, const char* path) const {
+    for (int t = 0; t < kTypes; ++t) {
+      if (values[t] >= 2 * bins) continue;
+      ErrorMsg(0, "Incomplete table in solvation-potential file '%s': %s has %u of %u values", path,
+               ResidueNameFromTypeStatic(static_cast<ResidueType>(t)), values[t], 2 * bins);
+      return false;
+    }
+    return true;
+  }
+};
+
+// The newline of a line stays on its last word.
+void TrimLineEnd(char* word) {
+  size_t n = std::strlen(word);
+  while (n > 0 && (word[n - 1] == '\n' || word[n - 1] == '\r')) word[--n] = '\0';
+}
+
 // Text rows: a residue name, up to N inner values, up to N outer values,
-// separated by runs of blanks (tabs belong to the words).
-void ReadTextRows(std::FILE* file, PotentialSet& set) {
+// separated by runs of blanks (tabs belong to the words). False after
+// reporting a value that is not a finite decimal number.
+bool ReadTextRows(std::FILE* file, const char* path, PotentialSet& set, RowCoverage& coverage) {
   const unsigned bins = set.header.highestBin + 1;
   char line[kRowLineSize];
   while (std::fgets(line, sizeof line, file)) {
@@ -170,15 +210,20 @@ void ReadTextRows(std::FILE* file, PotentialSet& set) {
     const ResidueType type = ResidueTypeFromName(name);
     if (!IsStandardType(type)) continue;
     unsigned i = 0;
-    for (const char* word; (word = strtok_r(nullptr, " ", &cursor)) && i < 2 * bins; ++i) {
-      const double value = std::strtod(word, nullptr);
-      if (i < bins) {
-        set.SetInner(type, i, value);
-      } else {
-        set.SetOuter(type, i - bins, value);
+    for (char* word; i < 2 * bins && (word = strtok_r(nullptr, " ", &cursor));) {
+      TrimLineEnd(word);
+      if (*word == '\0') continue;
+      double value;
+      if (!ReadDecimalWord(word, &value)) {
+        ErrorMsg(0, "Bad value '%s' for %s in solvation-potential file '%s'", word,
+                 ResidueNameFromTypeStatic(type), path);
+        return false;
       }
+      set.SetFileValue(type, i++, value);
     }
+    coverage.Note(type, i);
   }
+  return true;
 }
 
 float BigEndianFloat(const unsigned char* bytes) {
@@ -189,23 +234,33 @@ float BigEndianFloat(const unsigned char* bytes) {
   return value;
 }
 
-// Twenty records of a 16-bit type and 2N floats, all big-endian; false when
-// the file ends before them. A record of another type is skipped.
-bool ReadBinaryRows(std::FILE* file, const char* path, PotentialSet& set) {
+// Twenty records of a 16-bit type and 2N floats, all big-endian; false
+// after reporting a file that ends before them or a value that is not a
+// finite number. A record of another type is skipped.
+bool ReadBinaryRows(std::FILE* file, const char* path, PotentialSet& set, RowCoverage& coverage) {
   const unsigned bins = set.header.highestBin + 1;
   std::vector<unsigned char> record(2 + 8 * static_cast<size_t>(bins));
   for (int r = 0; r < kTypes; ++r) {
-    if (std::fread(record.data(), 1, record.size(), file) != record.size()) return false;
+    if (std::fread(record.data(), 1, record.size(), file) != record.size()) {
+      ErrorMsg(0, "Solvation-potential file '%s' ends before its 20 records", path);
+      return false;
+    }
     const auto type = static_cast<ResidueType>(static_cast<int16_t>((record[0] << 8) | record[1]));
     if (!IsStandardType(type)) {
-      WarnMsg(0, "Skipping record of residue type %d in solvation-potential file '%s'", type,
-              path);
+      WarnMsg(0, "Skipping record of residue type %d in solvation-potential file '%s'", type, path);
       continue;
     }
     const unsigned char* values = record.data() + 2;
-    for (unsigned b = 0; b < bins; ++b) set.SetInner(type, b, BigEndianFloat(values + 4 * b));
-    values += 4 * static_cast<size_t>(bins);
-    for (unsigned b = 0; b < bins; ++b) set.SetOuter(type, b, BigEndianFloat(values + 4 * b));
+    for (unsigned i = 0; i < 2 * bins; ++i) {
+      const float value = BigEndianFloat(values + 4 * static_cast<size_t>(i));
+      if (!std::isfinite(value)) {
+        ErrorMsg(0, "Value %u of %s is not a finite number in solvation-potential file '%s'", i + 1,
+                 ResidueNameFromTypeStatic(type), path);
+        return false;
+      }
+      set.SetFileValue(type, i, value);
+    }
+    coverage.Note(type, 2 * bins);
   }
   return true;
 }
@@ -255,18 +310,21 @@ int ReadSetIntoState(const char* path, int setNumber) {
   // in force untouched.
   PotentialSet set;
   if (!ReadHeader(file.get(), set.header)) {
-    ErrorMsg(0, "Bad header record in file '%s'", path);
+    // A directory opens, but reads nothing.
+    if (std::ferror(file.get())) {
+      ErrorMsg(0, "Failed to read solvation-potential file '%s'", path);
+    } else {
+      ErrorMsg(0, "Bad header record in file '%s'", path);
+    }
     return 0;
   }
   const unsigned bins = set.header.highestBin + 1;
   set.inner = std::make_shared<Table>(kTypes, bins);
   set.outer = std::make_shared<Table>(kTypes, bins);
-  if (!IsBinaryName(path)) {
-    ReadTextRows(file.get(), set);
-  } else if (!ReadBinaryRows(file.get(), path, set)) {
-    ErrorMsg(0, "Solvation-potential file '%s' ends before its 20 records", path);
-    return 0;
-  }
+  RowCoverage coverage;
+  const bool rows = IsBinaryName(path) ? ReadBinaryRows(file.get(), path, set, coverage)
+                                       : ReadTextRows(file.get(), path, set, coverage);
+  if (!rows || !coverage.Complete(bins, path)) return 0;
   file.reset();
   WeightByProfile(set);
   PotentialState& state = State();
@@ -392,5 +450,7 @@ int ReadHydrophobicityFile(const char* path) {
   }
   return 1;
 }
+
+void ResetSolvationPotential() { State() = PotentialState(); }
 
 }  // namespace pelorvaine

@@ -62,6 +62,11 @@ double ResidueProfileSolvationEnergy(const Residue* residue);
 double Hydrophobicity(ResidueType type);
 int ReadHydrophobicityFile(const char* path);
 
+// Back to the start-up state: no sets, the built-in radii, the default
+// hydrophobicity (the default paths, fixed on first use, stay); for tests
+// that load potentials in one process.
+void ResetSolvationPotential();
+
 }  // namespace pelorvaine
 
 #endif

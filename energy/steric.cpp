@@ -37,41 +37,82 @@ struct StericTable {
   }
 };
 
-StericTable& Table() {
-  static StericTable table = {{
+const StericTable& BuiltInTable() {
+  static const StericTable table = {{
 #include "energy/steric_defaults.inc"
-                              },
-                              kDefaultMaxStericDistance};
+                                    },
+                                    kDefaultMaxStericDistance};
   return table;
 }
 
-bool ParseDistance(const char* word, double& distance) {
-  if (!word) return false;
-  char* end = nullptr;
-  const float value = std::strtof(word, &end);
-  distance = value;
-  return end != word && *end == '\0' && std::isfinite(value) && value >= 0.0f;
+StericTable& Table() {
+  static StericTable table = BuiltInTable();
+  return table;
 }
 
-// "name name d d d d" into the table; false when the line does not hold
-// two standard names and four distances.
-bool ReadLine(char* line, StericTable& table) {
+// Unordered pairs of the 20 types: the pairs a full file names.
+constexpr unsigned kTypePairs = kTypes * (kTypes + 1) / 2;
+
+// A line that names two standard residue types and gives them a distance
+// that is not a non-negative decimal number is damaged; one that does not
+// have that form is skipped.
+enum class LineResult { kTaken, kSkipped, kBadNumber };
+
+// The table being read and the type pairs its lines have named.
+struct StericRead {
+  StericTable table;
+  bool named[kTypes][kTypes];
+
+  unsigned PairsNamed() const {
+    unsigned pairs = 0;
+    for (int a = 0; a < kTypes; ++a) {
+      for (int b = a; b < kTypes; ++b) pairs += named[a][b] ? 1 : 0;
+    }
+    return pairs;
+  }
+};
+
+// "name name d d d d" into the table; *badWord is the distance refused.
+LineResult ReadLine(char* line, StericRead& read, const char** badWord) {
   char* cursor = nullptr;
   const char* separators = " \t\r\n";
   const char* nameA = strtok_r(line, separators, &cursor);
   const char* nameB = strtok_r(nullptr, separators, &cursor);
-  if (!nameA || !nameB) return false;
+  if (!nameA || !nameB) return LineResult::kSkipped;
   const ResidueType a = ResidueTypeFromName(nameA), b = ResidueTypeFromName(nameB);
-  double d[4];
-  for (double& value : d) {
-    if (!ParseDistance(strtok_r(nullptr, separators, &cursor), value)) return false;
+  if (!IsStandardType(a) || !IsStandardType(b)) return LineResult::kSkipped;
+  const char* words[4];
+  for (const char*& word : words) {
+    word = strtok_r(nullptr, separators, &cursor);
+    if (!word) return LineResult::kSkipped;
   }
-  if (!IsStandardType(a) || !IsStandardType(b)) return false;
-  table.Set(a, b, 0, 1, d[0]);
-  table.Set(a, b, 0, 2, d[1]);
-  table.Set(a, b, 1, 1, d[2]);
-  table.Set(a, b, 1, 2, d[3]);
-  return true;
+  float d[4];
+  for (int k = 0; k < 4; ++k) {
+    if (!ReadDecimalWord(words[k], &d[k]) || d[k] < 0.0f) {
+      *badWord = words[k];
+      return LineResult::kBadNumber;
+    }
+  }
+  read.table.Set(a, b, 0, 1, d[0]);
+  read.table.Set(a, b, 0, 2, d[1]);
+  read.table.Set(a, b, 1, 1, d[2]);
+  read.table.Set(a, b, 1, 2, d[3]);
+  read.named[a][b] = read.named[b][a] = true;
+  return LineResult::kTaken;
+}
+
+// How many of the type pairs the file set: a file cut short leaves the
+// rest at 0.0, which never penalises a clash.
+void ReportPairs(const StericRead& read, const char* path) {
+  const unsigned pairs = read.PairsNamed();
+  if (pairs < kTypePairs) {
+    WarnMsg(0,
+            "Steric-energy file '%s' sets %u of the %u residue pairs; the others are never "
+            "penalised",
+            path, pairs, kTypePairs);
+  } else {
+    InfoMsg(0, "Read %u residue pairs from steric-energy file '%s'", pairs, path);
+  }
 }
 
 // Penalty of one pair of reference atoms; 0.0 for other atoms and for
@@ -118,25 +159,41 @@ int ReadStericEnergyFile(const char* path) {
   }
   InputFile file = OpenDataFile(path, "steric-energy");
   if (!file) return 0;
-  // Read into a cleared copy and committed only when a line was taken, so
-  // that a file of nothing usable leaves the table in force.
-  StericTable read;
+  // Read into a cleared copy and committed only when a line was taken and
+  // no distance was damaged, so that a refused file leaves the table in
+  // force.
+  StericRead read;
   std::memset(&read, 0, sizeof read);
   char line[kLineSize];
   unsigned number = 0, taken = 0;
   while (std::fgets(line, sizeof line, file.get())) {
     if (++number == 1) continue;
-    if (ReadLine(line, read)) {
-      ++taken;
-    } else {
-      WarnMsg(0, "Skipping line %u of steric-energy file '%s'", number, path);
+    const char* badWord = nullptr;
+    switch (ReadLine(line, read, &badWord)) {
+      case LineResult::kTaken:
+        ++taken;
+        break;
+      case LineResult::kSkipped:
+        WarnMsg(0, "Skipping line %u of steric-energy file '%s'", number, path);
+        break;
+      case LineResult::kBadNumber:
+        ErrorMsg(0,
+                 "Distance '%s' is not a non-negative decimal number in steric-energy file '%s' "
+                 "at line %u",
+                 badWord, path, number);
+        return 0;
     }
+  }
+  if (std::ferror(file.get())) {
+    ErrorMsg(0, "Failed to read steric-energy file '%s'", path);
+    return 0;
   }
   if (taken == 0) {
     ErrorMsg(0, "No valid line in steric-energy file '%s'", path);
     return 0;
   }
-  Table() = read;
+  ReportPairs(read, path);
+  Table() = read.table;
   return 1;
 }
 
@@ -152,6 +209,8 @@ double StericPenalty(ResidueType a, ResidueType b, int kind, int separation, dou
 }
 
 double MaxStericDistance() { return Table().maxDistance; }
+
+void ResetStericTable() { Table() = BuiltInTable(); }
 
 void AddCellPairStericEnergy(ChainDist& cd, Atom* cellA, Atom* cellB, double* sum) {
   ForEachAtomPairBetween(cellA, cellB, [&](Atom* a, Atom* b) { *sum += PairPenalty(cd, a, b); });

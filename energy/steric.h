@@ -17,10 +17,12 @@ constexpr double kDefaultMaxStericDistance = 5.31171;
 
 // Replaces the whole table and the maximum from a file (the default file
 // when path is null): a skipped first line, then "name name d0near d0far
-// d1near d1far" lines in angstrom; pairs not named become 0.0. A line that
-// does not hold two standard residue names and four non-negative numbers is
+// d1near d1far" lines in angstrom; pairs not named become 0.0, and a file
+// that names fewer than all 210 type pairs is reported with a warning. A
+// line that does not hold two standard residue names and four words is
 // skipped with a warning. 1, or 0 with the table unchanged when the file
-// cannot be opened or holds no valid line.
+// cannot be opened or read, holds no valid line, or gives a distance that
+// is not a non-negative decimal number.
 int ReadStericEnergyFile(const char* path);
 // $STERIC_ENERGY_FILE, else $HOME/potentials/default.se; fixed on the first
 // call.
@@ -35,6 +37,9 @@ void SetStericMinDistance(ResidueType a, ResidueType b, int kind, int separation
 // outside 0..19).
 double StericPenalty(ResidueType a, ResidueType b, int kind, int separation, double distance2);
 double MaxStericDistance();
+// The built-in table and maximum again (the default path, fixed on first
+// use, stays); for tests that replace the table in one process.
+void ResetStericTable();
 
 // Sum of the penalties (kind 1) over pairs of side-chain reference atoms of
 // residues with different residue numbers in the same or touching cells of

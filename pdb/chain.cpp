@@ -6,12 +6,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "support/logger.h"
 
 namespace pelorvaine {
 namespace {
+
+// Caches that depend on the atoms beyond the backbone.
+constexpr uint16_t kCacheSideChainDependent =
+    kCacheBox | kCacheSolvation | kCacheSideChainDirs | kCacheCentroidDirs;
 
 bool SameResidue(const Atom* a, const Atom* b) {
   return a->resSeq == b->resSeq && a->iCode == b->iCode;
@@ -209,7 +214,8 @@ void Chain::RecountAtoms() {
     last = atom;
   }
   lastAtom = last;
-  ClearCaches();
+  cacheFlags &= static_cast<uint16_t>(~kCacheSideChainDependent);
+  bboxAllValid = false;
 }
 
 void Chain::DeleteAtoms(Atom* first, Atom* last) {
@@ -399,6 +405,60 @@ void Chain::SetBackbonePointers() {
   }
 }
 
+// Index of a link into this chain's records, or -1 (null, or a link that
+// is not into them, as a new atom's).
+int32_t Chain::EarlierRecordOf(const Residue* record) const {
+  const std::less<const Residue*> before;
+  const Residue* first = residues.get();
+  if (record == nullptr || before(record, first) || !before(record, first + residueCapacity)) {
+    return -1;
+  }
+  return static_cast<int32_t>(record - first);
+}
+
+// The records are about to be reused for the runs of the atom list. When a
+// sort or an edit has changed the order of the runs, each record's fields
+// (rotamer number, energies, torsions...) move to the record of the run that
+// holds its residue's atoms, found through the residue links the atoms
+// kept; a run none of whose atoms had a record starts from a cleared one.
+// Links between records follow them.
+void Chain::MoveRecordsWithResidues() {
+  const uint32_t n = residueCapacity;
+  if (n == 0 || firstAtom == nullptr) return;
+  std::vector<int32_t> from(n, -1);
+  std::vector<bool> taken(n, false);
+  uint32_t i = 0;
+  for (Atom* atom = firstAtom; atom != nullptr; atom = atom->next) {
+    if (atom != firstAtom && !SameResidue(atom, atom->prev)) ++i;
+    // More runs than records: the assignment reports it, nothing moves.
+    if (i >= n) return;
+    const int32_t earlier = EarlierRecordOf(atom->residue);
+    if (from[i] < 0 && earlier >= 0 && !taken[earlier]) {
+      from[i] = earlier;
+      taken[earlier] = true;
+    }
+  }
+  bool moved = false;
+  for (uint32_t k = 0; k < n; ++k) moved = moved || from[k] != static_cast<int32_t>(k);
+  if (!moved) return;
+  const std::vector<Residue> earlier(residues.get(), residues.get() + n);
+  std::vector<int32_t> to(n, -1);
+  for (uint32_t k = 0; k < n; ++k) {
+    if (from[k] >= 0) to[from[k]] = static_cast<int32_t>(k);
+  }
+  auto follow = [&](Residue*& link) {
+    const int32_t j = EarlierRecordOf(link);
+    if (j >= 0) link = to[j] >= 0 ? &residues[to[j]] : nullptr;
+  };
+  for (uint32_t k = 0; k < n; ++k) {
+    Residue& record = residues[k];
+    record = from[k] >= 0 ? earlier[from[k]] : Residue();
+    follow(record.gridNext);
+    follow(record.bridgePartners[0]);
+    follow(record.bridgePartners[1]);
+  }
+}
+
 int Chain::AssignResidues(bool sortAtoms, bool backbonePointers) {
   if ((cacheFlags & kCacheResidues) != 0) {
     if ((cacheFlags & kCacheBackbone) != 0 || !backbonePointers) return 1;
@@ -415,6 +475,7 @@ int Chain::AssignResidues(bool sortAtoms, bool backbonePointers) {
     residues.reset(n > 0 ? new Residue[n]() : nullptr);
     residueCapacity = n;
   } else {
+    MoveRecordsWithResidues();
     for (uint32_t i = 0; i < n; ++i) ResetLinks(residues[i]);
   }
   firstResidue = lastResidue = nullptr;

@@ -185,8 +185,12 @@ class Chain {
   // Takes atom out of the list without destroying it; atom keeps its links.
   void UnlinkAtom(Atom* atom);
   Chain* DeleteAtom(Atom* atom);
-  // Counts the atoms and finds the last one again, and clears the caches:
-  // for code that links atoms into a residue's run without the chain.
+  // Counts the atoms and finds the last one again, for code that links
+  // side-chain atoms into the runs of assigned residues without the chain
+  // (each new atom linked to its residue, no backbone atom among them).
+  // Clears only what such atoms change: the boxes, the solvation terms and
+  // the side-chain directions; residue records, backbone links, torsions,
+  // sequence and hydrogen bonds stay valid.
   void RecountAtoms();
   // Deletes the run first .. last (first not after last in the list).
   void DeleteAtoms(Atom* first, Atom* last);
@@ -311,6 +315,8 @@ class Chain {
   void ClearCaches();
   void ClearBoxes();
   void SetBackbonePointers();
+  int32_t EarlierRecordOf(const Residue* record) const;
+  void MoveRecordsWithResidues();
 };
 
 // The chain's ChainStats, made (all zero) when it has none.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +56,13 @@ bool SkipBytes(std::FILE* stream, std::size_t count) {
   return true;
 }
 
+// A byte of text: printable ASCII, tab or line end. No binary chain file
+// begins with two of them: its first word is the full form's header (-100)
+// or the first record's residue type (0 to 27), both big-endian.
+bool IsTextByte(unsigned char c) {
+  return (c >= 0x20 && c < 0x7f) || c == '\t' || c == '\n' || c == '\r';
+}
+
 // Reads one binary chain file; `chain` receives the atoms. 1 on success
 // (the chain may still hold no residue), 0 after a reported failure.
 int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char head[2],
@@ -71,7 +79,7 @@ int ReadBinaryRecords(const char* path, std::FILE* stream, const unsigned char h
   }
   if (first > 0) {
     if (!SkipBytes(stream, first * size - pending)) {
-      ErrorMsg(0, "Failed to seek loop DB chain file '%s'", path);
+      ErrorMsg(0, "Failed to skip to record %u of binary chain file '%s'", first, path);
       return 0;
     }
     pending = 0;
@@ -236,8 +244,13 @@ bool ReadCompressedRecords(const char* path, InputFile stream, Chain& chain) {
     ErrorMsg(0, "Failed to read data header");
     return false;
   }
+  // The line itself is not shown: a file that is no chain file makes it
+  // raw binary bytes.
   if (!ParseChainHeader(line.c_str(), chain)) {
-    ErrorMsg(0, "Failed to read data header '%s'", line.c_str());
+    ErrorMsg(0,
+             "Failed to read data header of compressed chain file '%s': its first line must "
+             "hold %d fields separated by ':'",
+             path, layout::kHeaderFieldCount);
     return false;
   }
   std::unique_ptr<CompressedInput> input = CompressedInput::AttachBzip2(std::move(stream));
@@ -279,12 +292,19 @@ int ReadBinaryChainFile(const char* path, Chain** out, unsigned first, unsigned 
   if (info != nullptr) info->clear();
   InputFile stream = OpenInputFile(path);
   if (!stream) {
-    ErrorMsg(0, "Failed to open binary chain file '%s' - %s", path, UnknownErrorText());
+    ErrorMsg(0, "Failed to open binary chain file '%s' - %s", path, SystemErrorText(errno));
     return 0;
   }
   unsigned char head[2];
   if (std::fread(head, 1, 2, stream.get()) != 2) {
     ErrorMsg(0, "Failed to read header in binary chain file '%s'", path);
+    return 0;
+  }
+  if (IsTextByte(head[0]) && IsTextByte(head[1])) {
+    ErrorMsg(0,
+             "Binary chain file '%s' holds text, not the binary chain records of a .bin file "
+             "(a PDB text file needs another suffix)",
+             path);
     return 0;
   }
   auto chain = std::make_unique<Chain>();
@@ -304,7 +324,7 @@ int ReadCompressedChainFile(const char* path, Chain** out) {
   *out = nullptr;
   InputFile stream = OpenInputFile(path);
   if (!stream) {
-    ErrorMsg(0, "Can't open input file '%s' - %s", path, UnknownErrorText());
+    ErrorMsg(0, "Can't open input file '%s' - %s", path, SystemErrorText(errno));
     return 0;
   }
   auto chain = std::make_unique<Chain>();

@@ -5,6 +5,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -118,7 +119,7 @@ class CompressedOutputFile {
   // False, reported, when a piece cannot be compressed.
   bool Write(const char* data, std::size_t length) {
     if (stream_->Write(data, length)) return true;
-    ErrorMsg(0, "Failed to write compressed data stream");
+    ErrorMsg(0, "Failed to write compressed data stream to '%s'", path_.c_str());
     return false;
   }
 
@@ -138,8 +139,10 @@ class CompressedOutputFile {
 
   // Ends the stream and the file; false after a reported failure.
   bool Finish(unsigned* compressedBytes) {
+    // The compressor writes its last blocks here, so a full disk often
+    // shows only now.
     if (!stream_->Close(compressedBytes)) {
-      ErrorMsg(0, "Failed to close compressed data stream");
+      ErrorMsg(0, "Failed to close compressed data stream to '%s'", path_.c_str());
       return false;
     }
     return file_.Close();
@@ -204,6 +207,38 @@ bool WriteBinaryRecord(std::FILE* file, const Residue& residue, bool full) {
   const std::size_t size = layout::RecordSize(full);
   if (std::fwrite(record, 1, size, file) == size) return true;
   ErrorMsg(0, "File write error at position %d", residue.firstAtom->resSeq);
+  return false;
+}
+
+// "10", or "10A" with an insertion code.
+std::string ResidueLabel(const Atom& atom) {
+  std::string label = std::to_string(atom.resSeq);
+  if (atom.iCode != ' ') label += atom.iCode;
+  return label;
+}
+
+// The full form keeps residue numbers but no insertion codes, and its
+// reader makes one residue of every number: residues 10 and 10A would read
+// back as one, and the torsions and letters of the records after them would
+// sit on the wrong residues. False after reporting the first number that
+// two residues of the range share.
+bool ResidueNumbersDistinct(const Residue* first, const Residue* stop) {
+  std::vector<const Atom*> atoms;
+  for (const Residue* residue = first; residue != nullptr && residue != stop;
+       residue = residue->next) {
+    atoms.push_back(residue->firstAtom);
+  }
+  std::sort(atoms.begin(), atoms.end(), [](const Atom* a, const Atom* b) {
+    return a->resSeq != b->resSeq ? a->resSeq < b->resSeq : a->iCode < b->iCode;
+  });
+  const auto shared =
+      std::adjacent_find(atoms.begin(), atoms.end(),
+                         [](const Atom* a, const Atom* b) { return a->resSeq == b->resSeq; });
+  if (shared == atoms.end()) return true;
+  ErrorMsg(0,
+           "Residues %s and %s share a residue number, which a binary chain file cannot keep "
+           "apart",
+           ResidueLabel(**shared).c_str(), ResidueLabel(*shared[1]).c_str());
   return false;
 }
 
@@ -365,9 +400,11 @@ int WriteBinaryChainFile(Chain* chain, const char* stem, int form) {
 int WriteBinaryChainRange(Chain* chain, const char* stem, Residue* first, Residue* stop,
                           int form) {
   const std::string path = std::string(stem) + ".bin";
+  chain->AssignResidues(true, true);
+  // Refused before the file is made, so that no partial file is left.
+  if (form != 0 && !ResidueNumbersDistinct(first, stop)) return 0;
   OutputFile file;
   if (!OpenOutputFile(file, path)) return 0;
-  chain->AssignResidues(true, true);
   if (form == 2) {
     // Torsions and three-state letters for every record.
     chain->ComputeTorsions();

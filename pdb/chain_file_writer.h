@@ -19,7 +19,9 @@ int WriteBinaryChainFile(Chain* chain, const char* stem, int form);
 // not used. Any other form: the full form (N, CA, C, O, CB, torsions and
 // secondary-structure code) of the residues from first up to, not including,
 // stop (null: to the last). Form 2 assigns torsions and three-state
-// secondary structure first.
+// secondary structure first. The full form stores residue numbers without
+// insertion codes, so a range in which two residues share a number (10 and
+// 10A) is refused with an ERROR before any file is made.
 int WriteBinaryChainRange(Chain* chain, const char* stem, Residue* first, Residue* stop,
                           int form);
 

@@ -5,6 +5,9 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -14,9 +17,19 @@ void InputFileCloser::operator()(std::FILE* stream) const {
   if (stream != nullptr && stream != stdin) std::fclose(stream);
 }
 
+InputFile OpenNamedFile(const char* path) {
+  InputFile file(std::fopen(path, "rb"));
+  struct stat status;
+  if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+    file.reset();
+    errno = EISDIR;
+  }
+  return file;
+}
+
 InputFile OpenInputFile(const char* path) {
   if (std::strcmp(path, "-") == 0) return InputFile(stdin);
-  return InputFile(std::fopen(path, "rb"));
+  return OpenNamedFile(path);
 }
 
 namespace {

@@ -17,8 +17,12 @@ struct InputFileCloser {
 };
 using InputFile = std::unique_ptr<std::FILE, InputFileCloser>;
 
-// Opens `path` for binary reading; "-" is standard input. Null on failure.
+// Opens `path` for binary reading; "-" is standard input. Null on failure,
+// with errno saying why; a directory is refused (EISDIR) here, as reading
+// one would only fail later and without a reason.
 InputFile OpenInputFile(const char* path);
+// The same for a path that names a file, "-" included.
+InputFile OpenNamedFile(const char* path);
 
 // Where a decompressing stream stands after its last read.
 enum class InputStatus {

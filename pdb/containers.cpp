@@ -283,33 +283,41 @@ unsigned long ModeOfHistogram(const std::vector<unsigned long>& histogram) {
   return candidate;
 }
 
+// The mode (as ModeOfHistogram) of value(chain) over the chains that have
+// a value (value >= 0).
+template <typename Value>
+unsigned long ModeOverChains(Chain* first, Value value) {
+  long largest = 0;
+  for (Chain* chain = first; chain != nullptr; chain = chain->next) {
+    largest = std::max(largest, value(chain));
+  }
+  std::vector<unsigned long> histogram(static_cast<std::size_t>(largest) + 1, 0);
+  for (Chain* chain = first; chain != nullptr; chain = chain->next) {
+    const long v = value(chain);
+    if (v >= 0) ++histogram[static_cast<std::size_t>(v)];
+  }
+  return ModeOfHistogram(histogram);
+}
+
 }  // namespace
 
 unsigned long ChainList::ModalResidueCount() {
   if (modalResidueCount != 0) return modalResidueCount;
-  unsigned long largest = 0;
-  for (Chain* chain = firstChain; chain != nullptr; chain = chain->next) {
-    largest = std::max<unsigned long>(largest, chain->ResidueCount(false));
-  }
-  std::vector<unsigned long> histogram(largest + 1, 0);
-  for (Chain* chain = firstChain; chain != nullptr; chain = chain->next) {
-    ++histogram[chain->ResidueCount(false)];
-  }
-  modalResidueCount = static_cast<uint32_t>(ModeOfHistogram(histogram));
+  modalResidueCount = static_cast<uint32_t>(ModeOverChains(
+      firstChain, [](Chain* chain) { return static_cast<long>(chain->ResidueCount(false)); }));
   return modalResidueCount;
 }
 
-// Spans are counted into 0..highest residue number; a chain without atoms,
-// or whose span falls outside that range, is not counted.
+// Spans of any residue numbering count, those of chains numbered from 0 or
+// below too; a chain without atoms, or whose last atom's number precedes
+// its first, has no span.
 unsigned long ChainList::ModalLength() {
   if (modalLength != 0) return modalLength;
-  std::vector<unsigned long> histogram(static_cast<std::size_t>(highestResidueNumber) + 1, 0);
-  for (Chain* chain = firstChain; chain != nullptr; chain = chain->next) {
-    if (chain->firstAtom == nullptr) continue;
+  modalLength = static_cast<uint32_t>(ModeOverChains(firstChain, [](Chain* chain) {
+    if (chain->firstAtom == nullptr) return -1L;
     const long span = static_cast<long>(chain->lastAtom->resSeq) - chain->firstAtom->resSeq + 1;
-    if (span >= 0 && span <= highestResidueNumber) ++histogram[static_cast<std::size_t>(span)];
-  }
-  modalLength = static_cast<uint32_t>(ModeOfHistogram(histogram));
+    return span >= 1 ? span : -1L;
+  }));
   return modalLength;
 }
 

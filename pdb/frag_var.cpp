@@ -110,12 +110,31 @@ double SignedAngle(const double p[3], const double q[3], const double signTest[3
   return Dot3(signTest, q) < 0.0 ? -angle : angle;
 }
 
-// Variance from sums; rounding can leave a tiny negative value for equal
-// samples, which is no spread at all.
-double SampleSD(double sum, double sumSquares, double n) {
-  const double variance = (sumSquares - sum * sum / n) / (n - 1.0);
-  return variance > 0.0 ? std::sqrt(variance) : 0.0;
-}
+// Sums for a one-pass sample SD, and whether any two samples differ: the
+// sums leave a rounding error of either sign for equal samples (some
+// 1e-16 for 0.7, 0.7, 0.7), which is no spread at all and must not become
+// a ratio of two such errors.
+struct SampleSums {
+  double n = 0.0, sum = 0.0, sumSquares = 0.0;
+  double first = 0.0;
+  bool spread = false;
+
+  void Add(double x) {
+    if (n == 0.0) {
+      first = x;
+    } else if (x != first) {
+      spread = true;
+    }
+    n += 1.0;
+    sum += x;
+    sumSquares += x * x;
+  }
+  double SD() const {
+    if (!spread) return 0.0;
+    const double variance = (sumSquares - sum * sum / n) / (n - 1.0);
+    return variance > 0.0 ? std::sqrt(variance) : 0.0;
+  }
+};
 
 // First N, CA and C met walking from start along step; null where absent.
 struct EndAtoms {
@@ -309,14 +328,10 @@ void PrintFragmentBackground() {
 void MeanAndStandardDeviation(const std::vector<double>& values, double* sd, double* mean) {
   *sd = *mean = 0.0;
   if (values.empty()) return;
-  double sum = 0.0, sumSquares = 0.0;
-  for (double x : values) {
-    sum += x;
-    sumSquares += x * x;
-  }
-  const double n = static_cast<double>(values.size());
-  *mean = sum / n;
-  if (values.size() >= 2) *sd = SampleSD(sum, sumSquares, n);
+  SampleSums sums;
+  for (double x : values) sums.Add(x);
+  *mean = sums.sum / sums.n;
+  *sd = sums.SD();
 }
 
 void ComputeFragDataStatistics(FragData* data) {
@@ -346,30 +361,25 @@ void ComputeFragDataStatisticsAll(FragDataList* list) {
 }
 
 void ComputePooledFragDataStatistics(FragDataList* list) {
-  double count[kFragmentMeasureCount] = {}, sum[kFragmentMeasureCount] = {},
-         sumSquares[kFragmentMeasureCount] = {};
+  SampleSums pooledSums[kFragmentMeasureCount];
   for (FragData* data = list->first; data != nullptr; data = data->next) {
     if (data->state == 0) ComputeFragDataStatistics(data);
     if (data->state != 2) continue;
     for (int k = 0; k < kFragmentMeasureCount; ++k) {
-      for (double x : data->samples[k]) {
-        count[k] += 1.0;
-        sum[k] += x;
-        sumSquares[k] += x * x;
-      }
+      for (double x : data->samples[k]) pooledSums[k].Add(x);
     }
   }
-  if (count[0] < 2.0) return;
+  if (pooledSums[0].n < 2.0) return;
   double pooled[kFragmentMeasureCount];
-  for (int k = 0; k < kFragmentMeasureCount; ++k) {
-    pooled[k] = SampleSD(sum[k], sumSquares[k], count[k]);
-  }
+  for (int k = 0; k < kFragmentMeasureCount; ++k) pooled[k] = pooledSums[k].SD();
   for (FragData* data = list->first; data != nullptr; data = data->next) {
     data->score = 0.0;
     if (data->state != 2) continue;
     double total = 0.0;
     for (int k = kFragmentMeasureCount - 1; k >= 0; --k) {
-      data->logRatio[k] = std::log(data->sd[k] / pooled[k]);
+      // No spread in the pool means none in any record of it: the record
+      // varies as the pool does, a ratio of 1 (not 0 / 0).
+      data->logRatio[k] = pooled[k] > 0.0 ? std::log(data->sd[k] / pooled[k]) : 0.0;
       total += data->logRatio[k];
     }
     data->score = total / 6.0;

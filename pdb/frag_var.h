@@ -94,10 +94,12 @@ void PrintFragmentBackground();
 void ComputeFragDataStatistics(FragData* data);
 void ComputeFragDataStatisticsAll(FragDataList* list);
 // Log ratios against SDs pooled over every complete record; score = mean
-// log ratio.
+// log ratio. A measure whose pooled samples are all equal has log ratio 0
+// in every record (no record varies more than the pool).
 void ComputePooledFragDataStatistics(FragDataList* list);
 
-// Sample mean and SD (0.0 for no values, SD 0.0 for one).
+// Sample mean and SD (0.0 for no values, SD 0.0 for one and for values
+// that are all equal).
 void MeanAndStandardDeviation(const std::vector<double>& values, double* sd, double* mean);
 // The most frequent length, the shortest of equal counts; 0 when none.
 unsigned ModalFragmentLength(const FragData* data);

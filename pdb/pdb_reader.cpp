@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "pdb/atom.h"
@@ -331,6 +334,19 @@ bool ReadWholeLine(std::FILE* stream, std::string& line) {
   return !line.empty();
 }
 
+// A relative entry that names no file was looked for in the current
+// directory, not beside the list: say where.
+void ReportMissingEntry(const char* entry, const char* listPath) {
+  if (entry[0] == '/' || std::strcmp(entry, "-") == 0) return;
+  std::error_code error;
+  if (std::filesystem::exists(entry, error) || error) return;
+  const std::filesystem::path where = std::filesystem::absolute(entry, error);
+  if (error) return;
+  ErrorMsg(0, "Model '%s' of list file '%s' was looked for as '%s' (list entries are relative to "
+           "the current directory)",
+           entry, listPath, where.c_str());
+}
+
 // The file's suffix: from its last '.', unless that is its first character.
 const char* Suffix(const char* path) {
   const char* dot = std::strrchr(path, '.');
@@ -356,7 +372,7 @@ unsigned ReadChainFileKind(const char* path, bool compressed, PDB*& out, PdbRead
                             : ReadBinaryChainFile(path, &read, 0, 0, nullptr);
   if (!ok) {
     ErrorMsg(0, compressed ? "Failed to decompress file '%s'"
-                           : "Failed to read loop DB binary file '%s'",
+                           : "Failed to read binary chain file '%s'",
              path);
     ErrorMsg(0, "Invalid PDB file '%s', skipped", path);
     return 0;
@@ -451,7 +467,7 @@ unsigned ReadStructureFile(const char* path, PDB*& out, PdbReadOptions options,
   } else {
     InputFile stream = OpenInputFile(path);
     if (!stream) {
-      ErrorMsg(0, "Can't open input file '%s' - %s", path, UnknownErrorText());
+      ErrorMsg(0, "Can't open input file '%s' - %s", path, SystemErrorText(errno));
       return 0;
     }
     chains = ReadPdbStream(stream.release(), out, options, templateSeq, minCalpha, maxGap, path);
@@ -468,9 +484,9 @@ unsigned ReadPdbListFile(const char* path, PdbList& list, unsigned& counter,
                          PdbReadOptions options, const char* templateSeq, unsigned minCalpha,
                          unsigned maxGap) {
   InfoMsg(0, "Reading PDB list file '%s'", path);
-  InputFile file(std::fopen(path, "r"));
+  InputFile file = OpenNamedFile(path);
   if (!file) {
-    ErrorMsg(0, "Can't open model list file '%s' - %s", path, UnknownErrorText());
+    ErrorMsg(0, "Can't open model list file '%s' - %s", path, SystemErrorText(errno));
     return 0;
   }
   unsigned read = 0;
@@ -488,8 +504,16 @@ unsigned ReadPdbListFile(const char* path, PdbList& list, unsigned& counter,
       pdb->id = counter;
       ++read;
       list.Append(pdb);
+    } else {
+      ReportMissingEntry(entry, path);
     }
     ++tried;
+  }
+  if (std::ferror(file.get())) {
+    ErrorMsg(0, "Failed to read model list file '%s' - %s", path, SystemErrorText(errno));
+  } else if (tried == 0) {
+    ErrorMsg(0, "Model list file '%s' names no model file: it is empty or holds only comments",
+             path);
   }
   file.reset();
   ProgressMsg(0, "Successfully read %d / %d PDBs from list file '%s'", static_cast<int>(read),
@@ -530,9 +554,9 @@ unsigned ReadChainFile(const char* path, Chain*& out, PdbReadOptions options,
 
 bool ReadResidueExclusionFile(const char* path) {
   InfoMsg(0, "Reading residue exclusion file '%s'", path);
-  InputFile file(std::fopen(path, "r"));
+  InputFile file = OpenNamedFile(path);
   if (!file) {
-    ErrorMsg(0, "Can't open residue exclusion file '%s' - %s", path, UnknownErrorText());
+    ErrorMsg(0, "Can't open residue exclusion file '%s' - %s", path, SystemErrorText(errno));
     return false;
   }
   std::string line;

@@ -195,7 +195,7 @@ int PdbAtom::write(std::ostream& out) const {
   WriteText(out, segID_, kSegIDWidth);
   WriteText(out, element_, kElementWidth);
   WriteText(out, charge_, kChargeWidth);
-  return 1;
+  return out ? 1 : 0;
 }
 
 int PdbAtom::read(std::ifstream& in) {

@@ -68,6 +68,8 @@ class PdbAtom {
   // cleared); 0, the atom unchanged, for any other line.
   int parse(const std::string& line);
 
+  // The binary record; 0 when the stream has failed (a failure that its
+  // buffer has not met yet shows at the stream's flush).
   int write(std::ostream& out) const;
   // 0, the atom unchanged, when the stream is not usable or ends inside the
   // record.

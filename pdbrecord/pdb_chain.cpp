@@ -337,7 +337,9 @@ int PdbChain::write(std::ostream& out) const {
   binary_fields::WriteChar(out, chainID_);
   binary_fields::WriteUInt32(out, static_cast<std::uint32_t>(pdbResidues_.size()));
   for (const auto& residue : pdbResidues_) residue->write(out);
-  return 1;
+  // A full disk shows only when the buffer reaches the file.
+  out.flush();
+  return out ? 1 : 0;
 }
 
 int PdbChain::read(std::ifstream& in) {

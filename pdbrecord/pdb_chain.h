@@ -119,6 +119,7 @@ class PdbChain {
                        const Seq<char>& shortResNameAlphabet);
   int setResNames(const Seq<char>& shortResNameAlphabet, const Seq<std::string>& resNameAlphabet);
 
+  // The binary record, flushed; 0 when the stream fails (a full disk).
   int write(std::ostream& out) const;
   // 0, the chain unchanged, when the stream is not usable or ends inside
   // the record.

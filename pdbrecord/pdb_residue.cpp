@@ -260,7 +260,7 @@ int PdbResidue::write(std::ostream& out) const {
   WriteChar(out, shortResName_);
   WriteUInt32(out, static_cast<std::uint32_t>(pdbAtoms_.size()));
   for (const auto& atom : pdbAtoms_) atom->write(out);
-  return 1;
+  return out ? 1 : 0;
 }
 
 int PdbResidue::read(std::ifstream& in) {

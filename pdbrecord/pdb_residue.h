@@ -90,6 +90,8 @@ class PdbResidue {
   static int sortPdbAtoms(PdbAtomList& atoms, DIRECTION direction, unsigned long first,
                           unsigned long last);
 
+  // The binary record; 0 when the stream has failed (a failure that its
+  // buffer has not met yet shows at the stream's flush).
   int write(std::ostream& out) const;
   // 0, the residue unchanged, when the stream is not usable or ends inside
   // the record.

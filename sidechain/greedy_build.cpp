@@ -35,12 +35,16 @@ void Score(Residue* candidate, const CandidateSource& source, Residue* R, double
   SetPackingEnergy(candidate);
 }
 
-// The reference chain's rotamer for R when its backbone falls in the same
-// 10-degree bins; 0 when there is none.
+// The reference chain's rotamer for R when the reference residue is of R's
+// type, its number names a backbone-dependent record of that type, and its
+// backbone falls in the same 10-degree bins; 0 when there is none. A
+// reference of another sequence thus never puts another type's rotamer on R.
 uint32_t ReferenceRotamer(Chain* reference, const Residue* R) {
   if (reference == nullptr || R->index >= reference->ResidueCount(false)) return 0;
   const Residue* ref = reference->GetResidue(R->index);
-  if (ref->rotamerNumber == 0) return 0;
+  if (ref->rotamerNumber == 0 || ref->residueType != R->residueType) return 0;
+  const RotamerRecord* record = BbdepRotamer(static_cast<uint32_t>(ref->rotamerNumber));
+  if (record == nullptr || record->type != R->residueType) return 0;
   if (AngleCell(ref->phi) != AngleCell(R->phi) || AngleCell(ref->psi) != AngleCell(R->psi)) {
     return 0;
   }
@@ -152,12 +156,24 @@ void SetTorsions(const Chain* chain, Residue* R) {
   if (!Defined(R->psi)) R->psi = kUndefinedPsi;
 }
 
+// True when some atom of the chain is numbered first to last.
+bool RangeHoldsAResidue(const Chain* chain, short first, short last) {
+  for (const Atom* atom = chain->firstAtom; atom != nullptr; atom = atom->next) {
+    if (atom->resSeq >= first && atom->resSeq <= last) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 uint32_t GreedyBuildRotamers(Chain* chain, short first, short last, Chain* reference) {
-  bool whole = FirstResidueNumber(chain) >= first && LastResidueNumber(chain) <= last;
+  bool whole = LowestResidueNumber(chain) >= first && HighestResidueNumber(chain) <= last;
   if (RotamerLibraryMissing(true)) {
     ErrorMsg(0, "No backbone-dependent rotamer library loaded: side chains not built");
+    return 0;
+  }
+  if (chain->firstAtom != nullptr && !RangeHoldsAResidue(chain, first, last)) {
+    ErrorMsg(0, "No residue numbered %d to %d: side chains not built", first, last);
     return 0;
   }
   if (!InitialisePacker(chain, whole ? 1 : 0)) {

@@ -11,8 +11,10 @@ namespace pelorvaine {
 class Chain;
 
 // Builds the side chains of the residues numbered first to last (both
-// included) in place; the number of energy evaluations at the end, 0 with
-// an ERROR when nothing could be built.
+// included) in place, in chain order; the number of energy evaluations at
+// the end, 0 with an ERROR when nothing could be built (no library, or no
+// residue of the chain in the range). A reference residue (same index)
+// proposes its rotamer only when it is of the same type.
 uint32_t GreedyBuildRotamers(Chain* chain, short first, short last, Chain* reference);
 
 }  // namespace pelorvaine

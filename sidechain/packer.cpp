@@ -192,8 +192,6 @@ bool SideChainComplete(const Residue* R) {
   return complete;
 }
 
-bool IsSideChainAtom(const Atom* atom) { return (atom->flags & kFlagBackboneGroup) == 0; }
-
 // A candidate holding copies of R's own side-chain atoms, in chain order.
 Residue* CopyOwnSideChain(const Residue* R) {
   Residue* candidate = NewCandidate(R->residueType);
@@ -433,17 +431,19 @@ uint32_t FixedChainResidues(const Chain* chain) {
   return n;
 }
 
+// Every residue, whatever the order of the numbers.
 uint32_t GreedyFallBack(Chain* chain) {
   Report().exact = false;
-  return GreedyBuildRotamers(chain, FirstResidueNumber(chain), LastResidueNumber(chain), nullptr);
+  return GreedyBuildRotamers(chain, LowestResidueNumber(chain), HighestResidueNumber(chain),
+                             nullptr);
 }
 
 }  // namespace
 
 uint32_t PackSideChains(Chain* chain, int greedy, int keepExisting) {
-  if (greedy) return GreedyFallBack(chain);
   PackingReport& report = Report();
   report = PackingReport();
+  if (greedy) return GreedyFallBack(chain);
   double t0 = ProcessorSeconds();
   if (!keepExisting && RotamerLibraryMissing(true)) {
     ErrorMsg(0, "No backbone-dependent rotamer library loaded: side chains not packed");
@@ -478,7 +478,7 @@ uint32_t PackSideChains(Chain* chain, int greedy, int keepExisting) {
   now = ProcessorSeconds();
   StackResolution();
   report.stackResolution = ProcessorSeconds() - now;
-  ReportChosenRotamers(chain, FirstResidueNumber(chain), LastResidueNumber(chain));
+  ReportChosenRotamers(chain, LowestResidueNumber(chain), HighestResidueNumber(chain));
   ReportTimes(report, ProcessorSeconds() - t0);
   return energyEvaluations;
 }

@@ -38,13 +38,15 @@ struct PackingReport {
   uint32_t residuesReduced = 0;
   bool exact = false;
 };
-// The report of the last PackSideChains run.
+// The report of the last PackSideChains run: all zero for a greedy run,
+// exact false after the fall-back.
 const PackingReport& LastPackingReport();
 
-// Rebuilds the side chains of every residue (greedily when greedy is set);
-// keepExisting offers each complete side chain as its residue's only
-// candidate. The number of energy evaluations, or the greedy build's result
-// when it did the work; 0 with an ERROR when nothing could be packed.
+// Rebuilds the side chains of every residue, in chain order whatever the
+// residue numbers (greedily when greedy is set); keepExisting offers each
+// complete side chain as its residue's only candidate. The number of energy
+// evaluations, or the greedy build's result when it did the work; 0 with an
+// ERROR when nothing could be packed.
 uint32_t PackSideChains(Chain* chain, int greedy, int keepExisting);
 
 // Prepares the packer's process-wide state for a run on chain; with

@@ -122,12 +122,12 @@ void ReportChosenRotamers(Chain* chain, short first, short last) {
   }
 }
 
-short FirstResidueNumber(const Chain* chain) {
-  return chain->firstAtom != nullptr ? chain->firstAtom->resSeq : 0;
+short LowestResidueNumber(const Chain* chain) {
+  return static_cast<short>(chain->firstAtom != nullptr ? chain->MinResSeq() : 0);
 }
 
-short LastResidueNumber(const Chain* chain) {
-  return chain->lastAtom != nullptr ? chain->lastAtom->resSeq : 0;
+short HighestResidueNumber(const Chain* chain) {
+  return static_cast<short>(chain->firstAtom != nullptr ? chain->MaxResSeq() : 0);
 }
 
 }  // namespace pelorvaine

@@ -48,9 +48,11 @@ int ResidueNumber(const Residue* R);
 // Rotamer classes of the type in the library's table; 0 outside 0..19.
 uint32_t LibraryRotamerCount(int type);
 
-// The chain's first and last residue numbers (0 for a chain without atoms).
-short FirstResidueNumber(const Chain* chain);
-short LastResidueNumber(const Chain* chain);
+// The lowest and highest residue numbers of the chain's atoms, whatever
+// their order (0 for a chain without atoms): the range that holds every
+// residue.
+short LowestResidueNumber(const Chain* chain);
+short HighestResidueNumber(const Chain* chain);
 
 // At verbosity above 3, one line per residue numbered first to last: its
 // chosen library position, rotamer number and probability.

@@ -3,6 +3,7 @@
 #include "sidechain/packer_graph.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "pdb/chain.h"
 #include "sidechain/clash_energy.h"
@@ -111,11 +112,18 @@ void StoreSuperRotamerPairEnergy(uint32_t a, uint32_t ida, uint32_t b, uint32_t 
   }
 }
 
+bool IsTerminalOxygen(const Atom* atom) {
+  static const AtomFlags oxt = AtomNameFlags(" OXT");
+  return HasAllFlags(atom->flags, oxt);
+}
+
+bool IsSideChainAtom(const Atom* atom) {
+  return (atom->flags & kFlagBackboneGroup) == 0 && !IsTerminalOxygen(atom);
+}
+
 namespace {
 
 bool HasClashElement(const Atom* atom) { return ElementClass(atom) >= 0; }
-
-bool IsSideChainAtom(const Atom* atom) { return (atom->flags & kFlagBackboneGroup) == 0; }
 
 // The atoms of a residue's range, first to last.
 template <typename F>
@@ -188,10 +196,16 @@ double SuperRotamerPairEnergy(uint32_t a, uint32_t ra, uint32_t b, uint32_t rb) 
 void WriteSideChain(Chain* chain, Residue* target, const Residue* candidate) {
   Atom* after = target->lastAtom != nullptr ? target->lastAtom->next : nullptr;
   Atom* keptFirst = nullptr;
+  // The C-terminal oxygen is taken out and put back after the new side
+  // chain, where it stood.
+  std::vector<Atom*> terminal;
   Atom* atom = target->firstAtom;
   while (atom != nullptr && atom != after) {
     Atom* next = atom->next;
-    if (IsSideChainAtom(atom)) {
+    if (IsTerminalOxygen(atom)) {
+      chain->UnlinkAtom(atom);
+      terminal.push_back(atom);
+    } else if (IsSideChainAtom(atom)) {
       chain->DeleteAtom(atom);
     } else if (keptFirst == nullptr) {
       keptFirst = atom;
@@ -202,21 +216,23 @@ void WriteSideChain(Chain* chain, Residue* target, const Residue* candidate) {
   if (keptFirst == nullptr) last = nullptr;
   target->firstAtom = keptFirst;
   target->lastAtom = last;
-  ForEachAtom(candidate, [&](const Atom* source) {
-    Atom* copy = new Atom(*source);
-    copy->residue = target;
+  auto place = [&](Atom* placed) {
+    placed->residue = target;
     if (target->lastAtom != nullptr) {
-      chain->InsertAtomAfter(copy, target->lastAtom);
+      chain->InsertAtomAfter(placed, target->lastAtom);
     } else if (after != nullptr) {
-      chain->InsertAtomBefore(copy, after);
-      target->firstAtom = copy;
+      chain->InsertAtomBefore(placed, after);
+      target->firstAtom = placed;
     } else {
-      chain->AppendAtom(copy);
-      target->firstAtom = copy;
+      chain->AppendAtom(placed);
+      target->firstAtom = placed;
     }
-    target->lastAtom = copy;
-  });
+    target->lastAtom = placed;
+  };
+  ForEachAtom(candidate, [&](const Atom* source) { place(new Atom(*source)); });
+  for (Atom* oxygen : terminal) place(oxygen);
   target->rotamerNumber = candidate->rotamerNumber;
+  target->rotamerBbdep = candidate->rotamerBbdep;
   target->packerIndex = candidate->packerIndex;
   target->packerWeight = candidate->packerWeight;
 }

@@ -117,9 +117,17 @@ int KeepOnlySuperRotamer(uint32_t i, uint32_t r);
 void LinkNeighbours(uint32_t i, uint32_t j);
 void RefreshNeighbourLists();
 
-// Writes the candidate's side chain into the chain residue R: every atom of
-// R beyond CB is deleted, copies of the candidate's atoms follow R's
-// remaining atoms, and R takes the candidate's rotamer number, library
+// The C-terminal oxygen (" OXT"): outside the backbone-or-CB group by its
+// name, yet part of the backbone.
+bool IsTerminalOxygen(const Atom* atom);
+// An atom that a rebuilt side chain replaces: outside the backbone-or-CB
+// group and not the C-terminal oxygen.
+bool IsSideChainAtom(const Atom* atom);
+
+// Writes the candidate's side chain into the chain residue R: every side-
+// chain atom of R is deleted, copies of the candidate's atoms follow R's
+// remaining atoms (a C-terminal oxygen stays R's last atom), and R takes the
+// candidate's rotamer number (with the library it numbers), library
 // position and probability.
 void WriteSideChain(Chain* chain, Residue* target, const Residue* candidate);
 

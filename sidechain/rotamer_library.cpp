@@ -2,11 +2,17 @@
 // categories, cut-offs, the type and (phi, psi) cell indexes, and lookups.
 #include "sidechain/rotamer_library.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -128,36 +134,30 @@ void EncodeRecord(const RotamerRecord& r, uint32_t index, unsigned char* b) {
   for (int k = 0; k < 11; ++k) PutBigEndianDouble(b + 40 + 8 * k, doubles[k]);
 }
 
-// False at the end of the file; a partial last record is reported.
-bool ReadRawRecord(std::FILE* file, const char* path, RotamerRecord* r) {
+// What reading one record gave: a record, the end of the records, or a
+// damaged record (already reported), which refuses the whole file.
+enum class RecordRead { kRecord, kEnd, kDamaged };
+
+// kEnd at the end of the file; a partial last record is reported.
+RecordRead ReadRawRecord(std::FILE* file, const char* path, RotamerRecord* r) {
   unsigned char bytes[kRecordBytes];
   const size_t got = std::fread(bytes, 1, kRecordBytes, file);
   if (got == static_cast<size_t>(kRecordBytes)) {
     DecodeRecord(bytes, r);
-    return true;
+    return RecordRead::kRecord;
   }
   if (got > 0) {
     WarnMsg(0, "Rotamer library file '%s' ends inside a record; its last %zu bytes are ignored",
             path, got);
   }
-  return false;
+  return RecordRead::kEnd;
 }
 
-// Chis and sigmas of a text record, from degrees.
-void SetAnglesFromDegrees(const float chi[4], const float sigma[4], RotamerRecord* r) {
-  double* const chis[] = {&r->chi1, &r->chi2, &r->chi3, &r->chi4};
-  double* const sigmas[] = {&r->sigma1, &r->sigma2, &r->sigma3, &r->sigma4};
-  for (int k = 0; k < 4; ++k) {
-    *chis[k] = chi[k] * kDegreesToRadians;
-    *sigmas[k] = sigma[k] * kDegreesToRadians;
-  }
-}
-
-void SetBins(const short bins[4], RotamerRecord* r) {
-  r->r1 = bins[0];
-  r->r2 = bins[1];
-  r->r3 = bins[2];
-  r->r4 = bins[3];
+void SetBins(const double bins[4], RotamerRecord* r) {
+  r->r1 = static_cast<int16_t>(bins[0]);
+  r->r2 = static_cast<int16_t>(bins[1]);
+  r->r3 = static_cast<int16_t>(bins[2]);
+  r->r4 = static_cast<int16_t>(bins[3]);
 }
 
 // The residue name of a text record, at most kNameWidth characters; a longer
@@ -175,57 +175,188 @@ bool ReadResidueName(std::FILE* file, const char* path, char name[kNameWidth + 1
   return true;
 }
 
-// "%s %f %f %u %hd %hd %hd %hd %f %f %f %f %f %f %f %f %f"
-bool ReadBbdepText(std::FILE* file, const char* path, RotamerRecord* r) {
-  char name[kNameWidth + 1];
-  if (!ReadResidueName(file, path, name)) return false;
-  float phi, psi, p, chi[4], sigma[4];
-  unsigned count;
-  short bins[4];
-  if (std::fscanf(file, "%f %f %u %hd %hd %hd %hd %f %f %f %f %f %f %f %f %f", &phi, &psi, &count,
-                  &bins[0], &bins[1], &bins[2], &bins[3], &p, &chi[0], &chi[1], &chi[2], &chi[3],
-                  &sigma[0], &sigma[1], &sigma[2], &sigma[3]) != 16) {
-    return false;
-  }
-  *r = RotamerRecord{};
-  r->type = ResidueTypeFromName(name);
-  r->phi = phi * kDegreesToRadians;
-  r->psi = psi * kDegreesToRadians;
-  r->count = count;
-  SetBins(bins, r);
-  r->probability = p;
-  r->probabilityEnergy = ProbabilityEnergy(r->probability);
-  SetAnglesFromDegrees(chi, sigma, r);
+// --- Text fields --------------------------------------------------------------
+
+// Every number of a text record is one whole decimal word: a hexadecimal
+// number, an infinity or NaN, a value that overflows, or a word with text
+// after its digits is damage, where a scanf conversion would take it or
+// take part of it.
+enum class FieldKind { kReal, kCount, kShort, kInteger };
+
+struct TextField {
+  const char* name;
+  FieldKind kind;
+};
+
+constexpr TextField kBbdepFields[] = {
+    {"phi", FieldKind::kReal},    {"psi", FieldKind::kReal},         {"count", FieldKind::kCount},
+    {"r1", FieldKind::kShort},    {"r2", FieldKind::kShort},         {"r3", FieldKind::kShort},
+    {"r4", FieldKind::kShort},    {"probability", FieldKind::kReal}, {"chi1", FieldKind::kReal},
+    {"chi2", FieldKind::kReal},   {"chi3", FieldKind::kReal},        {"chi4", FieldKind::kReal},
+    {"sigma1", FieldKind::kReal}, {"sigma2", FieldKind::kReal},      {"sigma3", FieldKind::kReal},
+    {"sigma4", FieldKind::kReal},
+};
+
+constexpr TextField kBbindFields[] = {
+    {"r1", FieldKind::kShort},        {"r2", FieldKind::kShort},
+    {"r3", FieldKind::kShort},        {"r4", FieldKind::kShort},
+    {"field 6", FieldKind::kInteger}, {"count", FieldKind::kInteger},
+    {"percentage", FieldKind::kReal}, {"field 9", FieldKind::kReal},
+    {"field 10", FieldKind::kReal},   {"field 11", FieldKind::kReal},
+    {"chi1", FieldKind::kReal},       {"sigma1", FieldKind::kReal},
+    {"chi2", FieldKind::kReal},       {"sigma2", FieldKind::kReal},
+    {"chi3", FieldKind::kReal},       {"sigma3", FieldKind::kReal},
+    {"chi4", FieldKind::kReal},       {"sigma4", FieldKind::kReal},
+};
+
+constexpr int kWordSize = 64;
+
+// The next white-space delimited word; false at the end of the file. A word
+// too long for the buffer is cut and marked with "...", so that it never
+// reads as a number.
+bool ReadWord(std::FILE* file, char word[kWordSize]) {
+  if (std::fscanf(file, "%63s", word) != 1) return false;
+  int c = std::fgetc(file);
+  if (c == EOF || std::isspace(c)) return true;
+  while (c != EOF && !std::isspace(c)) c = std::fgetc(file);
+  std::memcpy(word + kWordSize - 4, "...", 4);
   return true;
 }
 
-// "%s %hd %hd %hd %hd %d %d %f %f %f %f %f %f %f %f %f %f %f %f"
-bool ReadBbindText(std::FILE* file, const char* path, RotamerRecord* r) {
-  char name[kNameWidth + 1];
-  if (!ReadResidueName(file, path, name)) return false;
-  short bins[4];
-  int unused, count;
-  float percent, skip[3], chi[4], sigma[4];
-  if (std::fscanf(file, "%hd %hd %hd %hd %d %d %f %f %f %f %f %f %f %f %f %f %f %f", &bins[0],
-                  &bins[1], &bins[2], &bins[3], &unused, &count, &percent, &skip[0], &skip[1],
-                  &skip[2], &chi[0], &sigma[0], &chi[1], &sigma[1], &chi[2], &sigma[2], &chi[3],
-                  &sigma[3]) != 18) {
-    return false;
+bool ReadIntegerWord(const char* word, long lowest, long highest, double* value) {
+  const char* digits = word[0] == '-' || word[0] == '+' ? word + 1 : word;
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(word, &end, 10);
+  if (*end != '\0' || errno == ERANGE || number < lowest || number > highest) return false;
+  *value = static_cast<double>(number);
+  return true;
+}
+
+// A field's value: reals in single precision, widened, as the library
+// files have always been read.
+bool ReadField(FieldKind kind, const char* word, double* value) {
+  switch (kind) {
+    case FieldKind::kReal: {
+      float real;
+      if (!ReadDecimalWord(word, &real)) return false;
+      *value = real;
+      return true;
+    }
+    case FieldKind::kCount:
+      return ReadIntegerWord(word, 0, UINT32_MAX, value);
+    case FieldKind::kShort:
+      return ReadIntegerWord(word, INT16_MIN, INT16_MAX, value);
+    case FieldKind::kInteger:
+      return ReadIntegerWord(word, INT32_MIN, INT32_MAX, value);
   }
+  return false;
+}
+
+// Text record number `record`: its residue name, then its fields. kEnd at
+// the end of the records, and after a warning when the file ends inside
+// the record.
+template <size_t N>
+RecordRead ReadTextRecord(std::FILE* file, const char* path, unsigned record,
+                          const TextField (&fields)[N], char name[kNameWidth + 1],
+                          double (&values)[N]) {
+  if (!ReadResidueName(file, path, name)) return RecordRead::kEnd;
+  for (size_t k = 0; k < N; ++k) {
+    char word[kWordSize];
+    if (!ReadWord(file, word)) {
+      WarnMsg(0, "Rotamer library file '%s' ends inside record %u; the record is ignored", path,
+              record);
+      return RecordRead::kEnd;
+    }
+    if (!ReadField(fields[k].kind, word, &values[k])) {
+      ErrorMsg(0, "Bad %s '%s' in record %u of rotamer library file '%s'", fields[k].name, word,
+               record, path);
+      return RecordRead::kDamaged;
+    }
+  }
+  return RecordRead::kRecord;
+}
+
+// Chis and sigmas of a text record, from degrees.
+void SetAnglesFromDegrees(const double chi[4], const double sigma[4], RotamerRecord* r) {
+  double* const chis[] = {&r->chi1, &r->chi2, &r->chi3, &r->chi4};
+  double* const sigmas[] = {&r->sigma1, &r->sigma2, &r->sigma3, &r->sigma4};
+  for (int k = 0; k < 4; ++k) {
+    *chis[k] = chi[k] * kDegreesToRadians;
+    *sigmas[k] = sigma[k] * kDegreesToRadians;
+  }
+}
+
+// Name, phi, psi, count, r1..r4, probability, chi1..chi4, sigma1..sigma4.
+RecordRead ReadBbdepText(std::FILE* file, const char* path, unsigned record, RotamerRecord* r) {
+  char name[kNameWidth + 1];
+  double v[std::size(kBbdepFields)];
+  const RecordRead read = ReadTextRecord(file, path, record, kBbdepFields, name, v);
+  if (read != RecordRead::kRecord) return read;
+  *r = RotamerRecord{};
+  r->type = ResidueTypeFromName(name);
+  r->phi = v[0] * kDegreesToRadians;
+  r->psi = v[1] * kDegreesToRadians;
+  r->count = static_cast<uint32_t>(v[2]);
+  SetBins(v + 3, r);
+  r->probability = v[7];
+  r->probabilityEnergy = ProbabilityEnergy(r->probability);
+  SetAnglesFromDegrees(v + 8, v + 12, r);
+  return RecordRead::kRecord;
+}
+
+// Name, r1..r4, a number not used, count, percentage, three numbers not
+// used, then chi1, sigma1, ..., chi4, sigma4.
+RecordRead ReadBbindText(std::FILE* file, const char* path, unsigned record, RotamerRecord* r) {
+  char name[kNameWidth + 1];
+  double v[std::size(kBbindFields)];
+  const RecordRead read = ReadTextRecord(file, path, record, kBbindFields, name, v);
+  if (read != RecordRead::kRecord) return read;
   *r = RotamerRecord{};
   // Kept in single precision: exactly 5 % then passes a 0.05 cut-off.
-  const auto probability = static_cast<float>(percent * 0.01);
-  r->probability = probability;
+  r->probability = static_cast<float>(v[6] * 0.01);
   r->type = ResidueTypeFromName(name);
-  r->count = static_cast<uint32_t>(count);
-  SetBins(bins, r);
+  r->count = static_cast<uint32_t>(static_cast<int32_t>(v[5]));
+  SetBins(v, r);
   r->probabilityEnergy = ProbabilityEnergy(r->probability);
+  const double chi[4] = {v[10], v[12], v[14], v[16]};
+  const double sigma[4] = {v[11], v[13], v[15], v[17]};
   SetAnglesFromDegrees(chi, sigma, r);
-  return true;
+  return RecordRead::kRecord;
 }
 
-bool ReadBbdepRecord(std::FILE* file, const char* path, Form form, RotamerRecord* r) {
-  return form == Form::kText ? ReadBbdepText(file, path, r) : ReadRawRecord(file, path, r);
+RecordRead ReadBbdepRecord(std::FILE* file, const char* path, Form form, unsigned record,
+                           RotamerRecord* r) {
+  return form == Form::kText ? ReadBbdepText(file, path, record, r) : ReadRawRecord(file, path, r);
+}
+
+// --- Checks of each record ----------------------------------------------------
+
+// The first field of a record that no library holds: a probability outside
+// 0..1, or an energy, chi or spread that is not finite (a damaged ".bin" or
+// dump file; one NaN would reach every energy sum over its category). phi
+// and psi are left to the index test. Null for a sound record.
+const char* DamagedField(const RotamerRecord& r, bool storedRelativeEnergy) {
+  if (!(r.probability >= 0.0 && r.probability <= 1.0)) return "probability";
+  if (storedRelativeEnergy && !std::isfinite(r.relativeEnergy)) return "relative energy";
+  if (!std::isfinite(r.probabilityEnergy)) return "probability energy";
+  const double angles[] = {r.chi1, r.chi2, r.chi3, r.chi4, r.sigma1, r.sigma2, r.sigma3, r.sigma4};
+  const char* const names[] = {"chi1",   "chi2",   "chi3",   "chi4",
+                               "sigma1", "sigma2", "sigma3", "sigma4"};
+  for (int k = 0; k < 8; ++k) {
+    if (!std::isfinite(angles[k])) return names[k];
+  }
+  return nullptr;
+}
+
+// False after reporting a damaged record.
+bool SoundRecord(const RotamerRecord& r, bool storedRelativeEnergy, unsigned record,
+                 const char* path) {
+  const char* field = DamagedField(r, storedRelativeEnergy);
+  if (field == nullptr) return true;
+  ErrorMsg(0, "Bad %s in record %u of rotamer library file '%s'", field, record, path);
+  return false;
 }
 
 // Only records of the 20 amino acids (with a cell for both torsions in the
@@ -285,13 +416,18 @@ void EnterCategory(RotamerRecord* r, const RotamerRecord* lastKept, unsigned kep
   r->relativeEnergy = RelativeEnergy(r->probability, run->reference);
 }
 
-unsigned ReadBbdepCategorised(std::FILE* file, const char* path, Form form, double cutOff,
-                              RotamerRecord* table) {
+// The records of a text or raw-record file, numbered and cut; false after
+// a damaged record.
+bool ReadBbdepCategorised(std::FILE* file, const char* path, Form form, double cutOff,
+                          RotamerRecord* table, unsigned* count) {
   CategoryRun run;
   unsigned kept = 0;
   unsigned skipped = 0;
+  unsigned record = 0;
   RotamerRecord r;
-  while (ReadBbdepRecord(file, path, form, &r)) {
+  RecordRead read;
+  while ((read = ReadBbdepRecord(file, path, form, ++record, &r)) == RecordRead::kRecord) {
+    if (!SoundRecord(r, false, record, path)) return false;
     if (!HasIndexPlace(r, true)) {
       ++skipped;
       continue;
@@ -307,26 +443,31 @@ unsigned ReadBbdepCategorised(std::FILE* file, const char* path, Form form, doub
     table[kept++] = r;
   }
   ReportSkipped(path, skipped);
-  return kept;
+  *count = kept;
+  return read != RecordRead::kDamaged;
 }
 
-unsigned ReadBbdepDump(std::FILE* file, const char* path, RotamerRecord* table) {
-  unsigned count = 0;
+// The records of a dump as they stand; false after a damaged record.
+bool ReadBbdepDump(std::FILE* file, const char* path, RotamerRecord* table, unsigned* count) {
+  unsigned held = 0;
   unsigned skipped = 0;
+  unsigned record = 0;
   RotamerRecord r;
-  while (ReadRawRecord(file, path, &r)) {
+  while (ReadRawRecord(file, path, &r) == RecordRead::kRecord) {
+    if (!SoundRecord(r, true, ++record, path)) return false;
     if (!HasIndexPlace(r, true)) {
       ++skipped;
       continue;
     }
-    if (count == kBbdepCapacity) {
+    if (held == kBbdepCapacity) {
       ReportFull(path, kBbdepCapacity);
       break;
     }
-    table[count++] = r;
+    table[held++] = r;
   }
   ReportSkipped(path, skipped);
-  return count;
+  *count = held;
+  return true;
 }
 
 void ReportBbindSkip(const RotamerRecord& r) {
@@ -334,12 +475,18 @@ void ReportBbindSkip(const RotamerRecord& r) {
           r.r1, r.r2, r.r3, r.r4, r.probability);
 }
 
-unsigned ReadBbindRecords(std::FILE* file, const char* path, double cutOff, RotamerRecord* table) {
+// The records of a backbone-independent file, numbered and cut; false
+// after a damaged record.
+bool ReadBbindRecords(std::FILE* file, const char* path, double cutOff, RotamerRecord* table,
+                      unsigned* count) {
   CategoryRun run;
   unsigned kept = 0;
   unsigned skipped = 0;
+  unsigned record = 0;
   RotamerRecord r;
-  while (ReadBbindText(file, path, &r)) {
+  RecordRead read;
+  while ((read = ReadBbindText(file, path, ++record, &r)) == RecordRead::kRecord) {
+    if (!SoundRecord(r, false, record, path)) return false;
     if (!HasIndexPlace(r, false)) {
       ++skipped;
       continue;
@@ -356,7 +503,16 @@ unsigned ReadBbindRecords(std::FILE* file, const char* path, double cutOff, Rota
     table[kept++] = r;
   }
   ReportSkipped(path, skipped);
-  return kept;
+  *count = kept;
+  return read != RecordRead::kDamaged;
+}
+
+// A read error (a directory given as the path, a failing disk) ends the
+// records like the end of the file would; it must not pass for one.
+bool ReadToTheEnd(std::FILE* file, const char* kind, const char* path) {
+  if (std::ferror(file) == 0) return true;
+  ErrorMsg(0, "Failed to read %s file '%s'", kind, path);
+  return false;
 }
 
 // --- Dump, indexes and checks -------------------------------------------------
@@ -365,23 +521,36 @@ struct OutputFileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-void WriteDump(const char* dumpPath, const RotamerRecord* table, unsigned count) {
+// A dump cut short by a full disk would later load as a smaller library
+// without a word, so what was written of it goes; only a regular file is
+// removed (the path may name a device).
+void RemovePartialDump(const char* dumpPath) {
+  struct stat info;
+  if (stat(dumpPath, &info) == 0 && S_ISREG(info.st_mode)) std::remove(dumpPath);
+}
+
+// Every record in table order with its position as index; false after
+// reporting a dump that cannot be opened or written.
+bool WriteDump(const char* dumpPath, const RotamerRecord* table, unsigned count) {
   std::unique_ptr<std::FILE, OutputFileCloser> out(std::fopen(dumpPath, "wb"));
   if (!out) {
-    ErrorMsg(0, "Failed to open BB dependant rotamer library file '%s' - %s", dumpPath,
+    ErrorMsg(0, "Failed to open BB dependant rotamer library dump file '%s' - %s", dumpPath,
              UnknownErrorText());
-    return;
+    return false;
   }
   InfoMsg(0, "Dumping BB dependant rotamer library file '%s'", dumpPath);
   unsigned char bytes[kRecordBytes];
-  for (unsigned i = 0; i < count; ++i) {
+  bool written = true;
+  for (unsigned i = 0; i < count && written; ++i) {
     EncodeRecord(table[i], i, bytes);
-    if (std::fwrite(bytes, 1, kRecordBytes, out.get()) != static_cast<size_t>(kRecordBytes)) {
-      AbendMsg("File write error");
-    }
+    written = std::fwrite(bytes, 1, kRecordBytes, out.get()) == static_cast<size_t>(kRecordBytes);
   }
-  // Buffered records reach the disk only here.
-  if (std::fclose(out.release()) != 0) AbendMsg("File write error");
+  // Buffered records reach the disk only at the close.
+  written = std::fclose(out.release()) == 0 && written;
+  if (written) return true;
+  ErrorMsg(0, "Failed to write BB dependant rotamer library dump file '%s'", dumpPath);
+  RemovePartialDump(dumpPath);
+  return false;
 }
 
 // Calls visit(first, last) for every run of equal category numbers.
@@ -441,8 +610,19 @@ int CheckBbindTypes(const LibraryState& s) {
   return result;
 }
 
+// Categories of a computed table: its last category number + 1, which
+// counts the categories that the cut-off emptied too.
 unsigned CategoryCount(const RotamerRecord* table, unsigned count) {
   return count > 0 ? table[count - 1].category + 1 : 0;
+}
+
+// Categories of a dump: the runs of equal category numbers that it holds.
+// Its numbers are as the file gives them, so the last one + 1 may count
+// nothing (0xFFFFFFFF + 1 is 0).
+unsigned CategoryRuns(const RotamerRecord* table, unsigned count) {
+  unsigned runs = 0;
+  ForEachCategory(table, count, [&runs](unsigned, unsigned) { ++runs; });
+  return runs;
 }
 
 bool ValidType(ResidueType type) { return type >= 0 && type < kAminoAcidCount; }
@@ -493,40 +673,67 @@ const char* BbindLibraryPath() {
 
 void DisallowRotamerLibraryDump() { State().dumpAllowed = 0; }
 
-int ReadBbdepRotamerLibrary(const char* path, double cutOff, const char* dumpPath) {
-  if (path == nullptr) path = BbdepLibraryPath();
-  InputFile file = OpenDataFile(path, "BB dependant rotamer library");
-  if (!file) return 0;
+void ResetRotamerLibraries() {
   LibraryState& s = State();
   s.bbdep.reset();
   s.bbdepCount = 0;
-  s.bbdep = AllocateTable(kBbdepCapacity);
+  s.bbind.reset();
+  s.bbindCount = 0;
+  std::fill(&s.bbdepIndex[0][0][0], &s.bbdepIndex[0][0][0] + sizeof s.bbdepIndex / sizeof(Range),
+            Range{});
+  std::fill(std::begin(s.bbindIndex), std::end(s.bbindIndex), Range{});
+  s.bbdepPath.clear();
+  s.bbindPath.clear();
+  s.bbdepPathKnown = s.bbindPathKnown = false;
+  s.dumpAllowed = 1;
+  s.dumpMode = 0;
+}
+
+int ReadBbdepRotamerLibrary(const char* path, double cutOff, const char* dumpPath) {
+  if (path == nullptr) path = BbdepLibraryPath();
+  const char* kind = "BB dependant rotamer library";
+  InputFile file = OpenDataFile(path, kind);
+  if (!file) return 0;
+  LibraryState& s = State();
+  // Read into a table of its own, so that a refused file keeps the library
+  // in force (and the record pointers into it valid).
+  std::unique_ptr<RotamerRecord[]> table = AllocateTable(kBbdepCapacity);
   const Form form = s.dumpMode != 0         ? Form::kDump
                     : IsRawRecordPath(path) ? Form::kRaw
                                             : Form::kText;
-  s.bbdepCount = form == Form::kDump
-                     ? ReadBbdepDump(file.get(), path, s.bbdep.get())
-                     : ReadBbdepCategorised(file.get(), path, form, cutOff, s.bbdep.get());
+  unsigned count = 0;
+  const bool read = form == Form::kDump
+                        ? ReadBbdepDump(file.get(), path, table.get(), &count)
+                        : ReadBbdepCategorised(file.get(), path, form, cutOff, table.get(), &count);
+  if (!read || !ReadToTheEnd(file.get(), kind, path)) return 0;
   file.reset();
+  s.bbdep = std::move(table);
+  s.bbdepCount = count;
   ProgressMsg(0, "Successfully read %u bbdep rotamers (%u categories)", s.bbdepCount,
-              CategoryCount(s.bbdep.get(), s.bbdepCount));
+              form == Form::kDump ? CategoryRuns(s.bbdep.get(), s.bbdepCount)
+                                  : CategoryCount(s.bbdep.get(), s.bbdepCount));
   EndProgressLine();
-  if (dumpPath != nullptr) WriteDump(dumpPath, s.bbdep.get(), s.bbdepCount);
+  const bool dumped = dumpPath == nullptr || WriteDump(dumpPath, s.bbdep.get(), s.bbdepCount);
   BuildBbdepIndex(s);
-  if (s.dumpMode != 0) return 1;
-  return CheckBbdepCells(s);
+  const int cells = s.dumpMode != 0 ? 1 : CheckBbdepCells(s);
+  return dumped ? cells : 0;
 }
 
 int ReadBbindRotamerLibrary(const char* path, double cutOff) {
   if (path == nullptr) path = BbindLibraryPath();
-  InputFile file = OpenDataFile(path, "BB indepenadant rotamer library");
+  const char* kind = "BB indepenadant rotamer library";
+  InputFile file = OpenDataFile(path, kind);
   if (!file) return 0;
   LibraryState& s = State();
-  s.bbind.reset();
-  s.bbindCount = 0;
-  s.bbind = AllocateTable(kBbindCapacity);
-  s.bbindCount = ReadBbindRecords(file.get(), path, cutOff, s.bbind.get());
+  std::unique_ptr<RotamerRecord[]> table = AllocateTable(kBbindCapacity);
+  unsigned count = 0;
+  if (!ReadBbindRecords(file.get(), path, cutOff, table.get(), &count) ||
+      !ReadToTheEnd(file.get(), kind, path)) {
+    return 0;
+  }
   file.reset();
+  s.bbind = std::move(table);
+  s.bbindCount = count;
   InfoMsg(0, "Successfully read %u bbind rotamers", s.bbindCount);
   BuildBbindIndex(s);
   return CheckBbindTypes(s);

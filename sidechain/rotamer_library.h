@@ -50,12 +50,20 @@ int AngleCell(double angle);
 const char* BbdepLibraryPath();
 const char* BbindLibraryPath();
 void DisallowRotamerLibraryDump();
+// Both libraries empty and the paths and dump switches as at start-up (for
+// tests that need a process without libraries).
+void ResetRotamerLibraries();
 
 // Readers. A null path takes the library path. 1 when read and every cell
-// (every type) of the types other than GLY and ALA holds rotamers, else 0;
-// a file that cannot be opened keeps the library read before. Records of a
-// residue type outside 0..19 are skipped with a warning, and reading stops
-// with a warning when the table is full.
+// (every type) of the types other than GLY and ALA holds rotamers, else 0.
+// A file that cannot be opened or read, or that holds a damaged record (a
+// text number that is not one whole finite decimal word; a probability
+// outside 0..1, or an energy, chi or spread that is not finite), gives 0
+// with an ERROR and keeps the library read before. Records of a residue
+// type outside 0..19 are skipped with a warning, and reading stops with a
+// warning when the table is full or the file ends inside a record. A dump
+// that cannot be opened or written gives 0 with an ERROR naming it (the
+// library read stays loaded) and leaves no partial dump behind.
 int ReadBbdepRotamerLibrary(const char* path, double cutOff, const char* dumpPath);
 int ReadBbindRotamerLibrary(const char* path, double cutOff);
 

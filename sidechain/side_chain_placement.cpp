@@ -43,7 +43,8 @@ bool FillSlot(const Residue* residue, Atom** slot, const char* atomName) {
   return *slot != nullptr;
 }
 
-// The residue's CB, built from N, CA and C when it has none.
+// The residue's CB, built from N, CA and C when it has none; a CB built
+// becomes the residue's side-chain reference when it has none.
 Atom* CBetaOf(Residue* residue) {
   Atom* cb = FirstWithMask(residue->firstAtom, residue->lastAtom, AtomNameFlags(" CB "));
   if (cb != nullptr) return cb;
@@ -54,6 +55,7 @@ Atom* CBetaOf(Residue* residue) {
   PlaceAtomOffPlane(residue->n->coord, ca->coord, residue->c->coord, length, alpha, beta, cb->coord,
                     nullptr);
   AppendToResidue(residue, cb);
+  if (residue->sideChainRef == nullptr) residue->sideChainRef = cb;
   return cb;
 }
 
@@ -67,7 +69,9 @@ void SetRotamerNumber(Residue* residue, unsigned index, int library) {
   residue->rotamerBbdep = library != 0;
 }
 
-int PlaceInResidue(Residue* residue, unsigned index, int library) {
+// *built is set once a builder has run: it may have moved atoms without
+// adding any.
+int PlaceInResidue(Residue* residue, unsigned index, int library, bool* built) {
   if (residue->residueType == kGlycine) return 1;
   if (!FillSlot(residue, &residue->n, " N  ") || !FillSlot(residue, &residue->ca, " CA ") ||
       !FillSlot(residue, &residue->c, " C  ")) {
@@ -82,6 +86,7 @@ int PlaceInResidue(Residue* residue, unsigned index, int library) {
   sideChainPlacement.caAtom = residue->ca;
   sideChainPlacement.residue = residue;
   SetRotamerNumber(residue, index, library);
+  *built = true;
   return RunBuilder(residue);
 }
 
@@ -107,10 +112,11 @@ int PlaceRotamer(Residue* residue, unsigned index, int library) {
 
 int PlaceRotamerOnResidue(Chain* chain, Residue* residue, unsigned index, int library) {
   const Atom* lastBefore = residue->lastAtom;
-  const int result = PlaceInResidue(residue, index, library);
+  bool built = false;
+  const int result = PlaceInResidue(residue, index, library, &built);
   // Every atom added was linked in after the residue's last atom, behind
-  // the chain's back.
-  if (chain != nullptr && residue->lastAtom != lastBefore) chain->RecountAtoms();
+  // the chain's back; the residue records stay valid.
+  if (chain != nullptr && (built || residue->lastAtom != lastBefore)) chain->RecountAtoms();
   return result;
 }
 

@@ -41,10 +41,11 @@ int PlaceRotamer(Residue* residue, unsigned index, int library);
 
 // Builds the rotamer in place into a residue of chain (N, CA, C found, CB
 // built when missing), then brings the chain's atom count, last atom and
-// caches up to date. 1 for GLY, for ALA with its CB, and when a builder
-// placed the side chain; 0 without N, CA or C, without a record, for a
-// record of another type, or without a builder. chain may be null for a
-// residue of no chain.
+// caches up to date: its residue records and their rotamer numbers stay
+// assigned, what depends on side-chain atoms is computed again. 1 for GLY,
+// for ALA with its CB, and when a builder placed the side chain; 0 without
+// N, CA or C, without a record, for a record of another type, or without a
+// builder. chain may be null for a residue of no chain.
 int PlaceRotamerOnResidue(Chain* chain, Residue* residue, unsigned index, int library);
 
 // Prepares the four aromatic builders' templates (needs a backbone-dependent

@@ -4,6 +4,7 @@
 #include "support/logger.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -198,7 +199,7 @@ void EndProgressLine() {
 
 void OpenLogFile(const char* path) {
   std::FILE* file = std::fopen(path, "w");
-  if (file == nullptr) AbendMsg("Failed to open log file '%s' - %s", path, UnknownErrorText());
+  if (file == nullptr) AbendMsg("Failed to open log file '%s' - %s", path, SystemErrorText(errno));
   state.out = file;
   state.err = file;
   state.logFileOpen = 1;

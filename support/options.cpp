@@ -3,6 +3,8 @@
 #include "support/options.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,13 +41,31 @@ bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 // Wide enough for "%f" of the largest double.
 constexpr std::size_t kNumberTextSize = 400;
 
+// Past a run of digits.
+const char* SkipDigits(const char* text) {
+  while (IsDigit(*text)) ++text;
+  return text;
+}
+
+// An integer of the syntax check, parsed into a long: 1, or 0 when it does
+// not fit one.
+int ParseLong(const char* text, long* value) {
+  errno = 0;
+  char* end = nullptr;
+  const long parsed = std::strtol(text, &end, 10);
+  if (errno == ERANGE || end == text || *end != '\0') return 0;
+  *value = parsed;
+  return 1;
+}
+
 // The default goes in as text, so that an absent option is parsed like a
 // given one (a real default thus comes back rounded to six decimals).
-template <typename Number, typename Parse>
+template <typename Number>
 Number CheckedOption(const char* name, Number defaultValue, const char* defaultText, int argc,
-                     char** argv, int (*check)(const char*), Parse parse) {
-  const char* value = OptionValue(name, defaultText, argc, argv);
-  return check(value) ? static_cast<Number>(parse(value)) : defaultValue;
+                     char** argv, int (*parse)(const char*, Number*)) {
+  const char* text = OptionValue(name, defaultText, argc, argv);
+  Number value = defaultValue;
+  return parse(text, &value) ? value : defaultValue;
 }
 
 }  // namespace
@@ -70,59 +90,68 @@ const char* OptionValue(const char* name, const char* defaultValue, int argc, ch
 double FloatOption(const char* name, double defaultValue, int argc, char** argv) {
   char text[kNumberTextSize];
   std::snprintf(text, sizeof text, "%f", defaultValue);
-  return CheckedOption(name, defaultValue, text, argc, argv, IsFloatString,
-                       [](const char* v) { return std::atof(v); });
+  return CheckedOption(name, defaultValue, text, argc, argv, ParseFloatString);
 }
 
 long IntOption(const char* name, long defaultValue, int argc, char** argv) {
   char text[kNumberTextSize];
   std::snprintf(text, sizeof text, "%ld", defaultValue);
-  return CheckedOption(name, defaultValue, text, argc, argv, IsIntegerString,
-                       [](const char* v) { return std::atol(v); });
+  return CheckedOption(name, defaultValue, text, argc, argv, ParseIntegerString);
 }
 
 long UnsignedOption(const char* name, long defaultValue, int argc, char** argv) {
   char text[kNumberTextSize];
   std::snprintf(text, sizeof text, "%ld", defaultValue);
-  return CheckedOption(name, defaultValue, text, argc, argv, IsUnsignedString,
-                       [](const char* v) { return std::atol(v); });
+  return CheckedOption(name, defaultValue, text, argc, argv, ParseUnsignedString);
 }
 
+// A decimal number wholly: an optional sign, digits with at most one point
+// (at least one digit), and an optional exponent of its own sign and digits.
 int IsFloatString(const char* text) {
-  bool seenPoint = false;
-  bool seenExponent = false;
-  bool seenDigit = false;
-  for (int i = 0; text[i] != '\0'; ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      seenDigit = true;
-    } else if (c == '+' || c == '-') {
-      if (i != 0 && text[i - 1] != 'e' && text[i - 1] != 'E') return 0;
-    } else if (c == '.') {
-      if (seenPoint) return 0;
-      seenPoint = true;
-    } else if (c == 'e' || c == 'E') {
-      if (i == 0 || seenExponent) return 0;
-      seenExponent = true;
-    } else {
-      return 0;
-    }
+  if (*text == '+' || *text == '-') ++text;
+  const char* digits = text;
+  text = SkipDigits(text);
+  bool seenDigit = text != digits;
+  if (*text == '.') {
+    digits = ++text;
+    text = SkipDigits(text);
+    seenDigit = seenDigit || text != digits;
   }
-  // Without a digit ("-e", ".", "") the value is another option or a slip,
-  // not a number: the caller keeps its default.
-  return seenDigit ? 1 : 0;
+  if (!seenDigit) return 0;
+  if (*text == 'e' || *text == 'E') {
+    ++text;
+    if (*text == '+' || *text == '-') ++text;
+    digits = text;
+    text = SkipDigits(text);
+    if (text == digits) return 0;
+  }
+  return *text == '\0' ? 1 : 0;
 }
 
 int IsIntegerString(const char* text) {
   if (text[0] == '-') ++text;
-  return IsUnsignedString(text);
+  return *text != '\0' && IsUnsignedString(text);
 }
 
-int IsUnsignedString(const char* text) {
-  for (; *text != '\0'; ++text) {
-    if (!IsDigit(*text)) return 0;
-  }
+// The empty text passes: the size records of the data files rely on it to
+// report a size of zero.
+int IsUnsignedString(const char* text) { return *SkipDigits(text) == '\0' ? 1 : 0; }
+
+int ParseFloatString(const char* text, double* value) {
+  if (!IsFloatString(text)) return 0;
+  const double parsed = std::strtod(text, nullptr);
+  // An overflow comes back infinite; an underflow as the nearest value.
+  if (!std::isfinite(parsed)) return 0;
+  *value = parsed;
   return 1;
+}
+
+int ParseIntegerString(const char* text, long* value) {
+  return IsIntegerString(text) ? ParseLong(text, value) : 0;
+}
+
+int ParseUnsignedString(const char* text, long* value) {
+  return IsUnsignedString(text) ? ParseLong(text, value) : 0;
 }
 
 void SetProgramName(const char* path) {

@@ -14,16 +14,27 @@ int HasOption(const char* name, int argc, char** argv);
 // The argument after the first one equal to the name, whatever it is; the
 // default when the option is absent or is the last argument.
 const char* OptionValue(const char* name, const char* defaultValue, int argc, char** argv);
-// The value parsed when it passes its syntax check, else the default. An
-// absent option yields the default as printed by "%f" (six decimals).
+// The value parsed when it passes its syntax check and fits the result
+// type, else the default. An absent option yields the default as printed
+// by "%f" (six decimals).
 double FloatOption(const char* name, double defaultValue, int argc, char** argv);
 long IntOption(const char* name, long defaultValue, int argc, char** argv);
 long UnsignedOption(const char* name, long defaultValue, int argc, char** argv);
 
-// Syntax checks of option values: 1 when the text is acceptable.
+// Syntax checks of option values: 1 when the whole text is a decimal number
+// (a real with optional point and exponent; digits with an optional leading
+// '-'; digits only). The empty text and a lone sign are no real and no
+// integer; the empty text passes the unsigned check (as zero digits).
 int IsFloatString(const char* text);
 int IsIntegerString(const char* text);
 int IsUnsignedString(const char* text);
+
+// The syntax check and the parse: 1 with the value stored when the text is
+// a number of its kind that the type holds (a finite double, a long; for
+// the unsigned parse at least one digit), else 0 with the value untouched.
+int ParseFloatString(const char* text, double* value);
+int ParseIntegerString(const char* text, long* value);
+int ParseUnsignedString(const char* text, long* value);
 
 // Remembers the part of the path after its last '/' (not copied).
 void SetProgramName(const char* path);

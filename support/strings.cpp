@@ -1,5 +1,5 @@
-// String helpers: owned-array replacement, white-space trims, the fixed
-// reason text of open failures, and small date and time printers.
+// String helpers: owned-array replacement, white-space trims, the reason
+// texts of open failures, and small date and time printers.
 #include "support/strings.h"
 
 #include <cstdio>
@@ -10,7 +10,7 @@ namespace pelorvaine {
 
 namespace {
 
-bool IsWhiteSpace(char c) { return static_cast<signed char>(c) <= 32; }
+bool IsWhiteSpace(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 constexpr const char* kTabAndBlank = "\t ";
 
@@ -59,6 +59,10 @@ std::string TrimRight(const std::string& text) {
 std::string Trim(const std::string& text) { return TrimRight(TrimLeft(text)); }
 
 const char* UnknownErrorText() { return "Unknown error."; }
+
+const char* SystemErrorText(int errorNumber) {
+  return errorNumber != 0 ? std::strerror(errorNumber) : UnknownErrorText();
+}
 
 std::tm* CurrentLocalTime() {
   const std::time_t now = std::time(nullptr);

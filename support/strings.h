@@ -1,5 +1,5 @@
-// String helpers: owned-array replacement, white-space trims, the fixed
-// reason text of open failures, and small date and time printers.
+// String helpers: owned-array replacement, white-space trims, the reason
+// texts of open failures, and small date and time printers.
 #ifndef PELORVAINE_SUPPORT_STRINGS_H
 #define PELORVAINE_SUPPORT_STRINGS_H
 
@@ -12,8 +12,9 @@ namespace pelorvaine {
 // array (array delete); text may point into the old array.
 void ReplaceString(char*& target, const char* text);
 
-// The in-place trims treat every byte whose signed value is at most 32 as
-// white space (so bytes 0x80 to 0xFF count as well).
+// The in-place trims treat the blank and the ASCII control characters (byte
+// values 1 to 32) as white space; bytes above 0x7F belong to the text, as in
+// UTF-8 names.
 // Returns the first kept character; trailing white space becomes terminators.
 char* TrimInPlace(char* text);
 void TrimRightInPlace(char* text);
@@ -25,8 +26,12 @@ std::string Trim(const std::string& text);
 std::string TrimLeft(const std::string& text);
 std::string TrimRight(const std::string& text);
 
-// The reason given in every open-failure message: always "Unknown error.".
+// "Unknown error.": the reason of an open failure when nothing better is
+// known.
 const char* UnknownErrorText();
+// The system's reason for an error number (errno right after the failed
+// call), or UnknownErrorText for 0.
+const char* SystemErrorText(int errorNumber);
 
 // The local time now, with the month as 1 to 12 and the full year stored in
 // the record; null when the calendar time is not available. The record is

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -57,6 +58,16 @@ inline std::string ReadWholeFile(const std::string& path) {
 inline void WritePlain(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+// What a reader is given at path: a file of the bytes, or a directory when
+// there are no bytes to write (bytes is null).
+inline void MakeInput(const std::string& path, const std::function<std::string()>& bytes) {
+  if (bytes) {
+    WritePlain(path, bytes());
+  } else {
+    std::filesystem::create_directory(path);
+  }
 }
 
 // A path below the shared data folder, whether or not it is there.

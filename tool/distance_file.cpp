@@ -1,6 +1,7 @@
 // The distance file: writer and reader.
 #include "tool/distance_file.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,7 @@ int WriteDistanceFile(const char* path, const ChainList& list, const ScoreMatrix
   InfoMsg(0, "Printing distance file %s", path);
   OutputFile out(path);
   if (!out.is_open()) {
-    ErrorMsg(0, "Can't open distance file '%s' - %s", path, UnknownErrorText());
+    ErrorMsg(0, "Can't open distance file '%s' - %s", path, SystemErrorText(errno));
     return 0;
   }
   const std::uint32_t n = matrix->rows;
@@ -56,12 +57,13 @@ int WriteDistanceFile(const char* path, const ChainList& list, const ScoreMatrix
 void ReadDistanceFile(const char* path, ScoreMatrix* matrix, IdList* ids, ChainList* list) {
   InfoMsg(0, "Reading distance file %s", path);
   LineReader reader(path);
-  if (!reader.ok()) AbendMsg("Can't open distance file '%s' - %s", path, UnknownErrorText());
+  if (!reader.ok()) AbendMsg("Can't open distance file '%s' - %s", path, SystemErrorText(errno));
   const RecordCounts counts = CountRecords(path, "PDB  :", "DIST :", "");
 
   bool sized = false;
   std::uint32_t n = 0;
   std::uint32_t chainRecords = 0;
+  int skipped = 0;
   std::string fileName;
   while (char* raw = reader.Next()) {
     if (raw[0] == '#') continue;
@@ -80,6 +82,7 @@ void ReadDistanceFile(const char* path, ScoreMatrix* matrix, IdList* ids, ChainL
       std::uint32_t id = 0;
       if (!ParseChainRecord(raw + 6, &id, &fileName))
         AbendMsg("Incorrect Chain record, require 'PDB  : <ID> <Filename>' - Check: '%s'", line);
+      RequirePositiveId(id, "Chain", line);
       if (chainRecords >= n)
         AbendMsg("More chain records than the matrix size %u - Check: '%s'", n, line);
       list->Append(NewPlaceholderChain(id, fileName.c_str()));
@@ -100,10 +103,11 @@ void ReadDistanceFile(const char* path, ScoreMatrix* matrix, IdList* ids, ChainL
       if (!std::isfinite(distance))
         AbendMsg("Distance is not a finite number in distance record - Check: '%s'", line);
       if (distance < 0.0f) AbendMsg("Negative distance in distance record - Check: '%s'", line);
-      const long a = IndexOfId(ids, first, true);
-      const long b = IndexOfId(ids, second, true);
+      const long a = RowOfRecordId(ids, first, true, "distance", line);
+      const long b = RowOfRecordId(ids, second, true, "distance", line);
+      // A record left out is lost data: counted, so the run stops below.
       if (a < 0 || b < 0) {
-        ErrorMsg(0, "Index out of bounds - Check: 0 < %ld <= %u,  0 < %ld <= %u", a, n, b, n);
+        ++skipped;
         continue;
       }
       matrix->at(a, b) = matrix->at(b, a) = distance;
@@ -111,12 +115,12 @@ void ReadDistanceFile(const char* path, ScoreMatrix* matrix, IdList* ids, ChainL
   }
 
   if (!sized) AbendMsg("No size record in distance file '%s'. Require header 'SIZE : <N>'", path);
-  int errors = ReportDuplicateIds(*ids);
+  int errors = skipped + ReportDuplicateIds(*ids);
   for (std::uint32_t k = 0; k < n; ++k)
     for (std::uint32_t l = k + 1; l < n; ++l)
       if (matrix->at(k, l) < 0.0f) {
-        ErrorMsg(0, "Missing distance record for %d - %d", static_cast<int>(k + 1),
-                 static_cast<int>(l + 1));
+        ErrorMsg(0, "Missing distance record for %d - %d", static_cast<int>((*ids)[k]),
+                 static_cast<int>((*ids)[l]));
         ++errors;
       }
   if (errors > 0) AbendMsg("Distance file '%s' failed its checks (%d errors)", path, errors);

@@ -100,8 +100,10 @@ ListRead ReadModelList(const ToolOptions& tool) {
   if (tool.kind == ScoreKind::kMaxSub && tool.allAtoms) read.word |= kReadAllAtoms;
   unsigned counter = 0;
   if (ReadChainListFile(tool.listFile, *read.list, counter, read.word, nullptr, 0, 1) == 0) {
-    if (tool.kind == ScoreKind::kRmsd) AbendMsg("Failed to read PDB list file '%s'", tool.listFile);
-    AbendMsg("Failed to read PDB list file");
+    // Without entries the reader has said why (no file, no model named).
+    if (counter == 0) AbendMsg("Failed to read PDB list file '%s'", tool.listFile);
+    AbendMsg("Failed to read PDB list file '%s': none of its %u models could be read",
+             tool.listFile, counter);
   }
   InfoMsg(0,
           tool.kind == ScoreKind::kMaxSub ? "Successfully read %d Chain structures"
@@ -122,7 +124,6 @@ struct ResultRows {
 ResultRows MakeRows(const ToolOptions& tool, ChainList& list, Chain* reference, bool script) {
   ResultRows r;
   r.rows.resize(list.count);
-  // A negative -super compares as a large unsigned number: every model.
   r.superModels = static_cast<unsigned>(tool.superModels);
   if (r.superModels > list.count) r.superModels = list.count;
   if (!script) r.superModels = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -29,7 +30,7 @@ const char kRule[] = "##########################\n";
 bool OpenForWriting(OutputFile& out, const char* path) {
   InfoMsg(0, "Printing MaxSub output file %s", path);
   if (out.Open(path)) return true;
-  ErrorMsg(0, "Can't open MaxSub output file '%s' - %s", path, UnknownErrorText());
+  ErrorMsg(0, "Can't open MaxSub output file '%s' - %s", path, SystemErrorText(errno));
   return false;
 }
 
@@ -206,13 +207,9 @@ class MaxSubFileReader {
   void ReadPositionRecord(const char* value, const char* line);
   void ReadScoreRecord(const char* value, const char* line, bool withTransform);
   void RequireSize(const char* what) const;
-  // Matrix row of an identifier, -1 when it has none.
-  long Index(long id) { return IndexOfId(ids_, id, !readChains_); }
-  bool InBounds(long a, long b) const {
-    return a >= 0 && b >= 0 && a < static_cast<long>(n_) && b < static_cast<long>(n_);
-  }
-  void ReportBounds(long a, long b) const {
-    ErrorMsg(0, "Index out of bounds - Check: 0 < %ld <= %u,  0 < %ld <= %u", a, n_, b, n_);
+  // Matrix row of a record's identifier, -1 (reported) when it has none.
+  long Row(long id, const char* kind, const char* line) {
+    return RowOfRecordId(ids_, id, !readChains_, kind, line);
   }
   int Check();
 
@@ -229,6 +226,7 @@ class MaxSubFileReader {
   std::uint32_t n_ = 0;
   std::uint32_t chainRecords_ = 0;
   bool lite_ = false;
+  int skipped_ = 0;  // records left out: lost data, counted as errors
   std::string fileName_;
   std::vector<PositionPair> matched_;
 };
@@ -254,6 +252,7 @@ void MaxSubFileReader::ReadChainRecord(char* raw, const char* line) {
   std::uint32_t id = 0;
   if (colon == nullptr || !ParseChainRecord(colon + 1, &id, &fileName_))
     AbendMsg("Incorrect Chain record, require 'PDB  : <ID> <Filename>' - Check: '%s'", line);
+  RequirePositiveId(id, "Chain", line);
   if (chainRecords_ >= n_)
     AbendMsg("More chain records than the matrix size %u - Check: '%s'", n_, line);
   Chain* chain = nullptr;
@@ -290,10 +289,12 @@ void MaxSubFileReader::ReadPositionRecord(const char* value, const char* line) {
   long id1 = 0, id2 = 0;
   if (words.size() < 2 || !identifier(words[0], &id1) || !identifier(words[1], &id2))
     AbendMsg("ID in position record is not a number - check: '%s'", line);
-  const long a = Index(id1);
-  const long b = Index(id2);
-  if (!InBounds(a, b) || a == b) {
-    ReportBounds(a, b);
+  const long a = Row(id1, "position", line);
+  const long b = Row(id2, "position", line);
+  if (a >= 0 && a == b)
+    ErrorMsg(0, "Position record of ID %ld with itself - Check: '%s'", id1, line);
+  if (a < 0 || b < 0 || a == b) {
+    ++skipped_;
     return;
   }
   const long lo = std::min(a, b), hi = std::max(a, b);
@@ -357,16 +358,19 @@ void MaxSubFileReader::ReadScoreRecord(const char* value, const char* line, bool
   } else {
     lite_ = true;
   }
-  const long a = Index(id1), b = Index(id2);
-  if (!InBounds(a, b)) {
-    ReportBounds(a, b);
+  const char* kind = withTransform ? "transformation" : "MaxSub";
+  const long a = Row(id1, kind, line), b = Row(id2, kind, line);
+  if (a < 0 || b < 0) {
+    ++skipped_;
     return;
   }
   // Summed scores of several solutions and TM-scores normalised by a fixed
-  // length can exceed 1; only negative or non-finite scores are refused.
-  for (float s : {score12, score21})
-    if (!(s >= 0.0f) || !std::isfinite(s))
-      AbendMsg("MaxSub score out of range [0 - 1] - Check: '%s'", line);
+  // length exceed 1 in files this program writes; only negative or
+  // non-finite scores are refused, and the message says which.
+  for (float s : {score12, score21}) {
+    if (!std::isfinite(s)) AbendMsg("MaxSub score is not a finite number - Check: '%s'", line);
+    if (s < 0.0f) AbendMsg("Negative MaxSub score - Check: '%s'", line);
+  }
   if (count < 0) AbendMsg("MaxSub pairs below zero - Check: '%s'", line);
   // Score 1-2 is normalised by the model of ID1, whichever row it has.
   scores_->at(a, b) = score12;
@@ -393,7 +397,7 @@ void MaxSubFileReader::ReadScoreRecord(const char* value, const char* line, bool
 }
 
 int MaxSubFileReader::Check() {
-  int errors = ReportDuplicateIds(*ids_);
+  int errors = skipped_ + ReportDuplicateIds(*ids_);
   for (std::uint32_t i = 0; i < n_; ++i) {
     const int idI = (*ids_)[i];
     for (std::uint32_t j = i + 1; j < n_; ++j) {
@@ -427,7 +431,7 @@ int MaxSubFileReader::Check() {
 int MaxSubFileReader::Read() {
   InfoMsg(0, "Reading MaxSub file %s", path_);
   LineReader reader(path_);
-  if (!reader.ok()) AbendMsg("Can't open distance file '%s' - %s", path_, UnknownErrorText());
+  if (!reader.ok()) AbendMsg("Can't open MaxSub file '%s' - %s", path_, SystemErrorText(errno));
   counts_ = CountRecords(path_, "PDB", "TRANS:", "MS :");
   while (char* raw = reader.Next()) {
     if (raw[0] == '#') continue;

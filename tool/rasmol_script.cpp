@@ -319,7 +319,7 @@ int WriteMaxSubAlignScript(const char* path, Chain& experiment, Chain& predictio
   out << "echo " << kStars << '\n' << "echo\n";
   WriteChainEchoes(out, experiment, prediction);
   out << "echo\n"
-      << "echo Sequence " << (EngineOptions().sequenceIndependent ? "independant" : "dependant")
+      << "echo Sequence " << (EngineOptions().sequenceIndependent ? "independent" : "dependent")
       << " model-reference superposition.\n"
       << "echo Superposition generated from MaxSub analysis.\n"
       << "echo Only CA atom pairs closer than " << cutOff << " were used\n";

@@ -8,13 +8,14 @@
 #include <cstring>
 
 #include "pdb/chain.h"
+#include "pdb/compressed_input.h"
 #include "support/logger.h"
 #include "support/options.h"
 #include "support/strings.h"
 
 namespace pelorvaine {
 
-LineReader::LineReader(const char* path) : file_(std::fopen(path, "r")) {}
+LineReader::LineReader(const char* path) : file_(OpenNamedFile(path).release()) {}
 
 LineReader::~LineReader() {
   std::free(buffer_);
@@ -85,6 +86,28 @@ long IndexOfId(IdList* ids, long id, bool takeFree) {
       (*ids)[k] = static_cast<std::int32_t>(id);
       return static_cast<long>(k);
     }
+  return -1;
+}
+
+// 0 marks a free row: as an identifier it would stand for whichever row is
+// free.
+void RequirePositiveId(long id, const char* kind, const char* line) {
+  if (id < 1)
+    AbendMsg("Invalid ID %ld in %s record, IDs are positive - Check: '%s'", id, kind, line);
+}
+
+long RowOfRecordId(IdList* ids, long id, bool takeFree, const char* kind, const char* line) {
+  RequirePositiveId(id, kind, line);
+  const long row = IndexOfId(ids, id, takeFree);
+  if (row >= 0) return row;
+  if (takeFree) {
+    ErrorMsg(0,
+             "No matrix row left for ID %ld: the file names more IDs than its size %u - Check: "
+             "'%s'",
+             id, ids->count, line);
+  } else {
+    ErrorMsg(0, "ID %ld names no chain record - Check: '%s'", id, line);
+  }
   return -1;
 }
 

@@ -23,6 +23,8 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  // False when the file could not be opened (errno says why) or is a
+  // directory.
   bool ok() const { return file_ != nullptr; }
   // The next line without its line end, in a buffer the caller may modify
   // until the next call; null at the end of the file.
@@ -54,6 +56,15 @@ std::uint32_t ReadSizeRecord(const char* value, const char* line, const RecordCo
 // The matrix row of an identifier: the first entry that holds it, or with
 // takeFree the first free entry (0), which then holds it; -1 when none.
 long IndexOfId(IdList* ids, long id, bool takeFree);
+
+// Stops the run when an identifier that a record of the given kind
+// ("Chain", "distance", ...) names is below 1: identifiers are positive.
+void RequirePositiveId(long id, const char* kind, const char* line);
+
+// The matrix row of an identifier that a record names, as IndexOfId finds
+// it, after RequirePositiveId; one without a row gives an ERROR naming it
+// and -1.
+long RowOfRecordId(IdList* ids, long id, bool takeFree, const char* kind, const char* line);
 
 // "<ID> <Filename>": the identifier and the first word after it.
 bool ParseChainRecord(const char* value, std::uint32_t* id, std::string* fileName);

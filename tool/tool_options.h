@@ -28,8 +28,12 @@ struct ToolOptions {
 
   ScoreKind kind = ScoreKind::kMaxSub;
 
-  // Clustering (-T, -Tm, -a: below 0 on the command line means the kind's
-  // default, which is already filled in here).
+  // Words of the positional form after the program name: the two files and
+  // the cut-off when one follows them; 0 when options name the files.
+  int positionalWords = 0;
+
+  // Clustering (-T, -Tm, -a: the kind's default when not given, already
+  // filled in here).
   double initialThreshold = -1.0;  // -T
   double maxThreshold = -1.0;      // -Tm
   double thresholdStep = -1.0;     // -a

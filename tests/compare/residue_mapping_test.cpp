@@ -225,5 +225,5 @@ TEST_F(ResidueMapping, SequenceIndependentMapping) {
   PositionArray s = ExtractPositions(*seven, false);
   SetEngineLevel(5);
   const std::string out = Captured([&] { EXPECT_EQ(MapResidues(s.data(), s.count, e.data(), e.count), 0u); });
-  EXPECT_EQ(out, "Not enough unit vectors for sequence independant alignment (6 vs 98)\n");
+  EXPECT_EQ(out, "Not enough unit vectors for sequence independent alignment (6 vs 98)\n");
 }

@@ -19,12 +19,14 @@
 #include "energy/steric.h"
 #include "energy/vdw_energy.h"
 #include "pdb/chain.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
 namespace pelorvaine {
 namespace {
 
+using testing::PotentialText;
 using testing::TempDir;
 using testing::WritePlain;
 
@@ -49,10 +51,12 @@ TEST(EnergyDataFiles, OpenFailureAndDefaultPath) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// A potential whose ALA inner value at count 0 is 7: the mark of the
-// tables in force.
+// A complete potential whose ALA inner value at count 0 is 7 (every other
+// value 0): the mark of the tables in force.
 bool LoadMarkedPotential(const TempDir& dir) {
-  WritePlain(dir.File("good.sp"), "8.0 11.5 1.0 40 1.0\nALA 7\n");
+  WritePlain(dir.File("good.sp"), PotentialText("8.0 11.5 1.0 40 1.0", 40, [](int t, unsigned i) {
+               return t == kAla && i == 0 ? 7.0 : 0.0;
+             }));
   return LoadSolvationPotential(dir.File("good.sp").c_str()) == 1;
 }
 
@@ -148,11 +152,16 @@ const BadInput kBadInputs[] = {
      [](const TempDir& dir) { return RefusedPotential(dir, "bad.sp", "8.0 11.5 1.0 40"); }},
     {"three sets with different headers keep their own", "",
      [](const TempDir& dir) {
-       WritePlain(dir.File("p.2"), "6.0 9.0 1.0 2 1.0\nALA 1 2\n");
-       std::string text1 = "8.0 11.5 1.0 50 1.0\nALA";
-       for (int b = 0; b < 49; ++b) text1 += " 0";
-       WritePlain(dir.File("p.1"), text1 + " 5\n");
-       WritePlain(dir.File("p.0"), "7.0 10.0 2.0 5 1.0\nALA 0 0 0 0 9\n");
+       // ALA inner values: 1 2 (set 2), 5 at bin 49 (set 1), 9 at bin 4 (set 0).
+       WritePlain(dir.File("p.2"), PotentialText("6.0 9.0 1.0 2 1.0", 2, [](int t, unsigned i) {
+                    return t == kAla && i < 2 ? i + 1.0 : 0.0;
+                  }));
+       WritePlain(dir.File("p.1"), PotentialText("8.0 11.5 1.0 50 1.0", 50, [](int t, unsigned i) {
+                    return t == kAla && i == 49 ? 5.0 : 0.0;
+                  }));
+       WritePlain(dir.File("p.0"), PotentialText("7.0 10.0 2.0 5 1.0", 5, [](int t, unsigned i) {
+                    return t == kAla && i == 4 ? 9.0 : 0.0;
+                  }));
        if (LoadSolvationPotentialSets(dir.File("p").c_str()) != 1) return false;
        SelectSolvationPotentialSet(300);
        const bool set2 = InnerSolvationTerm(kAla, 49) == 2.0 && SolvationOuterRadius() == 9.0;
@@ -164,24 +173,19 @@ const BadInput kBadInputs[] = {
        ChainSolvationEnergy(chain.get(), false, false);
        return set2 && set1 && set0 && chain->GetResidue(100)->outerCount == 4;
      }},
+    // A record of another type is skipped, and the table then lacks a type.
     {"binary record of residue type 25", "Skipping record of residue type 25",
      [](const TempDir& dir) {
        int16_t types[20];
        for (int t = 0; t < 20; ++t) types[t] = static_cast<int16_t>(t);
        types[5] = 25;  // instead of ALA
-       WritePlain(dir.File("odd.b"), BinaryRecords(types, 20));
-       return ReadSolvationPotential(dir.File("odd.b").c_str(), 0) == 1 &&
-              InnerSolvationTerm(25, 0) == 0.0 && InnerSolvationTerm(kAla, 0) == 0.0 &&
-              InnerSolvationTerm(4, 0) == 3.0;
+       return RefusedPotential(dir, "odd.b", BinaryRecords(types, 20));
      }},
-    {"binary record of residue type -1", "Skipping record of residue type -1",
+    {"binary record of residue type -1", "GLY has 0 of 2 values",
      [](const TempDir& dir) {
        int16_t types[20];
        for (int t = 0; t < 20; ++t) types[t] = static_cast<int16_t>(t == 0 ? -1 : t);
-       WritePlain(dir.File("odd.b"), BinaryRecords(types, 20));
-       return ReadSolvationPotential(dir.File("odd.b").c_str(), 0) == 1 &&
-              OuterSolvationTerm(-1, 0) == 0.0 && OuterSolvationTerm(0, 0) == 0.0 &&
-              OuterSolvationTerm(19, 0) == 3.0;
+       return RefusedPotential(dir, "odd.b", BinaryRecords(types, 20));
      }},
     {"binary file that ends inside its records", "ends before its 20 records",
      [](const TempDir& dir) {
@@ -209,7 +213,7 @@ const BadInput kBadInputs[] = {
      }},
     {"steric file without a valid line", "No valid line in steric-energy file",
      [](const TempDir& dir) {
-       return RefusedStericFile(dir, "header\nALA 1 2 3 4\nXYZ ALA 1 2 3 4\nALA ALA 1 2 x 4\n");
+       return RefusedStericFile(dir, "header\nALA 1 2 3 4\nXYZ ALA 1 2 3 4\nALA ALA 1 2 3\n");
      }},
     {"steric file of one overlong line", "Skipping line 2 of steric-energy file",
      [](const TempDir& dir) {

@@ -1,6 +1,7 @@
 // The solvation potential: text and binary files, the ".b" rules, bins,
 // three sets by chain length with the fall-back to text, profile weighting,
-// default paths and the hydrophobicity file.
+// damaged files refused with the tables in force kept, default paths and
+// the hydrophobicity file.
 #include "energy/solvation_potential.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "energy/residue_profile.h"
 #include "pdb/chain.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -21,8 +24,12 @@ namespace pelorvaine {
 namespace {
 
 using testing::CapturedOutput;
+using testing::PotentialText;
 using testing::TempDir;
 using testing::WritePlain;
+using testing::ZeroPotentialText;
+
+using SolvationPotential = testing::EnergyTablesTest;
 
 constexpr ResidueType kAla = 5, kLeu = 9, kTyr = 19;
 
@@ -55,16 +62,20 @@ std::vector<int> AllTypes() {
   return types;
 }
 
-TEST(SolvationPotential, TextRowsScaleBinsAndBlanks) {
+TEST_F(SolvationPotential, TextRowsScaleBinsAndBlanks) {
   TempDir dir;
   const std::string path = dir.File("pot.txt");
-  WritePlain(path,
-             "8.0 11.5\n 2.0 4 2.0   \n"
-             "ALA 1 2 3 4 -1 -2 -3 -4\n"
-             "XYZ 9 9 9 9 9 9 9 9\n"
-             "LEU  5   6\n"
-             "TYR\t7 8 9\n"  // a tab is no separator: the name word is "TYR\t7"
-             "LEU 50\n");
+  // Complete rows (ALA 1 2 3 4 -1 -2 -3 -4, every other type 0), then lines
+  // that change some of them.
+  const std::string rows = PotentialText("8.0 11.5\n 2.0 4 2.0   ", 4, [](int t, unsigned i) {
+    if (t != kAla) return 0.0;
+    return i < 4 ? i + 1.0 : 3.0 - i;
+  });
+  WritePlain(path, rows +
+                       "XYZ 9 9 9 9 9 9 9 9\n"
+                       "LEU  5   6\n"
+                       "TYR\t7 8 9\n"  // a tab is no separator: the name word is "TYR\t7"
+                       "LEU 50\n");
   ASSERT_EQ(ReadSolvationPotential(path.c_str(), 0), 1);
   EXPECT_DOUBLE_EQ(SolvationInnerRadius(), 8.0);
   EXPECT_DOUBLE_EQ(SolvationOuterRadius(), 11.5);
@@ -81,7 +92,7 @@ TEST(SolvationPotential, TextRowsScaleBinsAndBlanks) {
   EXPECT_DOUBLE_EQ(InnerSolvationTerm(0, 0), 0.0);
 }
 
-TEST(SolvationPotential, BinarySuffixRules) {
+TEST_F(SolvationPotential, BinarySuffixRules) {
   const struct {
     const char* name;
     bool binary;
@@ -93,12 +104,17 @@ TEST(SolvationPotential, BinarySuffixRules) {
   TempDir dir;
   const std::string before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
+  WritePlain("marked", PotentialText("8.0 11.5 1.0 3 1.0", 3, [](int, unsigned) { return 7.0; }));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_EQ(ReadSolvationPotential("marked", 0), 1);
     WritePlain(c.name, BinaryPotential("8.0 11.5 1.0 3 1.0\n", 3, 1.0, AllTypes()));
-    ASSERT_EQ(ReadSolvationPotential(c.name, 0), 1);
-    EXPECT_DOUBLE_EQ(InnerSolvationTerm(kAla, 2), c.binary ? 106.0 : 0.0);
-    EXPECT_DOUBLE_EQ(OuterSolvationTerm(kLeu, 5), c.binary ? -9.5 : 0.0);
+    // Read as text, the records are no table: refused, the marked one stays.
+    CapturedOutput errors(stderr);
+    EXPECT_EQ(ReadSolvationPotential(c.name, 0), c.binary ? 1 : 0);
+    errors.Release();
+    EXPECT_DOUBLE_EQ(InnerSolvationTerm(kAla, 2), c.binary ? 106.0 : 7.0);
+    EXPECT_DOUBLE_EQ(OuterSolvationTerm(kLeu, 5), c.binary ? -9.5 : 7.0);
   }
   std::filesystem::current_path(before);
 }
@@ -107,10 +123,11 @@ TEST(SolvationPotential, BinarySuffixRules) {
 void WriteSets(const TempDir& dir, bool withBinarySet1) {
   for (int n = 0; n < 3; ++n) {
     const std::string stub = dir.File("pot." + std::to_string(n));
-    WritePlain(stub, "8.0 11.5 1.0 2 1.0\nALA " + std::to_string(10 + n) + "\n");
+    WritePlain(stub, PotentialText("8.0 11.5 1.0 2 1.0", 2, [n](int t, unsigned i) {
+                 return t == kAla && i == 0 ? 10.0 + n : 0.0;
+               }));
     if (n == 1 && !withBinarySet1) continue;
-    WritePlain(stub + ".b", BinaryPotential("8.0 11.5 1.0 1 1.0\n", 1, 0.0, {kAla}) +
-                                std::string(10 * 19, '\0'));
+    WritePlain(stub + ".b", BinaryPotential("8.0 11.5 1.0 1 1.0\n", 1, 0.0, AllTypes()));
   }
 }
 
@@ -119,7 +136,7 @@ double AlaInnerAt(unsigned residueCount) {
   return InnerSolvationTerm(kAla, 0);
 }
 
-TEST(SolvationPotential, ThreeSetsByChainLength) {
+TEST_F(SolvationPotential, ThreeSetsByChainLength) {
   TempDir dir;
   WriteSets(dir, true);
   const std::string stub = dir.File("pot");
@@ -152,29 +169,134 @@ TEST(SolvationPotential, ThreeSetsByChainLength) {
   }
 }
 
-TEST(SolvationPotential, ProfileWeightedTables) {
+TEST_F(SolvationPotential, ProfileWeightedTables) {
   TempDir dir;
   const std::string profile = dir.File("profile");
-  // Position 1: ALA 0.75, LEU 0.25; position 2 missing; position 3 is
-  // beyond the covered run.
+  // Position 1: ALA 0.75, LEU 0.25; position 2: LEU; position 3: ALA.
   WritePlain(profile,
              "SIZE : 3\n"
              "PROB : 1 A 0 0 0 0 0 3 0 0 0 1 0 0 0 0 0 0 0 0 0 0\n"
+             "PROB : 2 A 0 0 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0\n"
              "PROB : 3 A 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
   ASSERT_EQ(ReadResidueProbabilityFile(profile.c_str(), 0.0, 0), 1);
   const std::string path = dir.File("pot");
-  WritePlain(path, "8.0 11.5 1.0 3 1.0\nALA 1 2 3 10 20 30\nLEU 5 6 7 50 60 70\n");
-  CapturedOutput errors(stderr);
+  // ALA 1 2 3 10 20 30, LEU 5 6 7 50 60 70, every other type 0.
+  WritePlain(path, PotentialText("8.0 11.5 1.0 3 1.0", 3, [](int t, unsigned i) {
+               const double base = t == kAla ? 1.0 : t == kLeu ? 5.0 : 0.0;
+               return i < 3 ? base + i : 10.0 * (base + i - 3);
+             }));
   ASSERT_EQ(ReadSolvationPotential(path.c_str(), 0), 1);
-  EXPECT_NE(errors.Release().find("WARN  : Unknown residue probabilities for residue 1"),
-            std::string::npos);
   EXPECT_NEAR(ProfileSolvationEnergy(kAla, 0, 1, 9), 0.75 * 2 + 0.25 * 6 + 0.75 * 30 + 0.25 * 70,
               1e-5);
-  EXPECT_DOUBLE_EQ(ProfileSolvationEnergy(kLeu, 1, 0, 1), 5.0 + 60.0);
-  EXPECT_DOUBLE_EQ(ProfileSolvationEnergy(kAla, 2, 0, 1), 1.0 + 20.0);
+  // A weighted position ignores the type it is given.
+  EXPECT_DOUBLE_EQ(ProfileSolvationEnergy(kAla, 1, 0, 1), 5.0 + 60.0);
+  EXPECT_DOUBLE_EQ(ProfileSolvationEnergy(kLeu, 2, 0, 1), 1.0 + 20.0);
+  EXPECT_DOUBLE_EQ(ProfileSolvationEnergy(kAla, 3, 0, 1), 1.0 + 20.0);  // beyond: plain
+
+  // A cut-off that empties every row leaves no position to weight.
+  ASSERT_EQ(ReadResidueProbabilityFile(profile.c_str(), 1.0, 0), 1);
+  CapturedOutput errors(stderr);
+  ASSERT_EQ(ReadSolvationPotential(path.c_str(), 0), 1);
+  EXPECT_NE(errors.Release().find("WARN  : Unknown residue probabilities for residue 0"),
+            std::string::npos);
+  EXPECT_DOUBLE_EQ(ProfileSolvationEnergy(kLeu, 0, 0, 1), 5.0 + 60.0);
 }
 
-TEST(SolvationPotential, NothingLoaded) {
+// A complete all-zero table of 40 bins whose first ALA value is `word`.
+std::string ZeroTableWith(const std::string& word) {
+  std::string text = ZeroPotentialText("8.0 11.5 1.0 40 1.0", 40);
+  return text.replace(text.find("ALA 0") + 4, 1, word);
+}
+
+// One input given instead of a potential file: its name and bytes (null
+// bytes: the name is made a directory), the result, and what is said.
+struct PotentialInput {
+  const char* what;
+  const char* name;
+  std::function<std::string()> bytes;
+  int result;
+  const char* message;
+};
+
+// The marked tables: 7.0 everywhere, outer radius 12.
+bool MarkedTablesInForce() {
+  return InnerSolvationTerm(kAla, 0) == 7.0 && OuterSolvationTerm(kTyr, 39) == 7.0 &&
+         SolvationOuterRadius() == 12.0;
+}
+
+TEST_F(SolvationPotential, DamagedFilesAreRefusedAndTheTablesInForceStay) {
+  const std::string bundled =
+      testing::ReadWholeFile(testing::SourceFile("data/potentials/default.sp.0"));
+  ASSERT_FALSE(bundled.empty()) << "cannot read data/potentials/default.sp.0";
+  const std::string zeros = ZeroPotentialText("8.0 11.5 1.0 40 1.0", 40);
+  std::string binary = BinaryPotential("8.0 11.5 1.0 2 1.0\n", 2, 1.0, AllTypes());
+  const std::string nanRecords =
+      binary.replace(std::string("8.0 11.5 1.0 2 1.0\n").size() + 2 + 4, 4, "\x7f\xc0\x00\x00");
+  std::vector<int> withoutTyr = AllTypes();
+  withoutTyr.back() = 18;
+  const std::vector<PotentialInput> inputs = {
+      {"the bundled file cut at a third", "third.sp",
+       [&] { return bundled.substr(0, bundled.size() / 3); }, 0,
+       "Incomplete table in solvation-potential file"},
+      {"only the header", "header.sp", [] { return std::string("8.0 11.5 1.0 40 1.0\n"); }, 0,
+       "GLY has 0 of 80 values"},
+      {"the last row cut mid-way", "cut.sp",
+       [&] {
+         std::string row = "TYR";
+         for (int i = 0; i < 70; ++i) row += " 0";
+         return zeros.substr(0, zeros.rfind("TYR")) + row + "\n";
+       },
+       0, "TYR has 70 of 80 values"},
+      {"not a number", "nan.sp", [] { return ZeroTableWith("nan"); }, 0,
+       "Bad value 'nan' for ALA in solvation-potential file"},
+      {"an infinity", "inf.sp", [] { return ZeroTableWith("-inf"); }, 0, "Bad value '-inf'"},
+      {"a value past double range", "huge.sp", [] { return ZeroTableWith("1e999"); }, 0,
+       "Bad value '1e999'"},
+      {"a hexadecimal value", "hex.sp", [] { return ZeroTableWith("0x10"); }, 0,
+       "Bad value '0x10'"},
+      {"a word after a number", "word.sp", [] { return ZeroTableWith("1.5abc"); }, 0,
+       "Bad value '1.5abc'"},
+      {"radii of 0", "zero.sp", [&] { return "0 0 1 40 1" + zeros.substr(zeros.find('\n')); }, 0,
+       "Bad header record in file"},
+      {"a negative inner radius", "negative.sp",
+       [&] { return "-8 11.5 1 40 1" + zeros.substr(zeros.find('\n')); }, 0,
+       "Bad header record in file"},
+      {"a binary record with NaN", "nan.b", [&] { return nanRecords; }, 0,
+       "Value 2 of GLY is not a finite number in solvation-potential file"},
+      {"binary records without TYR", "short.b",
+       [&] { return BinaryPotential("8.0 11.5 1.0 2 1.0\n", 2, 1.0, withoutTyr); }, 0,
+       "TYR has 0 of 4 values"},
+      {"a directory", "folder", nullptr, 0, "Failed to read solvation-potential file"},
+      {"complete rows, the last without its newline", "last.sp",
+       [&] { return zeros.substr(0, zeros.size() - 2); }, 1, ""},
+      {"the bundled file", "bundled.sp", [&] { return bundled; }, 1, ""},
+  };
+  TempDir dir;
+  WritePlain(dir.File("marked"),
+             PotentialText("8.0 12.0 1.0 40 1.0", 40, [](int, unsigned) { return 7.0; }));
+  for (const PotentialInput& input : inputs) {
+    SCOPED_TRACE(input.what);
+    ASSERT_EQ(ReadSolvationPotential(dir.File("marked").c_str(), 0), 1);
+    const std::string path = dir.File(input.name);
+    testing::MakeInput(path, input.bytes);
+    CapturedOutput errors(stderr);
+    EXPECT_EQ(ReadSolvationPotential(path.c_str(), 0), input.result);
+    const std::string said = errors.Release();
+    EXPECT_NE(said.find(input.message), std::string::npos) << said;
+    EXPECT_EQ(said.find("ERROR") != std::string::npos, input.result == 0) << said;
+    EXPECT_EQ(MarkedTablesInForce(), input.result == 0);
+  }
+  // Every bundled potential is complete.
+  for (const char* name : {"default.sp.0", "default.sp.1", "default.sp.2", "default.sp.0.b",
+                           "default.sp.1.b", "default.sp.2.b"}) {
+    EXPECT_EQ(ReadSolvationPotential(
+                  testing::SourceFile(std::string("data/potentials/") + name).c_str(), 0),
+              1)
+        << name;
+  }
+}
+
+TEST_F(SolvationPotential, NothingLoaded) {
   EXPECT_DOUBLE_EQ(SolvationInnerRadius(), 8.0);
   EXPECT_DOUBLE_EQ(SolvationOuterRadius(), 11.5);
   EXPECT_DOUBLE_EQ(ResidueSolvationEnergy(kAla, 3, 12), 0.0);
@@ -184,7 +306,7 @@ TEST(SolvationPotential, NothingLoaded) {
 }
 
 // The defaults are fixed on first use, so each case runs in a child.
-TEST(SolvationPotential, DefaultPathsFromTheEnvironment) {
+TEST_F(SolvationPotential, DefaultPathsFromTheEnvironment) {
   EXPECT_EXIT(
       {
         setenv("SOLV_POTENTIAL_FILE", "/data/one.sp", 1);
@@ -215,7 +337,7 @@ TEST(SolvationPotential, DefaultPathsFromTheEnvironment) {
       ::testing::ExitedWithCode(0), "No solvation-potential file detected in environment");
 }
 
-TEST(SolvationPotential, HydrophobicityFile) {
+TEST_F(SolvationPotential, HydrophobicityFile) {
   EXPECT_DOUBLE_EQ(Hydrophobicity(7), 4.5);  // ILE
   EXPECT_DOUBLE_EQ(Hydrophobicity(20), 0.0);
   TempDir dir;

@@ -15,11 +15,16 @@
 #include "pdb/chain.h"
 #include "pdb/pdb_reader.h"
 #include "tests/energy/corpus_fixture.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/test_support.h"
 
 namespace pelorvaine {
 namespace {
+
+// Every test starts and ends with nothing loaded.
+using SolvationCounts = testing::EnergyTablesTest;
+using SolvationEnergy = testing::EnergyTablesTest;
 
 // One ALA residue per point, with only its CB.
 std::unique_ptr<Chain> ChainOfReferenceAtoms(const std::vector<std::vector<double>>& points) {
@@ -49,20 +54,20 @@ void ExpectStrictRadii(const std::vector<RadiusCase>& cases) {
   }
 }
 
-TEST(SolvationCounts, RadiiAreStrict) {
+TEST_F(SolvationCounts, RadiiAreStrict) {
   ExpectStrictRadii({{7.999, 1, 1}, {8.0, 0, 1}, {11.499, 0, 1}, {11.5, 0, 0}, {20.0, 0, 0}});
 }
 
-TEST(SolvationCounts, LoadedRadiiAreStrict) {
+TEST_F(SolvationCounts, LoadedRadiiAreStrict) {
   testing::TempDir dir;
-  testing::WritePlain(dir.File("pot"), "5.5 13.0 1.0 40 1.0\n");
+  testing::WritePlain(dir.File("pot"), testing::ZeroPotentialText("5.5 13.0 1.0 40 1.0", 40));
   ASSERT_EQ(LoadSolvationPotential(dir.File("pot").c_str()), 1);
   ExpectStrictRadii({{5.499, 1, 1}, {5.5, 0, 1}, {12.999, 0, 1}, {13.0, 0, 0}});
 }
 
 // A centre and n neighbours on a circle of radius 4 around it: every
 // residue has n outer neighbours.
-TEST(SolvationCounts, BuriedFromTenOuterNeighbours) {
+TEST_F(SolvationCounts, BuriedFromTenOuterNeighbours) {
   for (unsigned n : {9u, 10u}) {
     SCOPED_TRACE(n);
     std::vector<std::vector<double>> points = {{0.0, 0.0, 0.0}};
@@ -95,7 +100,7 @@ Counts BruteForceCounts(const Chain& chain, const Residue* r) {
   return counts;
 }
 
-TEST(SolvationCounts, RealChainMatchesBruteForce) {
+TEST_F(SolvationCounts, RealChainMatchesBruteForce) {
   const std::string path = std::string(PELORVAINE_SOURCE_DIR) + "/examples/1hpv_A.pdb";
   Chain* read = nullptr;
   ASSERT_TRUE(ReadChainFile(path.c_str(), read, kReadModelAllAtoms, nullptr, 0, 1))
@@ -121,30 +126,17 @@ double FixtureInner(int t, unsigned count) { return t + (count < 39 ? count : 39
 double FixtureOuter(int t, unsigned count) { return -t - (count < 39 ? count : 39) / 50.0; }
 
 void WriteFixturePotential(const std::string& path) {
-  std::string text = "8.0 11.5 1.0 40 1.0\n";
-  const char* names[] = {"GLY", "CYS", "ASP", "GLU", "PHE", "ALA", "HIS", "ILE", "LYS", "LEU",
-                         "MET", "ASN", "PRO", "GLN", "ARG", "SER", "THR", "VAL", "TRP", "TYR"};
-  char value[32];
-  for (int t = 0; t < 20; ++t) {
-    text += names[t];
-    for (unsigned b = 0; b < 40; ++b) {
-      std::snprintf(value, sizeof value, " %.2f", FixtureInner(t, b));
-      text += value;
-    }
-    for (unsigned b = 0; b < 40; ++b) {
-      std::snprintf(value, sizeof value, " %.2f", FixtureOuter(t, b));
-      text += value;
-    }
-    text += "\n";
-  }
-  testing::WritePlain(path, text);
+  testing::WritePlain(path,
+                      testing::PotentialText("8.0 11.5 1.0 40 1.0", 40, [](int t, unsigned i) {
+                        return i < 40 ? FixtureInner(t, i) : FixtureOuter(t, i - 40);
+                      }));
 }
 
 // Kyte-Doolittle values in type order, as the pair term uses them.
 const double kHydropathy[20] = {-0.4, 2.5, -3.5, -3.5, 2.8, 1.8,  -3.2, 4.5,  -3.9, 3.8,
                                 1.9,  -3.5, -1.6, -3.5, -4.5, -0.8, -0.7, 4.2, -0.9, -1.3};
 
-TEST(SolvationEnergy, RealChainTotalsMatchDirectSums) {
+TEST_F(SolvationEnergy, RealChainTotalsMatchDirectSums) {
   std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   testing::TempDir dir;
@@ -175,7 +167,7 @@ TEST(SolvationEnergy, RealChainTotalsMatchDirectSums) {
 
 // Glycine CA atoms carry the centroid mark: three glycines in a row 6 A
 // apart give centroid counts 1, 2, 1 and energies from the inner table.
-TEST(SolvationEnergy, CentroidCounts) {
+TEST_F(SolvationEnergy, CentroidCounts) {
   testing::TempDir dir;
   WriteFixturePotential(dir.File("pot"));
   ASSERT_EQ(LoadSolvationPotential(dir.File("pot").c_str()), 1);
@@ -200,7 +192,7 @@ TEST(SolvationEnergy, CentroidCounts) {
 // neighbours) are on average favoured over sparse ones (16 or fewer);
 // scored as a charged type, the sparse ones are. (Nearly every residue has
 // the 10 outer neighbours of the buried flag, so the flag cannot split them.)
-TEST(SolvationEnergy, BundledPotentialFavoursCrowdedHydrophobics) {
+TEST_F(SolvationEnergy, BundledPotentialFavoursCrowdedHydrophobics) {
   const std::string stub = testing::SourceFile("data/potentials/default.sp");
   ASSERT_EQ(LoadSolvationPotentialSets(stub.c_str()), 1);
   double sum[20][2] = {}, count[20][2] = {};

@@ -1,17 +1,20 @@
 // Steric minimum distances: the penalty, the built-in table, the file
-// reader, chain energies with residue shares, and the bundled table over
-// the corpus.
+// reader and its damaged inputs, chain energies with residue shares, and
+// the bundled table over the corpus.
 #include "energy/steric.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdb/chain.h"
 #include "tests/energy/corpus_fixture.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -19,6 +22,7 @@ namespace pelorvaine {
 namespace {
 
 using testing::CapturedOutput;
+using testing::StartUpEnergyTables;
 using testing::TempDir;
 using testing::WritePlain;
 
@@ -32,6 +36,7 @@ double Squared(ResidueType a, ResidueType b, int kind, int separation) {
 }
 
 TEST(StericPenalty, ShortfallOfTheSquaredDistance) {
+  const StartUpEnergyTables tables;  // the built-in table before and after
   EXPECT_NEAR(StericPenalty(kAla, kAla, 1, 2, 9.0), 0.233697, 5e-7);
   EXPECT_DOUBLE_EQ(StericPenalty(kAla, kAla, 1, 5, 11.7447), 0.0);
   EXPECT_DOUBLE_EQ(StericPenalty(kAla, kAla, 1, 5, 0.0), 1.0);
@@ -42,6 +47,7 @@ TEST(StericPenalty, ShortfallOfTheSquaredDistance) {
 }
 
 TEST(StericTable, BuiltInDefaults) {
+  const StartUpEnergyTables tables;  // the built-in table before and after
   const struct {
     ResidueType a, b;
     double values[4];
@@ -77,6 +83,7 @@ TEST(StericTable, BuiltInDefaults) {
 }
 
 TEST(StericTable, SetterAndPartialFile) {
+  const StartUpEnergyTables tables;  // the built-in table before and after
   SetStericMinDistance(kTyr, kAla, 1, 7, 6.0);
   EXPECT_NEAR(Squared(kAla, kTyr, 1, 2), 36.0, 1e-9);
   EXPECT_DOUBLE_EQ(MaxStericDistance(), 6.0);
@@ -96,6 +103,88 @@ TEST(StericTable, SetterAndPartialFile) {
   EXPECT_NEAR(Squared(kAla, 9, 0, 0), 9.0, 1e-9);
   EXPECT_DOUBLE_EQ(StericPenalty(kGly, kGly, 1, 2, 0.0), 0.0);  // not named: 0.0
   EXPECT_DOUBLE_EQ(MaxStericDistance(), 4.25);
+  EXPECT_NE(text.find("WARN  : Steric-energy file '" + dir.File("se") +
+                      "' sets 1 of the 210 residue pairs; the others are never penalised"),
+            std::string::npos);
+}
+
+// One input given instead of a steric-energy file (null bytes: the name is
+// made a directory), the result, what is said, and which table is in force
+// afterwards.
+struct StericInput {
+  const char* what;
+  const char* name;
+  std::function<std::string()> bytes;
+  int result;
+  const char* message;
+  std::function<bool()> inForce;
+};
+
+bool BuiltInInForce() {
+  return std::fabs(StericPenalty(kAla, kAla, 1, 2, 9.0) - 0.233697) < 5e-7 &&
+         MaxStericDistance() == kDefaultMaxStericDistance;
+}
+
+TEST(StericTable, DamagedFilesAreRefusedAndShortOnesReported) {
+  const StartUpEnergyTables tables;  // the built-in table before and after
+  const std::string bundled =
+      testing::ReadWholeFile(testing::SourceFile("data/potentials/default.se"));
+  ASSERT_FALSE(bundled.empty()) << "cannot read data/potentials/default.se";
+  // The first third of the bundled file ends inside its line 71 ("GLU S";
+  // the first line is a header): 69 pairs set, the cut line skipped.
+  const std::string third = bundled.substr(0, bundled.size() / 3);
+  auto line = [](const std::string& distances) { return "header\nALA ALA " + distances + "\n"; };
+  // The bundled ALA-ALA far kind-1 distance, 3.42705 A.
+  auto bundledInForce = [] {
+    return std::fabs(StericPenalty(kAla, kAla, 1, 2, 9.0) - (1.0 - 9.0 / (3.42705 * 3.42705))) <
+           1e-6;
+  };
+  const std::vector<StericInput> inputs = {
+      {"the bundled file", "bundled.se", [&] { return bundled; }, 1,
+       "Read 210 residue pairs from steric-energy file", bundledInForce},
+      {"the bundled file cut at a third", "third.se", [&] { return third; }, 1,
+       "sets 69 of the 210 residue pairs; the others are never penalised",
+       [] {
+         // Named: GLY-GLY (3.54603 A far); lost: TYR-TYR, which then never
+         // clashes.
+         return std::fabs(StericPenalty(kGly, kGly, 1, 2, 0.0) - 1.0) < 1e-12 &&
+                StericPenalty(kTyr, kTyr, 1, 2, 0.0) == 0.0;
+       }},
+      {"a hexadecimal distance", "hex.se", [&] { return line("0x10 1 1 1"); }, 0,
+       "Distance '0x10' is not a non-negative decimal number in steric-energy file",
+       BuiltInInForce},
+      {"not a number", "nan.se", [&] { return line("1 nan 1 1"); }, 0, "Distance 'nan'",
+       BuiltInInForce},
+      {"an infinity", "inf.se", [&] { return line("1 1 inf 1"); }, 0, "Distance 'inf'",
+       BuiltInInForce},
+      {"past single precision", "huge.se", [&] { return line("1 1 1 1e39"); }, 0, "Distance '1e39'",
+       BuiltInInForce},
+      {"a negative distance", "negative.se", [&] { return line("1 1 -3 1"); }, 0, "Distance '-3'",
+       BuiltInInForce},
+      {"a word after a number", "word.se", [&] { return line("1 1 3.5x 1"); }, 0,
+       "Distance '3.5x' is not a non-negative decimal number in steric-energy file",
+       BuiltInInForce},
+      {"a directory", "folder", nullptr, 0, "Failed to read steric-energy file", BuiltInInForce},
+  };
+  TempDir dir;
+  for (const StericInput& input : inputs) {
+    SCOPED_TRACE(input.what);
+    ResetStericTable();
+    const std::string path = dir.File(input.name);
+    testing::MakeInput(path, input.bytes);
+    CapturedOutput errors(stderr);
+    CapturedOutput out(stdout);
+    EXPECT_EQ(ReadStericEnergyFile(path.c_str()), input.result);
+    const std::string said = out.Release() + errors.Release();
+    EXPECT_NE(said.find(input.message), std::string::npos) << said;
+    EXPECT_TRUE(input.inForce());
+  }
+  // The damaged line is named by its number.
+  WritePlain(dir.File("third"), "header\nGLY GLY 1 1 1 1\nALA ALA 1 1 0x10 1\n");
+  CapturedOutput errors(stderr);
+  EXPECT_EQ(ReadStericEnergyFile(dir.File("third").c_str()), 0);
+  EXPECT_NE(errors.Release().find("steric-energy file '" + dir.File("third") + "' at line 3"),
+            std::string::npos);
 }
 
 // CB atoms on a line: residues 1, 2 (3.0 A on) and 2 again with an
@@ -110,6 +199,7 @@ std::unique_ptr<Chain> LineOfAlanines() {
 }
 
 TEST(ChainStericEnergy, PairsByResidueNumberWithShares) {
+  const StartUpEnergyTables tables;  // the built-in table before and after
   auto chain = LineOfAlanines();
   // Near pairs (1-2, 1-2A) use 21.9804 A^2; the far pairs (1-4, 2-4, 2A-4)
   // lie beyond 11.7447 A^2; 2 and 2A share a number and are never compared.
@@ -129,6 +219,7 @@ TEST(ChainStericEnergy, PairsByResidueNumberWithShares) {
 }
 
 TEST(ChainStericEnergy, DefaultFileFromTheEnvironment) {
+  const StartUpEnergyTables tables;  // the built-in table before and after
   EXPECT_EXIT(
       {
         TempDir dir;
@@ -157,6 +248,7 @@ TEST(ChainStericEnergy, DefaultFileFromTheEnvironment) {
 // pairs): no two reference atoms of a corpus chain come closer than the
 // minimum of their other type pairs.
 TEST(ChainStericEnergy, BundledTableAndTheCorpus) {
+  const StartUpEnergyTables tables;  // the built-in table before and after
   ASSERT_EQ(ReadStericEnergyFile(testing::SourceFile("data/potentials/default.se").c_str()), 1);
   EXPECT_NEAR(MaxStericDistance(), 5.31171, 1e-6);  // read in single precision
   auto fixed = [](ResidueType a, ResidueType b) {

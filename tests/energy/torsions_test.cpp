@@ -10,6 +10,7 @@
 
 #include "energy/residue_profile.h"
 #include "energy/torsion_tables.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/pdb/atom_fixtures.h"
 #include "tests/support/reference_dihedral.h"
 #include "tests/test_support.h"
@@ -26,9 +27,16 @@ double Centre(int k) { return Node(k) + kW / 2.0; }
 double Degrees(double d) { return d * kPi / 180.0; }
 int Bin10(double a) { return static_cast<int>((a + kPi) / kW); }
 
+// The masks are process-wide: a test that rebuilds them leaves them as
+// they are built on first use.
+struct MasksRestoredToTheDefault {
+  ~MasksRestoredToTheDefault() { BuildRareBinMasks(0.0005); }
+};
+
 // Each operation's answer at phi = -pi, pi, 3.5 - 2pi, 3.5 and 999.9 for
 // glycine in coil at psi -165 degrees, where glycine's slices are populated.
 TEST(TorsionAngles, AcceptanceDiffersByOperation) {
+  const MasksRestoredToTheDefault restore;
   const double psi = Degrees(-165);
   const double wrapped = 3.5 - 2.0 * kPi;
   ASSERT_LT(TorsionEnergy(kGly, -kPi, psi, 'C', 0), 0.0);
@@ -86,6 +94,7 @@ TEST(TorsionAngles, AcceptanceDiffersByOperation) {
 // One step below pi, (a + pi) / w rounds to 36: the angle stays in the last
 // bin and the interpolation reaches the corner at pi.
 TEST(TorsionAngles, JustBelowPiStaysInTheLastBin) {
+  const MasksRestoredToTheDefault restore;
   const double below = std::nextafter(kPi, 0.0);
   const double psi = Degrees(-165);
   EXPECT_EQ(TorsionProbabilitySS(kGly, below, psi, 'C', 0),
@@ -182,6 +191,7 @@ TEST(MarkRareTorsionBins, TheWalkStopsAtTheValueThatExceedsTheFraction) {
 }
 
 TEST(BuildRareBinMasks, ZeroFractionMarksExactlyTheEmptyBins) {
+  const MasksRestoredToTheDefault restore;
   BuildRareBinMasks(0.0);
   int empty = 0;
   for (int s = 0; s < 3; ++s) {
@@ -214,6 +224,7 @@ TEST(BuildRareBinMasks, ZeroFractionMarksExactlyTheEmptyBins) {
 }
 
 TEST(BuildRareBinMasks, DefaultFractionOnFirstUseAndRebuiltForAnotherOne) {
+  const MasksRestoredToTheDefault restore;
   // The default 0.0005 marks more than the empty bins of a well-filled slice.
   int rare = 0, emptyBins = 0;
   for (int i = 0; i < 36; ++i) {
@@ -305,14 +316,15 @@ TEST(TorsionTables, PropertiesOfRealStatistics) {
 }
 
 TEST(ProfileTorsionEnergy, WeightsTheTypesByTheProfileRow) {
+  const testing::StartUpEnergyTables tables;  // no profile before and after
   const double phi = Degrees(-63), psi = Degrees(-41);
   EXPECT_EQ(ProfileTorsionEnergy(kAla, 0, phi, psi, 'H', 0), TorsionEnergy(kAla, phi, psi, 'H', 0));
 
   testing::TempDir dir;
   const std::string path = dir.File("profile.txt");
-  // Position 1: GLY 0.25, ALA 0.5, VAL 0.25; position 2 is left empty.
+  // Position 1: GLY 0.25, ALA 0.5, VAL 0.25; the profile ends there.
   testing::WritePlain(path,
-                      "SIZE : 2\n"
+                      "SIZE : 1\n"
                       "PROB : 1 A 1 0 0 0 0 2 0 0 0 0 0 0 0 0 0 0 0 1 0 0\n");
   ASSERT_EQ(ReadResidueProbabilityFile(path.c_str(), 0.0, 0), 1);
   const double weighted = 0.25 * TorsionEnergy(kGly, phi, psi, 'H', 0) +

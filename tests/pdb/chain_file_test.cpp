@@ -210,7 +210,7 @@ TEST(ReadBinaryChainFile, Failures) {
   EXPECT_EQ(ReadBinaryChainFile(dir.File("none.bin").c_str(), &chain, 0, 0, nullptr), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR : Failed to open binary chain file '" + dir.File("none.bin") +
-                "' - Unknown error.\n");
+                "' - No such file or directory\n");
 }
 
 // --- Compressed chain files -------------------------------------------------------
@@ -328,7 +328,9 @@ TEST(ReadCompressedChainFile, Failures) {
       {"empty.pz2", "", "ERROR : Failed to read data header\n"},
       {"huge.pz2", CompressedChain(kHeader, kAtoms, " 5 CB    1   1.000   2.000 1.0e+30"),
        "ERROR : Coordinate out of range in '$' at record 1\n"},
-      {"short.pz2", "1:2:3:0.0\n" + stream, "ERROR : Failed to read data header '1:2:3:0.0'\n"},
+      {"short.pz2", "1:2:3:0.0\n" + stream,
+       "ERROR : Failed to read data header of compressed chain file '$': its first line must hold "
+       "22 fields separated by ':'\n"},
       {"cut.pz2", full.substr(0, full.size() - 20), "ERROR : Failed to read compressed data stream\n"},
       {"plain.pz2", std::string(kHeader) + "\nnot compressed at all\n",
        "ERROR : Failed to read compressed data stream\n"},
@@ -387,7 +389,7 @@ TEST(ChainFileDispatch, FailureMessages) {
                                FullRecord(0, 7, 20.0f, 1.0f, 'H'));
   const std::pair<std::string, std::string> cases[] = {
       {bin, "ERROR : Failed to read header in binary chain file '" + bin + "'\n" +
-                "ERROR : Failed to read loop DB binary file '" + bin + "'\n" +
+                "ERROR : Failed to read binary chain file '" + bin + "'\n" +
                 "ERROR : Invalid PDB file '" + bin + "', skipped\n"},
       {pz2, "ERROR : Failed to read data header\nERROR : Failed to decompress file '" + pz2 +
                 "'\nERROR : Invalid PDB file '" + pz2 + "', skipped\n"},

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "pdb/chain_file.h"
 #include "pdb/chain_stats.h"
 #include "support/logger.h"
+#include "tests/energy/corpus_fixture.h"
 #include "tests/pdb/file_fixtures.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/captured_output.h"
@@ -242,6 +245,88 @@ TEST(WriteBinaryChainFile, Failures) {
   EXPECT_EQ(errors.Release(), "ERROR : CB missing at position 300\n");
 }
 
+// 301 and 301A: the full form would store both as 301 and its reader would
+// make one residue of them, so the torsions and letters of the records
+// after them would sit on the wrong residues. Refused before any file is
+// made; the backbone form numbers residues by position and keeps both, and
+// an insertion code that shares no number is written like any residue.
+TEST(WriteBinaryChainFile, SharedResidueNumbersAreRefusedInTheFullForm) {
+  TempDir dir;
+  auto chain = SmallChain();
+  const char* names[] = {" N  ", " CA ", " C  ", " O  "};
+  for (int k = 0; k < 4; ++k) {
+    chain->AppendAtom(new Atom(20.0 + k, 0.5, -1.0, names[k], "GLY", 301, 'A'));
+  }
+  for (int form : {1, 2}) {
+    SCOPED_TRACE(form);
+    const std::string stem = dir.File("shared" + std::to_string(form));
+    CapturedOutput errors(stderr);
+    EXPECT_EQ(WriteBinaryChainFile(chain.get(), stem.c_str(), form), 0);
+    EXPECT_EQ(errors.Release(),
+              "ERROR : Residues 301 and 301A share a residue number, which a binary chain file "
+              "cannot keep apart\n");
+    EXPECT_NE(access((stem + ".bin").c_str(), F_OK), 0);
+  }
+  const std::string backbone = dir.File("backbone");
+  ASSERT_EQ(WriteBinaryChainFile(chain.get(), backbone.c_str(), 0), 1);
+  Chain* raw = nullptr;
+  EXPECT_EQ(ReadBinaryChainFile((backbone + ".bin").c_str(), &raw, 0, 0, nullptr), 3);
+  delete raw;
+
+  auto lone = SmallChain();
+  for (Atom* atom = lone->firstAtom; atom != nullptr; atom = atom->next) {
+    if (atom->resSeq == 301) atom->iCode = 'A';
+  }
+  const std::string stem = dir.File("lone");
+  ASSERT_EQ(WriteBinaryChainFile(lone.get(), stem.c_str(), 2), 1);
+  std::vector<BinaryResidueInfo> info;
+  ASSERT_EQ(ReadBinaryChainFile((stem + ".bin").c_str(), &raw, 0, 0, &info), 2);
+  std::unique_ptr<Chain> back(raw);
+  EXPECT_EQ(info.size(), 2u);
+  EXPECT_EQ(back->lastAtom->resSeq, 301);
+  EXPECT_EQ(back->lastAtom->iCode, ' ');
+}
+
+// Over the corpus: a chain is refused exactly when two of its residues share
+// a number (counted here from its atoms), and every chain written reads back
+// with one residue per record, its letters in order.
+TEST(WriteBinaryChainFile, CorpusChainsWithSharedNumbers) {
+  TempDir dir;
+  unsigned refused = 0, written = 0;
+  const unsigned chains = testing::ForEachCorpusChain([&](const std::string& name, Chain& chain) {
+    std::map<int, std::set<char>> codes;
+    for (const Atom* atom = chain.firstAtom; atom != nullptr; atom = atom->next) {
+      codes[atom->resSeq].insert(atom->iCode);
+    }
+    bool shared = false;
+    for (const auto& entry : codes) shared = shared || entry.second.size() > 1;
+    const std::string stem = dir.File("corpus");
+    CapturedOutput errors(stderr);
+    const int result = WriteBinaryChainFile(&chain, stem.c_str(), 2);
+    const std::string said = errors.Release();
+    if (said.find("missing at position") != std::string::npos) return;  // an incomplete backbone
+    EXPECT_EQ(result, shared ? 0 : 1) << name << ": " << said;
+    if (result == 0) {
+      EXPECT_NE(said.find("share a residue number"), std::string::npos) << name;
+      ++refused;
+      return;
+    }
+    Chain* raw = nullptr;
+    std::vector<BinaryResidueInfo> info;
+    EXPECT_EQ(ReadBinaryChainFile((stem + ".bin").c_str(), &raw, 0, 0, &info),
+              chain.ResidueCount(false))
+        << name;
+    std::unique_ptr<Chain> back(raw);
+    std::string letters;
+    for (const BinaryResidueInfo& entry : info) letters += entry.ssCode;
+    EXPECT_EQ(letters, chain.ssString) << name;
+    ++written;
+  });
+  if (chains == 0) GTEST_SKIP() << "no corpus under " << PELORVAINE_DATA_DIR;
+  EXPECT_GT(refused, 0u);
+  EXPECT_GT(written, 300u);
+}
+
 TEST(ChainFileWriters, OpenFailure) {
   TempDir dir;
   const std::string stem = dir.File("missing/dir/x");
@@ -260,13 +345,12 @@ TEST(ChainFileWriters, OpenFailure) {
 }
 
 // Writes that fail only when the buffers are flushed (a full disk) are
-// failures, not successes.
+// failures, not successes, and the message names the file.
 TEST(ChainFileWriters, WriteErrorsAreFailures) {
   TempDir dir;
   auto chain = SmallChain();
-  FullDevice(dir, "full.bin");
-  FullDevice(dir, "full.pz2");
-  FullDevice(dir, "full.bz2");
+  const std::string paths[] = {FullDevice(dir, "full.bin"), FullDevice(dir, "full.pz2"),
+                               FullDevice(dir, "full.bz2")};
   const std::string stem = dir.File("full");
   verbosityLevel = 2;
   for (int k = 0; k < 3; ++k) {
@@ -277,9 +361,12 @@ TEST(ChainFileWriters, WriteErrorsAreFailures) {
                        : k == 1 ? WriteCompressedChainFile(chain.get(), stem.c_str())
                                 : WriteCompressedPdbFile(chain.get(), stem.c_str());
     EXPECT_EQ(result, 0);
-    EXPECT_NE(errors.Release(), "");
+    const std::string said = errors.Release();
+    EXPECT_NE(said.find("ERROR : "), std::string::npos);
+    EXPECT_NE(said.find("'" + paths[k] + "'"), std::string::npos) << said;
     EXPECT_EQ(output.Release().find("Compressed chain"), std::string::npos);
   }
+  ResetLogger();
 }
 
 // --- Compressed chain files -------------------------------------------------------

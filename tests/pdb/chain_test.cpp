@@ -379,6 +379,97 @@ TEST(ChainResidues, ChangesToTheListInvalidateRecordsAndSequence) {
   EXPECT_STREQ(chain->Sequence(), "ASW");
 }
 
+// Residues 3, 1, 2 in the list, each record marked with its residue's
+// number; then an edit and a sorting assignment. The fields of each record
+// follow its residue; a residue whose atoms are all new starts clean.
+TEST(ChainResidues, FieldsMoveWithTheirResiduesWhenTheRunsAreReordered) {
+  struct Case {
+    const char* what;
+    std::function<void(Chain&)> edit;
+    std::vector<int> numbers;  // residue number of each record, sorted
+    std::vector<int> marks;    // rotamerNumber of each record afterwards
+  };
+  const std::vector<Case> cases = {
+      {"an atom of residue 1 appended",
+       [](Chain& c) { c.AppendAtom(MakeAtom(" C  ", "ALA", 1)); },
+       {1, 2, 3},
+       {10, 20, 30}},
+      {"residue 2 replaced by a new residue 4",
+       [](Chain& c) {
+         c.DeleteAtoms(c.FindAtom(2, false), c.FindAtom(2, true));
+         c.AppendAtom(MakeAtom(" N  ", "SER", 4));
+       },
+       {1, 3, 4},
+       {10, 30, 0}},
+      {"residue 3 renumbered 0",
+       [](Chain& c) {
+         for (Atom* a = c.firstAtom; a != nullptr; a = a->next) {
+           if (a->resSeq == 3) a->resSeq = 0;
+         }
+         c.AppendAtom(MakeAtom(" C  ", "ALA", 1));
+       },
+       {0, 1, 2},
+       {30, 10, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto chain = MakeChain({AtomSpec{" N  ", "LEU", 3, ' ', 0, 0, 0},
+                            {" CA ", "LEU", 3, ' ', 0, 0, 0},
+                            {" N  ", "ALA", 1, ' ', 0, 0, 0},
+                            {" CA ", "ALA", 1, ' ', 0, 0, 0},
+                            {" N  ", "GLY", 2, ' ', 0, 0, 0}});
+    ASSERT_EQ(chain->AssignResidues(false, true), 1);
+    Residue* byNumber[4] = {};
+    for (Residue* r = chain->firstResidue; r != nullptr; r = r->next) {
+      r->rotamerNumber = 10 * r->firstAtom->resSeq;
+      r->phi = r->firstAtom->resSeq;
+      byNumber[r->firstAtom->resSeq] = r;
+    }
+    byNumber[3]->bridgePartners[0] = byNumber[1];
+    c.edit(*chain);
+    ASSERT_EQ(chain->AssignResidues(true, true), 1);
+    std::vector<int> numbers, marks;
+    for (const Residue* r = chain->firstResidue; r != nullptr; r = r->next) {
+      numbers.push_back(r->firstAtom->resSeq);
+      marks.push_back(r->rotamerNumber);
+      EXPECT_EQ(r->phi, r->rotamerNumber / 10);
+    }
+    EXPECT_EQ(numbers, c.numbers);
+    EXPECT_EQ(marks, c.marks);
+    // The record of old residue 3 still names the record of residue 1.
+    for (const Residue* r = chain->firstResidue; r != nullptr; r = r->next) {
+      if (r->rotamerNumber == 30) {
+        ASSERT_NE(r->bridgePartners[0], nullptr);
+        EXPECT_EQ(r->bridgePartners[0]->rotamerNumber, 10);
+      }
+    }
+  }
+}
+
+// Side-chain atoms linked into a residue's run behind the chain's back:
+// the count and last atom are found again, the records and the caches of
+// the backbone stay, the box is computed again.
+TEST(ChainAtoms, RecountAfterSideChainAtomsKeepsTheRecords) {
+  auto chain = MakeChain(kThreeResidues);
+  ASSERT_EQ(chain->AssignResidues(true, true), 1);
+  chain->cacheFlags |= kCacheTorsions | kCacheSequence | kCacheHBonds | kCacheBox;
+  Residue& serine = chain->residues[2];
+  Atom* og = MakeAtom(" OG ", "SER", 3, ' ', 9, 9, 9);
+  og->residue = &serine;
+  og->prev = serine.lastAtom;
+  serine.lastAtom->next = og;
+  serine.lastAtom = og;
+  chain->RecountAtoms();
+  EXPECT_EQ(chain->atomCount, 11u);
+  EXPECT_EQ(chain->lastAtom, og);
+  const uint16_t kept =
+      kCacheResidues | kCacheBackbone | kCacheTorsions | kCacheSequence | kCacheHBonds;
+  EXPECT_EQ(chain->cacheFlags & (kept | kCacheBox), kept);
+  double low[3], high[3];
+  ASSERT_EQ(chain->BoundingBoxAll(low, high), 1);
+  EXPECT_EQ(high[0], 9.0);
+}
+
 TEST(ChainResidues, SequenceLettersForUnusualTypes) {
   auto chain = MakeChain({AtomSpec{" CA ", "GLY", 1, ' ', 0, 0, 0},
                           {" CA ", "PCA", 2, ' ', 0, 0, 0},

@@ -142,12 +142,23 @@ TEST(ChainList, Modes) {
   EXPECT_EQ(list.ModalResidueCount(), 50u);
   EXPECT_EQ(list.ModalLength(), 50u);
 
-  // Spans that cannot be counted (a chain starting at a negative number
-  // whose span passes the highest number) are left out.
+  // Chains numbered from 0 or below have spans like any other, also when
+  // the span passes the highest residue number of the list.
   ChainList odd;
-  odd.Append(MakeChain(-30, 5));
-  odd.Append(MakeChain(1, 3));
+  odd.Append(MakeChain(0, 2));
+  odd.Append(MakeChain(-5, -3));
   EXPECT_EQ(odd.ModalLength(), 3u);
+  // A chain whose last number precedes its first has no span.
+  ChainList backwards;
+  Chain* falling = new Chain();
+  for (short r : {9, 8, 7, 6}) falling->AppendAtom(new Atom(0.0, 0.0, 0.0, " CA ", "ALA", r, ' '));
+  backwards.Append(falling);
+  backwards.Append(MakeChain(1, 2));
+  EXPECT_EQ(backwards.ModalLength(), 2u);
+  ChainList low;
+  low.Append(MakeChain(-30, 5));
+  low.Append(MakeChain(1, 3));
+  EXPECT_EQ(low.ModalLength(), 36u);  // a tie goes to the larger span
   ChainList empty;
   EXPECT_EQ(empty.ModalResidueCount(), 0u);
   EXPECT_EQ(empty.ModalLength(), 0u);

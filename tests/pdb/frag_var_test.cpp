@@ -25,6 +25,30 @@ using testing::MakeChain;
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The score window, the background table and the logger are process-wide:
+// a test that changes them puts them back as they were.
+class FragVarStateKept {
+ public:
+  FragVarStateKept() : low_(FragmentScoreWindowLow()), high_(FragmentScoreWindowHigh()) {
+    for (unsigned length = 3; length <= 9; ++length) {
+      for (int k = 0; k < 6; ++k) background_[length - 3][k] = BackgroundFragmentSD(k, length);
+    }
+  }
+  ~FragVarStateKept() {
+    SetFragmentScoreWindow(low_, high_);
+    for (unsigned length = 3; length <= 9; ++length) {
+      for (int k = 0; k < 6; ++k) SetBackgroundFragmentSD(k, length, background_[length - 3][k]);
+    }
+    ResetLogger();
+  }
+  FragVarStateKept(const FragVarStateKept&) = delete;
+  FragVarStateKept& operator=(const FragVarStateKept&) = delete;
+
+ private:
+  double low_, high_;
+  double background_[7][6];
+};
+
 // The d5 (Ca-Ca distance difference) whose term alone makes the score s.
 double DistanceDifferenceFor(double s) { return std::exp(s / 2.25646) - 1.0; }
 
@@ -116,6 +140,7 @@ TEST(FragmentDifferences, SignedFormKeepsTheSignAfterOneWrap) {
 }
 
 TEST(FragmentScoreWindow, SetOrdersTheBoundsAndTheTestUsesThem) {
+  const FragVarStateKept kept;
   EXPECT_EQ(FragmentScoreWindowLow(), 0.03);
   EXPECT_EQ(FragmentScoreWindowHigh(), 11.4701);
   SetFragmentScoreWindow(11.0, 0.5);
@@ -131,6 +156,7 @@ TEST(FragmentScoreWindow, SetOrdersTheBoundsAndTheTestUsesThem) {
 }
 
 TEST(BackgroundFragmentSD, LengthsOutsideTheTableUseLengthNine) {
+  const FragVarStateKept kept;
   EXPECT_EQ(BackgroundFragmentSD(5, 12), 4.9526);
   EXPECT_EQ(BackgroundFragmentSD(5, 2), 4.9526);
   EXPECT_EQ(BackgroundFragmentSD(0, 3), 0.4377);
@@ -277,6 +303,45 @@ TEST(ComputePooledFragDataStatistics, LogRatiosAgainstPooledSpread) {
   EXPECT_EQ(lone->score, 0.0);
 }
 
+// Equal samples have no spread, in the pool nor in any record: each log
+// ratio is 0 (the record varies as the pool does), where ln(0 / 0) gave a
+// NaN score. A measure without spread beside measures with spread adds 0
+// to the mean.
+TEST(ComputePooledFragDataStatistics, ZeroSpreadGivesLogRatioZero) {
+  FragDataList same;
+  for (short position : {2, 6}) {
+    FragData* data = new FragData(position);
+    for (auto& samples : data->samples) samples = {0.7, 0.7, 0.7};
+    CountFragmentLength(data, 4);
+    AppendFragData(&same, data);
+  }
+  ComputePooledFragDataStatistics(&same);
+  for (const FragData* data = same.first; data != nullptr; data = data->next) {
+    EXPECT_EQ(data->state, 2);
+    for (double ratio : data->logRatio) EXPECT_EQ(ratio, 0.0);
+    EXPECT_EQ(data->score, 0.0);
+  }
+
+  FragDataList mixed;
+  AppendFragData(&mixed, new FragData(TwoSampleRecord(3, 0.1)));
+  AppendFragData(&mixed, new FragData(TwoSampleRecord(8, 0.3)));
+  for (FragData* data = mixed.first; data != nullptr; data = data->next)
+    data->samples[5] = {2.9, 2.9};
+  ComputePooledFragDataStatistics(&mixed);
+  // Measures 0..4 as in the test above; measure 5 adds 0.
+  double expected = 0.0;
+  for (int k = 0; k < 5; ++k) {
+    const double values[4] = {1.0 + k, 1.0 + k + 0.1 * (k + 1), 1.0 + k, 1.0 + k + 0.3 * (k + 1)};
+    double mean = 0.0;
+    for (double v : values) mean += v / 4.0;
+    double squares = 0.0;
+    for (double v : values) squares += (v - mean) * (v - mean);
+    expected += std::log(0.1 * (k + 1) / std::sqrt(2.0) / std::sqrt(squares / 3.0)) / 6.0;
+  }
+  EXPECT_EQ(mixed.first->logRatio[5], 0.0);
+  EXPECT_NEAR(mixed.first->score, expected, 1e-9);
+}
+
 // Backbone of residues first..last along a straight-ish zigzag, enough for
 // well-defined measures.
 void AppendBackbone(Chain* chain, short first, short last, bool withN = true) {
@@ -290,6 +355,7 @@ void AppendBackbone(Chain* chain, short first, short last, bool withN = true) {
 }
 
 TEST(AnalyseChain, MissingAtomsAreReportedAndNothingIsStored) {
+  const FragVarStateKept kept;
   SetVerbosity(2);
   Chain empty;
   FragData data;

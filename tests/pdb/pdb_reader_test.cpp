@@ -247,7 +247,7 @@ TEST(ReadResidueExclusionFile, KeysAreColumnsTwentyThreeToTwentySeven) {
   EXPECT_FALSE(ReadResidueExclusionFile(dir.File("missing").c_str()));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR : Can't open residue exclusion file '" + dir.File("missing") +
-                "' - Unknown error.\n");
+                "' - No such file or directory\n");
 }
 
 // --- The text readers -------------------------------------------------------------
@@ -430,7 +430,8 @@ TEST(ReadStructureFile, FilesThatCannotBeOpened) {
   TempDir dir;
   const std::string stem = dir.File("none");
   const std::pair<std::string, std::string> cases[] = {
-      {stem + ".pdb", "ERROR : Can't open input file '" + stem + ".pdb' - Unknown error.\n"},
+      {stem + ".pdb",
+       "ERROR : Can't open input file '" + stem + ".pdb' - No such file or directory\n"},
       {stem + ".gz", "ERROR : Can't open z-compressed input file '" + stem + ".gz'\n"},
       {stem + ".bz2", "ERROR : Can't open bz2-compressed input file '" + stem + ".bz2'\n"},
   };
@@ -589,7 +590,7 @@ TEST(ReadPdbListFile, CommentsBlanksAndAnUnreadableEntry) {
   EXPECT_STREQ(pdbs.last->fileName, b.c_str());
   EXPECT_EQ(pdbs.last->chainCount, 2u);
   EXPECT_EQ(errors, "ERROR : Can't open input file '" + dir.File("missing.pdb") +
-                        "' - Unknown error.\n");
+                        "' - No such file or directory\n");
   EXPECT_EQ(output.rfind("INFO  : Reading PDB list file '" + list + "'\n", 0), 0u) << output;
   EXPECT_NE(output.find("INFO  : Successfully read 0 PDBs"), std::string::npos);
   EXPECT_NE(output.find("Successfully read 2 / 3 PDBs from list file '" + list + "'"),
@@ -648,7 +649,8 @@ TEST(ReadChainListFile, ChainsTakeTheListIndexAndThePath) {
   EXPECT_EQ(ReadChainListFile(dir.File("no.list").c_str(), chains, counter, kToolWord, nullptr, 0, 1),
             0u);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "ERROR : Can't open model list file '" + dir.File("no.list") + "' - Unknown error.\n");
+            "ERROR : Can't open model list file '" + dir.File("no.list") +
+                "' - No such file or directory\n");
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(chains.count, 2u);
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -335,6 +336,25 @@ TEST_F(PdbChainTest, TextAndBinaryRoundTrips) {
   PdbChain fromBinary = ChainOf({1, 2, 3, 4, 5});
   ASSERT_EQ(fromBinary.read(file.in()), 1);
   EXPECT_TRUE(fromBinary == chain);
+}
+
+// A stream that fails (a full disk shows when the buffer is flushed, which
+// the write does at its end) gives 0, as does one that has failed before;
+// residues and atoms report the state of the stream after their record.
+TEST_F(PdbChainTest, WriteIntoAFailingStreamGivesZero) {
+  const PdbChain chain = ChainOf({1, 2, 3}, 5);
+  std::ofstream full("/dev/full", std::ios::binary);
+  ASSERT_TRUE(full.is_open()) << "cannot open /dev/full";
+  EXPECT_EQ(chain.write(full), 0);
+  EXPECT_EQ(chain.pdbResidue(0)->write(full), 0);
+  EXPECT_EQ(chain.pdbResidue(0)->pdbAtom(0)->write(full), 0);
+
+  std::ostringstream failed(std::ios::binary);
+  failed.setstate(std::ios::badbit);
+  EXPECT_EQ(chain.write(failed), 0);
+  std::ostringstream good(std::ios::binary);
+  EXPECT_EQ(chain.write(good), 1);
+  EXPECT_EQ(good.str(), RecordBytes(chain));
 }
 
 TEST_F(PdbChainTest, InfoFramesTheResidues) {

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "pdb/chain.h"
 #include "sidechain/packer_graph.h"
 #include "sidechain/rotamer_library.h"
 #include "support/placement.h"
 #include "tests/sidechain/rotamer_fixtures.h"
+#include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
 namespace pelorvaine {
@@ -75,7 +77,8 @@ class SerineFixture {
   Chain* chain() { return chain_.get(); }
   double minFromSecond() const { return minFromSecond_; }
 
-  // Two serine rotamers in every cell: chi1 -65 (0.6), then 180 (0.4).
+  // Two serine rotamers in every cell: chi1 -65 (0.6), then 180 (0.4);
+  // then one leucine rotamer at chi1 180.
   static void LoadLibrary(const TempDir& dir) {
     std::string path = dir.File("ser.lib");
     std::string text;
@@ -83,9 +86,12 @@ class SerineFixture {
       for (int psi = -180; psi < 180; psi += 10) {
         text += testing::BbdepLine("SER", phi, psi, 1, 0, 0.6, -65.0, 0.0);
         text += testing::BbdepLine("SER", phi, psi, 2, 0, 0.4, 180.0, 0.0);
+        text += testing::BbdepLine("LEU", phi, psi, 2, 1, 1.0, 180.0, 65.0);
       }
     }
     testing::WritePlain(path, text);
+    testing::CapturedOutput out(stdout);
+    testing::CapturedOutput err(stderr);
     ReadBbdepRotamerLibrary(path.c_str(), 1.01, nullptr);
   }
 
@@ -110,15 +116,22 @@ class SerineFixture {
 
 const Residue* Serine(Chain* chain) { return chain->FindResidue(37); }
 
+// Every test starts and ends without libraries, whatever ran before.
+class GreedyBuild : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetRotamerLibraries(); }
+  void TearDown() override { ResetRotamerLibraries(); }
+};
+
 unsigned FilledSlots(uint32_t residueIndex) {
   unsigned n = 0;
   for (const Residue* c : Graph().candidates.Slots(residueIndex)) n += c != nullptr;
   return n;
 }
 
-TEST(GreedyBuild, AClashOfExactlyTheLimitIsRefusedAndFreed) {
+TEST_F(GreedyBuild, AClashOfExactlyTheLimitIsRefusedAndFreed) {
   SerineFixture fixture;
-  if (!fixture.chain()) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  ASSERT_TRUE(fixture.chain()) << "cannot read examples/1hpv_A.pdb";
   ASSERT_GT(fixture.minFromSecond(), 3.1);
   TempDir dir;
   SerineFixture::LoadLibrary(dir);
@@ -133,23 +146,32 @@ TEST(GreedyBuild, AClashOfExactlyTheLimitIsRefusedAndFreed) {
   EXPECT_DOUBLE_EQ(kept->clashEnergy, 0.0);
 }
 
-TEST(GreedyBuild, AReferenceRotamerInTheSameBinsIsTriedFirst) {
+TEST_F(GreedyBuild, AReferenceRotamerInTheSameBinsIsTriedFirst) {
   SerineFixture fixture;
-  if (!fixture.chain()) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  ASSERT_TRUE(fixture.chain()) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   SerineFixture::LoadLibrary(dir);
+  constexpr ResidueType kSer = 15, kLeu = 9;
   struct Case {
     const char* name;
+    ResidueType type;  // of the reference residue
     int offset;        // reference rotamer: first record + offset, or none
     int32_t position;  // library position of the chosen rotamer
   };
-  for (const Case& c : {Case{"reference rotamer", 1, 0}, Case{"reference 0 ignored", -1, 1}}) {
+  // The leucine record (offset 2) would be accepted at once: it is ignored
+  // for a leucine of the reference, and for a serine that names it.
+  for (const Case& c :
+       {Case{"reference rotamer", kSer, 1, 0}, Case{"reference 0 ignored", kSer, -1, 1},
+        Case{"reference residue of another type ignored", kLeu, 2, 1},
+        Case{"record of another type ignored", kSer, 2, 1}}) {
     SCOPED_TRACE(c.name);
     SerineFixture fresh;
     SerineFixture reference;
     reference.chain()->ComputeTorsions();
     Residue* ref = reference.chain()->FindResidue(37);
-    unsigned first = BbdepFirstRotamer(15, ref->phi, ref->psi);
+    ref->residueType = c.type;
+    unsigned first = BbdepFirstRotamer(kSer, ref->phi, ref->psi);
+    ASSERT_EQ(BbdepRotamer(first + 2)->type, kLeu);
     ref->rotamerNumber = c.offset < 0 ? 0 : static_cast<int32_t>(first + c.offset);
     GreedyBuildRotamers(fresh.chain(), -1000, 1000, reference.chain());
     const Residue* ser = Serine(fresh.chain());
@@ -158,9 +180,9 @@ TEST(GreedyBuild, AReferenceRotamerInTheSameBinsIsTriedFirst) {
   }
 }
 
-TEST(GreedyBuild, AReferenceChainShorterThanTheChainIsReadOnlyWhereItHasResidues) {
+TEST_F(GreedyBuild, AReferenceChainShorterThanTheChainIsReadOnlyWhereItHasResidues) {
   SerineFixture fixture;
-  if (!fixture.chain()) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  ASSERT_TRUE(fixture.chain()) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   SerineFixture::LoadLibrary(dir);
   // One residue only: the serine's index lies beyond it.
@@ -170,7 +192,7 @@ TEST(GreedyBuild, AReferenceChainShorterThanTheChainIsReadOnlyWhereItHasResidues
   EXPECT_EQ(Serine(fixture.chain())->packerIndex, 1);
 }
 
-TEST(GreedyBuild, APartialRangeLeavesTheRestAlone) {
+TEST_F(GreedyBuild, APartialRangeLeavesTheRestAlone) {
   auto chain = testing::ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb"));
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
@@ -191,6 +213,24 @@ TEST(GreedyBuild, APartialRangeLeavesTheRestAlone) {
   EXPECT_GT(ser->rotamerNumber, 0);
   // OG kept its place count; the centroid pseudo-atom was added.
   EXPECT_EQ(chain->atomCount, before + 1);
+}
+
+// A range that holds none of the chain's residues builds nothing and says so.
+TEST_F(GreedyBuild, ARangeWithoutResiduesIsAnError) {
+  auto chain = testing::ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb"));
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+  TempDir dir;
+  SerineFixture::LoadLibrary(dir);
+  const unsigned atoms = chain->atomCount;
+  for (auto [first, last] : {std::pair<short, short>{500, 600}, {40, 30}}) {
+    SCOPED_TRACE(std::to_string(first) + " to " + std::to_string(last));
+    testing::CapturedOutput err(stderr);
+    EXPECT_EQ(GreedyBuildRotamers(chain.get(), first, last, nullptr), 0u);
+    const std::string expected = "ERROR : No residue numbered " + std::to_string(first) + " to " +
+                                 std::to_string(last) + ": side chains not built\n";
+    EXPECT_EQ(err.Release(), expected);
+    EXPECT_EQ(chain->atomCount, atoms);
+  }
 }
 
 }  // namespace

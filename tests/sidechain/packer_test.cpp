@@ -10,16 +10,20 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdb/chain.h"
 #include "sidechain/greedy_build.h"
 #include "sidechain/packer_graph.h"
 #include "sidechain/packer_reduction.h"
+#include "sidechain/rotamer_assignment.h"
 #include "sidechain/rotamer_library.h"
 #include "support/logger.h"
 #include "tests/sidechain/packer_graph_fixture.h"
 #include "tests/sidechain/test_rotamer_library.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/reference_dihedral.h"
 #include "tests/test_support.h"
 
 namespace pelorvaine {
@@ -143,7 +147,28 @@ double PackerObjective(Chain& chain, const std::vector<int32_t>& numbers) {
   return total;
 }
 
-TEST(PackSideChains, PacksARealChainCompletelyWithoutClashesAndBeatsGreedy) {
+// The packer's process-wide settings as at start-up around every test: no
+// libraries, the logger's verbosity and the packer's clock.
+class PackerState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    verbosity_ = verbosityLevel;
+    ResetRotamerLibraries();
+    PackingClock() = PackerClock();
+  }
+  void TearDown() override {
+    SetVerbosity(verbosity_);
+    ResetRotamerLibraries();
+    PackingClock() = PackerClock();
+  }
+
+ private:
+  int verbosity_ = 1;
+};
+
+class SideChainPacking : public PackerState {};
+
+TEST_F(SideChainPacking, PacksARealChainCompletelyWithoutClashesAndBeatsGreedy) {
   auto chain = ReadEntry("1hpv_A.pdb");
   if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
   TempDir dir;
@@ -182,7 +207,7 @@ TEST(PackSideChains, PacksARealChainCompletelyWithoutClashesAndBeatsGreedy) {
   }
 }
 
-TEST(PackSideChains, KeepExistingGivesEachCompleteResidueItsOwnSlot) {
+TEST_F(SideChainPacking, KeepExistingGivesEachCompleteResidueItsOwnSlot) {
   auto source = ReadEntry("1hpv_A.pdb");
   if (!source) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
   struct Case {
@@ -219,7 +244,7 @@ TEST(PackSideChains, KeepExistingGivesEachCompleteResidueItsOwnSlot) {
   }
 }
 
-TEST(PackSideChains, KeepExistingRepacksAResidueLackingAnAtom) {
+TEST_F(SideChainPacking, KeepExistingRepacksAResidueLackingAnAtom) {
   auto chain = ReadEntry("1hpv_A.pdb");
   if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
   TempDir dir;
@@ -247,7 +272,7 @@ TEST(PackSideChains, KeepExistingRepacksAResidueLackingAnAtom) {
   EXPECT_TRUE(HasAtom(*packed, " OD2"));
 }
 
-TEST(PackSideChains, DisulphidePairKeepsOneStateEach) {
+TEST_F(SideChainPacking, DisulphidePairKeepsOneStateEach) {
   auto chain = ReadEntry("1tii_D.pdb");
   if (!chain) GTEST_SKIP() << "1tii_D.pdb not in the shared data";
   TempDir dir;
@@ -273,7 +298,7 @@ TEST(PackSideChains, DisulphidePairKeepsOneStateEach) {
   EXPECT_LT(Chain::Distance(sgA, sgB), 3.0);
 }
 
-TEST(PackSideChains, UnknownResidueTypeIsNotHandled) {
+TEST_F(SideChainPacking, UnknownResidueTypeIsNotHandled) {
   auto chain = ReadEntry("1hpv_A.pdb");
   if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
   // Residue 5 renamed to an unknown name keeps its atoms.
@@ -302,7 +327,7 @@ TEST(PackSideChains, UnknownResidueTypeIsNotHandled) {
   EXPECT_EQ(odd->rotamerNumber, 0);
 }
 
-TEST(PackSideChains, MissingLibraryIsAnError) {
+TEST_F(SideChainPacking, MissingLibraryIsAnError) {
   auto chain = ReadEntry("1hpv_A.pdb");
   if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
   for (int greedy : {0, 1}) {
@@ -319,7 +344,7 @@ double AlwaysLate() {
   return t += 100.0;
 }
 
-TEST(PackSideChains, TimeLimitHandsTheChainToTheGreedyBuild) {
+TEST_F(SideChainPacking, TimeLimitHandsTheChainToTheGreedyBuild) {
   auto chain = ReadEntry("1hpv_A.pdb");
   if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
   TempDir dir;
@@ -338,7 +363,7 @@ TEST(PackSideChains, TimeLimitHandsTheChainToTheGreedyBuild) {
   EXPECT_EQ(RotamerNumbers(*chain), RotamerNumbers(*greedyChain));
 }
 
-TEST(PackSideChains, TimeLimitEndsThePhasesAfterAMerge) {
+TEST_F(SideChainPacking, TimeLimitEndsThePhasesAfterAMerge) {
   // A tight cluster that needs a merge; the clock jumps 100 s per reading.
   std::mt19937 rng(11);
   testing::SyntheticPacking packing(testing::RandomGraph(rng, 6, 4, 0.3));
@@ -354,6 +379,142 @@ TEST(PackSideChains, TimeLimitEndsThePhasesAfterAMerge) {
   EXPECT_NE(err.find("Time limit exceeded (>30.0)"), std::string::npos) << err;
   CountActive();
   EXPECT_GT(Graph().activeResidueCount, 0u);
+}
+
+class PackWholeChain : public PackerState {};
+
+std::unique_ptr<Chain> ReadExample() { return ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb")); }
+
+void LoadBundledLibrary() {
+  testing::CapturedOutput out(stdout);
+  ASSERT_EQ(ReadBbdepRotamerLibrary(testing::SourceFile("data/rotamers/bbdep02.sortlib").c_str(),
+                                    1.0, nullptr),
+            1);
+}
+
+// Adds shift to the residue numbers of the first half of the residues in
+// list order, so that the numbers no longer rise along the chain.
+void RenumberFirstHalf(Chain& chain, int shift) {
+  std::vector<std::pair<Atom*, unsigned>> runs;
+  for (Atom* a = chain.firstAtom; a != nullptr; a = a->next) {
+    const bool next =
+        a->prev != nullptr && (a->resSeq != a->prev->resSeq || a->iCode != a->prev->iCode);
+    runs.emplace_back(a, runs.empty() ? 0 : runs.back().second + (next ? 1 : 0));
+  }
+  const unsigned half = runs.empty() ? 0 : (runs.back().second + 1) / 2;
+  for (auto& [atom, run] : runs) {
+    if (run < half) atom->resSeq = static_cast<int16_t>(atom->resSeq + shift);
+  }
+}
+
+// Residue numbers of the residues with a side chain beyond CB that do not
+// carry their own rebuilt rotamer: the rotamer number must name a
+// backbone-dependent record of the residue's type, and chi1 of the atoms
+// (measured here) must be that record's.
+std::vector<int> ResiduesWithoutTheirRotamer(Chain& chain) {
+  chain.AssignResidues(true, true);
+  std::vector<int> wrong;
+  for (uint32_t i = 0; i < chain.residueCount; ++i) {
+    const Residue& r = chain.residues[i];
+    const auto& names = ExpectedSideChain(r.residueType);
+    if (names.empty()) continue;
+    const RotamerRecord* record = BbdepRotamer(static_cast<uint32_t>(r.rotamerNumber));
+    const Atom* cb = FirstWithMask(r.firstAtom, r.lastAtom, kMaskCB);
+    const Atom* gamma = FirstWithMask(r.firstAtom, r.lastAtom, AtomNameFlags(names[0].c_str()));
+    bool own = record != nullptr && record->type == r.residueType && cb && gamma && r.n && r.ca;
+    if (own) {
+      double chi1 = testing::ReferenceDihedral(r.n->coord, r.ca->coord, cb->coord, gamma->coord);
+      own = std::fabs(std::remainder(chi1 - record->chi1, 2.0 * M_PI)) < 1e-4;
+    }
+    if (!own) wrong.push_back(r.firstAtom->resSeq);
+  }
+  return wrong;
+}
+
+// The chain's rotamer energy worked out from the probabilities the packer
+// wrote into the residues: the sum of -ln(1 + p).
+double EnergyFromProbabilities(const Chain& chain) {
+  double sum = 0.0;
+  for (uint32_t i = 0; i < chain.residueCount; ++i) {
+    const Residue& r = chain.residues[i];
+    if (!ExpectedSideChain(r.residueType).empty()) sum -= std::log1p(r.packerWeight);
+  }
+  return sum;
+}
+
+// 1hpv_A with residues 1-49 renumbered 5001-5049: every mode rebuilds every
+// side chain, and after the sorting assignment each residue still carries
+// its own rotamer, with the library it numbers.
+TEST_F(PackWholeChain, ARenumberedChainIsPackedWhole) {
+  ASSERT_NO_FATAL_FAILURE(LoadBundledLibrary());
+  struct Case {
+    const char* name;
+    int greedy;
+    bool late;  // the clock passes the time limit: the greedy build finishes
+  };
+  for (const Case& c : {Case{"greedy", 1, false}, Case{"exact", 0, false},
+                        Case{"exact past the time limit", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    auto chain = ReadExample();
+    ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+    RenumberFirstHalf(*chain, 5000);
+    PackingClock().read = c.late ? AlwaysLate : nullptr;
+    testing::CapturedOutput err(stderr);
+    const uint32_t evaluations = PackSideChains(chain.get(), c.greedy, 0);
+    const std::string messages = err.Release();
+    PackingClock().read = nullptr;
+    EXPECT_GT(evaluations, 0u);
+    EXPECT_EQ(messages.find("ERROR"), std::string::npos) << messages;
+    EXPECT_EQ(LastPackingReport().exact, c.greedy == 0 && !c.late);
+    EXPECT_EQ(ResiduesWithoutTheirRotamer(*chain), std::vector<int>{});
+    EXPECT_NEAR(ChainRotamerEnergy(chain.get()), EnergyFromProbabilities(*chain), 1e-9);
+  }
+}
+
+TEST_F(PackWholeChain, AGreedyRunLeavesNoExactReportBehind) {
+  ASSERT_NO_FATAL_FAILURE(LoadBundledLibrary());
+  auto exact = ReadExample();
+  ASSERT_TRUE(exact) << "cannot read examples/1hpv_A.pdb";
+  PackSideChains(exact.get(), 0, 0);
+  ASSERT_TRUE(LastPackingReport().exact);
+  ASSERT_GT(LastPackingReport().candidatesKept, 0u);
+  auto greedy = ReadExample();
+  PackSideChains(greedy.get(), 1, 0);
+  const PackingReport& report = LastPackingReport();
+  EXPECT_FALSE(report.exact);
+  EXPECT_EQ(report.candidatesKept, 0u);
+  EXPECT_EQ(report.linkedPairs, 0u);
+  EXPECT_EQ(report.residuesReduced, 0u);
+  EXPECT_EQ(report.operationsResolved, 0u);
+  EXPECT_EQ(report.buildRotamers, 0.0);
+}
+
+// PHE 99 ends in OXT: the rebuilt last residue keeps it, unmoved, as its
+// last atom after the new side chain.
+TEST_F(PackWholeChain, TheTerminalOxygenIsKept) {
+  ASSERT_NO_FATAL_FAILURE(LoadBundledLibrary());
+  for (int greedy : {1, 0}) {
+    SCOPED_TRACE(greedy ? "greedy" : "exact");
+    auto chain = ReadExample();
+    ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+    auto terminalOxygens = [&chain] {
+      std::vector<std::vector<double>> found;
+      for (const Atom* a = chain->firstAtom; a != nullptr; a = a->next) {
+        if (std::string(a->name) != " OXT") continue;
+        found.push_back({a->coord[0], a->coord[1], a->coord[2]});
+      }
+      return found;
+    };
+    const auto before = terminalOxygens();
+    ASSERT_EQ(before.size(), 1u);
+    PackSideChains(chain.get(), greedy, 0);
+    EXPECT_EQ(terminalOxygens(), before);
+    EXPECT_EQ(ResiduesWithoutTheirRotamer(*chain), std::vector<int>{});
+    const Residue* last = chain->lastResidue;
+    EXPECT_EQ(last->firstAtom->resSeq, 99);
+    EXPECT_STREQ(last->lastAtom->name, " OXT");
+    EXPECT_STREQ(last->lastAtom->prev->name, " XX ");
+  }
 }
 
 }  // namespace

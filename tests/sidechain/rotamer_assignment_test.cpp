@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pdb/chain.h"
 #include "pdb/pdb_writer.h"
@@ -34,7 +35,26 @@ constexpr ResidueType kGly = 0, kCys = 1, kAsp = 2, kGlu = 3, kPhe = 4, kAla = 5
                       kLys = 8, kAsn = 11, kPro = 12, kGln = 13, kArg = 14, kSer = 15, kVal = 17,
                       kTrp = 18;
 
-TEST(RotamerAssignment, ChiBinRules) {
+// Every test starts and ends without libraries, whatever ran before.
+class RotamerAssignment : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetRotamerLibraries(); }
+  void TearDown() override { ResetRotamerLibraries(); }
+};
+
+// The libraries bundled in data/rotamers.
+void LoadBundledLibraries() {
+  testing::CapturedOutput out(stdout);
+  testing::CapturedOutput err(stderr);
+  ASSERT_EQ(
+      ReadBbindRotamerLibrary(testing::SourceFile("data/rotamers/bbind02.sortlib").c_str(), 0.0),
+      1);
+  ASSERT_EQ(ReadBbdepRotamerLibrary(testing::SourceFile("data/rotamers/bbdep02.sortlib").c_str(),
+                                    1.0, nullptr),
+            1);
+}
+
+TEST_F(RotamerAssignment, ChiBinRules) {
   struct Case {
     ResidueType type;
     double degrees;
@@ -142,7 +162,7 @@ struct SetResidue {
   Residue* residue;
 };
 
-TEST(RotamerAssignment, MeasuredChisFindTheRecordWithTheSameBins) {
+TEST_F(RotamerAssignment, MeasuredChisFindTheRecordWithTheSameBins) {
   LoadBbind(BbindLine("SER", 2, 0, 0, 0, 30.0) + BbindLine("SER", 1, 0, 0, 0, 60.0) +
             BbindLine("PRO", 1, 1, 0, 0, 50.0) + BbindLine("PRO", 2, 1, 0, 0, 50.0) +
             BbindLine("ASN", 1, 6, 0, 0, 50.0));
@@ -198,7 +218,7 @@ TEST(RotamerAssignment, MeasuredChisFindTheRecordWithTheSameBins) {
   EXPECT_EQ(AssignResidueRotamer(lys.residue, true, true), 1);
 }
 
-TEST(RotamerAssignment, ChainEnergyWithoutResiduesOrNumbers) {
+TEST_F(RotamerAssignment, ChainEnergyWithoutResiduesOrNumbers) {
   std::unique_ptr<Chain> chain(SerineTemplate());
   EXPECT_EQ(ChainRotamerEnergy(chain.get()), 0.0);
   ASSERT_TRUE(chain->stats);
@@ -214,19 +234,10 @@ TEST(RotamerAssignment, ChainEnergyWithoutResiduesOrNumbers) {
   EXPECT_NE(text.str().find("REMARK  99  Rotamer  : -1\n"), std::string::npos);
 }
 
-TEST(RotamerAssignment, ChainRotamersAndEnergyFromTheLibraryThatNumberedThem) {
+TEST_F(RotamerAssignment, ChainRotamersAndEnergyFromTheLibraryThatNumberedThem) {
   std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
-  {
-    testing::CapturedOutput out(stdout);
-    testing::CapturedOutput err(stderr);
-    ASSERT_EQ(
-        ReadBbindRotamerLibrary(testing::SourceFile("data/rotamers/bbind02.sortlib").c_str(), 0.0),
-        1);
-    ASSERT_EQ(ReadBbdepRotamerLibrary(testing::SourceFile("data/rotamers/bbdep02.sortlib").c_str(),
-                                      1.0, nullptr),
-              1);
-  }
+  ASSERT_NO_FATAL_FAILURE(LoadBundledLibraries());
   const unsigned matched = AssignChainRotamers(chain.get(), true);
   const Residue* first = chain->firstResidue;
   const Residue* last = chain->lastResidue;
@@ -258,6 +269,54 @@ TEST(RotamerAssignment, ChainRotamersAndEnergyFromTheLibraryThatNumberedThem) {
             BbdepRotamer(static_cast<unsigned>(first->rotamerNumber))->probabilityEnergy);
   EXPECT_EQ(last->rotamerEnergy,
             BbdepRotamer(static_cast<unsigned>(last->rotamerNumber))->probabilityEnergy);
+}
+
+std::vector<int32_t> RotamerNumbers(const Chain& chain) {
+  std::vector<int32_t> numbers;
+  for (const Residue* r = chain.firstResidue; r != nullptr; r = r->next) {
+    numbers.push_back(r->rotamerNumber);
+  }
+  return numbers;
+}
+
+// A rotamer built in place into a residue of the chain leaves the chain's
+// residues assigned: the chain energy follows the residue's new rotamer
+// number, by the difference of the two records' -ln(1 + p), and is back
+// where it was with the residue's own rotamer.
+TEST_F(RotamerAssignment, ChainEnergyFollowsARotamerPlacedOnAResidue) {
+  std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+  ASSERT_NO_FATAL_FAILURE(LoadBundledLibraries());
+  AssignChainRotamers(chain.get(), true);
+  const std::vector<int32_t> assigned = RotamerNumbers(*chain);
+  const double before = ChainRotamerEnergy(chain.get());
+  ASSERT_LT(before, -1.0);
+  constexpr ResidueType kLeu = 9;
+  for (ResidueType type : {kSer, kLeu, kPhe}) {
+    Residue* r = chain->firstResidue;
+    while (r != nullptr && (r->residueType != type || r->rotamerNumber < 0)) r = r->next;
+    ASSERT_NE(r, nullptr) << "no numbered residue of type " << type;
+    SCOPED_TRACE("residue " + std::to_string(r->firstAtom->resSeq));
+    const auto own = static_cast<unsigned>(r->rotamerNumber);
+    const unsigned first = BbdepFirstRotamer(type, r->phi, r->psi);
+    const unsigned other = own == first ? first + 1 : first;
+    ASSERT_LE(other, BbdepLastRotamer(type, r->phi, r->psi));
+    const double pOwn = BbdepRotamer(own)->probability;
+    const double pOther = BbdepRotamer(other)->probability;
+
+    ASSERT_EQ(PlaceRotamerOnResidue(chain.get(), r, own, 1), 1);
+    EXPECT_NE(chain->cacheFlags & kCacheResidues, 0);
+    EXPECT_NEAR(ChainRotamerEnergy(chain.get()), before, 1e-9);
+    ASSERT_EQ(PlaceRotamerOnResidue(chain.get(), r, other, 1), 1);
+    EXPECT_NEAR(ChainRotamerEnergy(chain.get()), before + std::log1p(pOwn) - std::log1p(pOther),
+                1e-9);
+    ASSERT_EQ(PlaceRotamerOnResidue(chain.get(), r, own, 1), 1);
+    EXPECT_NEAR(ChainRotamerEnergy(chain.get()), before, 1e-9);
+  }
+  // Each rebuilt side chain lies in its own rotamer's bins: the assignment
+  // made afresh finds the numbers it found before.
+  AssignChainRotamers(chain.get(), true);
+  EXPECT_EQ(RotamerNumbers(*chain), assigned);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Rotamer libraries: the angle cell rule, every file form written here and
 // read back (categories, ranks, energies, cut-offs, indexes), the dump and
-// its mode, the default paths from the environment, and one table of bad
-// inputs, each refused without reading or writing outside the tables.
+// its mode (and its failures on a full disk), the default paths from the
+// environment, one table of bad inputs, each refused without reading or
+// writing outside the tables, and one of damaged files, each refused with
+// the library in force kept.
 #include "sidechain/rotamer_library.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -34,6 +38,19 @@ constexpr double kDeg = 0.017453292519943295;
 constexpr unsigned kNone = 0xFFFFFFFFu;
 constexpr ResidueType kCys = 1, kSer = 15, kThr = 16, kTyr = 19;
 
+// Both libraries and the logger as at start-up, before and after each test.
+class RotamerLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+
+ private:
+  static void Reset() {
+    ResetRotamerLibraries();
+    ResetLogger();
+  }
+};
+
 // Reads a backbone-dependent file with the messages captured; returns them.
 std::string ReadBbdep(const std::string& path, double cutOff, int* result,
                       const char* dump = nullptr) {
@@ -54,7 +71,7 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(RotamerLibrary, AngleCellRule) {
+TEST_F(RotamerLibrary, AngleCellRule) {
   struct Case {
     double angle;  // radians
     int cell;
@@ -77,7 +94,7 @@ std::string TwoSerineCategories() {
          BbdepLine("SER", -50, -40, 3, 0, 0.6) + BbdepLine("SER", -50, -40, 1, 0, 0.4);
 }
 
-TEST(RotamerLibrary, BbdepTextCategoriesRanksEnergiesAndCutOff) {
+TEST_F(RotamerLibrary, BbdepTextCategoriesRanksEnergiesAndCutOff) {
   TempDir dir;
   WritePlain(dir.File("lib"), TwoSerineCategories());
   int result = -1;
@@ -123,7 +140,7 @@ TEST(RotamerLibrary, BbdepTextCategoriesRanksEnergiesAndCutOff) {
   EXPECT_EQ(BbdepRotamerCount(), 8u);
 }
 
-TEST(RotamerLibrary, BbdepWithEveryCellAndReadsThatReplace) {
+TEST_F(RotamerLibrary, BbdepWithEveryCellAndReadsThatReplace) {
   TempDir dir;
   std::string text;
   for (int t = 1; t < 20; ++t) {
@@ -161,7 +178,7 @@ TEST(RotamerLibrary, BbdepWithEveryCellAndReadsThatReplace) {
   EXPECT_EQ(BbdepRotamerCount(), 1u);
 }
 
-TEST(RotamerLibrary, BbindPercentCutOffAndTypes) {
+TEST_F(RotamerLibrary, BbindPercentCutOffAndTypes) {
   EXPECT_TRUE(RotamerLibraryMissing(false));
   TempDir dir;
   WritePlain(dir.File("bbind"),
@@ -198,7 +215,7 @@ TEST(RotamerLibrary, BbindPercentCutOffAndTypes) {
   EXPECT_EQ(BbindRotamerCount(), 18u);
 }
 
-TEST(RotamerLibrary, RawRecordsAreRecategorised) {
+TEST_F(RotamerLibrary, RawRecordsAreRecategorised) {
   TempDir dir;
   std::string bytes;
   const double probabilities[] = {0.5, 0.3, 0.2};
@@ -239,7 +256,7 @@ TEST(RotamerLibrary, RawRecordsAreRecategorised) {
   EXPECT_EQ(BbdepLastRotamer(kSer, -1.0, 2.5), 2u);
 }
 
-TEST(RotamerLibrary, PathSuffixChoosesTheForm) {
+TEST_F(RotamerLibrary, PathSuffixChoosesTheForm) {
   TempDir dir;
   const std::string text = BbdepLine("SER", 0, 0, 1, 0, 1.0) + BbdepLine("SER", 0, 0, 2, 0, 1.0);
   int result = -1;
@@ -287,7 +304,7 @@ void ExpectInChild(const char* home, const char* bbdep, const char* bbind, const
   EXPECT_EXIT(RunInEnvironment(home, bbdep, bbind, dump, body), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(RotamerLibrary, DumpWrittenFieldByFieldAndReadInDumpMode) {
+TEST_F(RotamerLibrary, DumpWrittenFieldByFieldAndReadInDumpMode) {
   TempDir dir;
   WritePlain(dir.File("lib"), TwoSerineCategories());
   int result = -1;
@@ -314,7 +331,8 @@ TEST(RotamerLibrary, DumpWrittenFieldByFieldAndReadInDumpMode) {
     EXPECT_EQ(testing::GetDoubleBytes(bytes, o + 120), r->sigma4);
   }
   // Dump mode, fixed by the first path call, reads every later path as a
-  // dump: nothing recomputed, every result 1, categories from the last record.
+  // dump: nothing recomputed, every result 1, categories counted as the runs
+  // of equal numbers that the dump holds.
   WritePlain(dir.File("dump-as.txt"), bytes);
   const std::string dump = dir.File("dump");
   const std::string copy = dir.File("dump-as.txt");
@@ -328,8 +346,27 @@ TEST(RotamerLibrary, DumpWrittenFieldByFieldAndReadInDumpMode) {
   }
   const std::string badDump = dir.File("bad.dump");
   WritePlain(badDump, bad);
-  ExpectInChild(nullptr, nullptr, nullptr, dump.c_str(), [&dump, &copy, &badDump] {
-    int first = -1, second = -1, third = -1;
+  // Categories as a dump gives them: 0, then 0xFFFFFFFF (whose + 1 is 0).
+  std::string far;
+  for (uint32_t category : {0u, 0xFFFFFFFFu}) {
+    RawRecord r;
+    r.type = kSer;
+    r.category = category;
+    r.psi = category == 0 ? 0.0 : 1.0;
+    r.values[0] = 0.5;
+    far += testing::EncodeRaw(r);
+  }
+  const std::string farDump = dir.File("far.dump");
+  WritePlain(farDump, far);
+  // A stored relative energy that is not a number: the dump is damaged.
+  RawRecord damaged;
+  damaged.type = kSer;
+  damaged.values[0] = 0.5;
+  damaged.values[1] = NAN;
+  const std::string nanDump = dir.File("nan.dump");
+  WritePlain(nanDump, testing::EncodeRaw(damaged));
+  ExpectInChild(nullptr, nullptr, nullptr, dump.c_str(), [&] {
+    int first = -1, second = -1, third = -1, fourth = -1, fifth = -1;
     const bool path = std::string(BbdepLibraryPath()) == dump;
     const std::string read = ReadBbdep(dump, 0.0, &first);
     const bool dumped = first == 1 && BbdepRotamerCount() == 5 &&
@@ -338,21 +375,74 @@ TEST(RotamerLibrary, DumpWrittenFieldByFieldAndReadInDumpMode) {
     const bool again = second == 1 && BbdepRotamerCount() == 5 && BbdepRotamer(4)->rank == 2 &&
                        BbdepLastRotamer(kSer, -50 * kDeg, -40 * kDeg) == 4;
     const std::string skipped = ReadBbdep(badDump, 0.0, &third);
-    return path && dumped && again && third == 1 && BbdepRotamerCount() == 1 &&
-           Contains(skipped, "2 records of a residue type outside 0..19 or without a torsion");
+    const bool skips =
+        third == 1 && BbdepRotamerCount() == 1 &&
+        Contains(skipped, "2 records of a residue type outside 0..19 or without a torsion");
+    const bool categories = Contains(ReadBbdep(farDump, 0.0, &fourth),
+                                     "Successfully read 2 bbdep rotamers (2 categories)") &&
+                            fourth == 1;
+    const std::string refused = ReadBbdep(nanDump, 0.0, &fifth);
+    const bool kept = fifth == 0 && BbdepRotamerCount() == 2 &&
+                      Contains(refused,
+                               "ERROR : Bad relative energy in record 1 of rotamer "
+                               "library file '" +
+                                   nanDump + "'");
+    return path && dumped && again && skips && categories && kept;
   });
-  // A dump that cannot be written is reported and the read goes on.
+}
+
+// In a child process: the dump of a 100-record library under a limit of
+// 4096 bytes per file fails, says so and leaves no dump behind.
+bool DumpUnderAFileSizeLimit(const std::string& library, const std::string& dump) {
+  std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  int status = -1;
+  const std::string said = ReadBbdep(library, 2.0, &status, dump.c_str());
+  return status == 0 && BbdepRotamerCount() == 100 && !std::filesystem::exists(dump) &&
+         Contains(said, "Failed to write BB dependant rotamer library dump file '" + dump + "'");
+}
+
+// A dump that cannot be made or written fails the read (0) with an ERROR
+// that names it as the dump; the library read stays loaded, and what was
+// written of a regular file goes.
+TEST_F(RotamerLibrary, DumpThatCannotBeWrittenFailsTheRead) {
+  TempDir dir;
+  WritePlain(dir.File("lib"), TwoSerineCategories());
+  int result = -1;
   EXPECT_TRUE(Contains(ReadBbdep(dir.File("lib"), 0.9, &result, dir.File("no/dir").c_str()),
-                       "ERROR : Failed to open BB dependant rotamer library file '" +
+                       "ERROR : Failed to open BB dependant rotamer library dump file '" +
                            dir.File("no/dir") + "' - Unknown error."));
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(BbdepRotamerCount(), 5u);
+
+  ResetRotamerLibraries();
+  const std::string full = ReadBbdep(dir.File("lib"), 0.9, &result, "/dev/full");
+  EXPECT_TRUE(Contains(full,
+                       "ERROR : Failed to write BB dependant rotamer library dump file "
+                       "'/dev/full'"))
+      << full;
+  EXPECT_FALSE(Contains(full, "ABEND"));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(BbdepRotamerCount(), 5u);
+  EXPECT_EQ(BbdepLastRotamer(kSer, -50 * kDeg, -40 * kDeg), 4u);
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+
+  // A file size limit stands in for a full disk under a regular file.
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += BbdepLine("SER", -60, -40, 1, 0, 0.001);
+  WritePlain(dir.File("many"), text);
+  const std::string many = dir.File("many"), dump = dir.File("cut.dump");
+  EXPECT_EXIT(std::exit(DumpUnderAFileSizeLimit(many, dump) ? 0 : 1), ::testing::ExitedWithCode(0),
+              "");
 }
 
 bool Paths(const std::string& bbdep, const std::string& bbind) {
   return BbdepLibraryPath() == bbdep && BbindLibraryPath() == bbind;
 }
 
-TEST(RotamerLibrary, DefaultPathsFromTheEnvironment) {
+TEST_F(RotamerLibrary, DefaultPathsFromTheEnvironment) {
   ExpectInChild(nullptr, nullptr, nullptr, nullptr, [] {
     return Paths("/potentials/bbdep02.sortlib.bin", "/potentials/bbind02.sortlib");
   });
@@ -414,7 +504,7 @@ std::string ManyRaw(unsigned count) {
   return bytes;
 }
 
-TEST(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
+TEST_F(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
   const std::string serine = BbdepLine("SER", 0, 0, 1, 0, 1.0);
   const std::vector<BadInput> cases = {
       {"long residue name", "long",
@@ -460,14 +550,13 @@ TEST(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
       {"bbind probability 0", "zeroind",
        [] { return BbindLine("SER", 1, 0, 0, 0, 0.0) + BbindLine("SER", 2, 0, 0, 0, 30.0); }, false,
        2, "Successfully read 2 bbind rotamers"},
-      {"NaN probability in raw records", "nanp.bin",
+      {"bbind text cut inside a record", "cutind",
        [] {
-         RawRecord r;
-         r.type = kSer;
-         r.values[0] = NAN;
-         return testing::EncodeRaw(r) + RawOfType(kCys, 0.0);
+         const std::string two =
+             BbindLine("SER", 1, 0, 0, 0, 50.0) + BbindLine("THR", 1, 0, 0, 0, 50.0);
+         return two.substr(0, two.size() - 20);
        },
-       true, 2, "Successfully read 2 bbdep rotamers"},
+       false, 1, "ends inside record 2; the record is ignored"},
   };
   TempDir dir;
   for (const BadInput& c : cases) {
@@ -485,7 +574,107 @@ TEST(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
   }
 }
 
-TEST(RotamerLibrary, ZeroProbabilitiesGiveFiniteEnergiesAndEmptyRangesOutside) {
+// One damaged file: its bytes (null: the name is made a directory), the
+// library it is read as, and what is said. Each read gives 0 and keeps the
+// library read before it.
+struct DamagedLibrary {
+  const char* what;
+  const char* fileName;
+  std::function<std::string()> bytes;
+  bool bbdep;
+  const char* message;
+};
+
+std::string RawWith(int field, double value) {
+  RawRecord r;
+  r.type = kSer;
+  r.values[0] = 0.5;
+  r.values[field] = value;
+  return testing::EncodeRaw(r);
+}
+
+// The bundled backbone-independent library with the first `word` replaced.
+std::string BundledBbindWith(const std::string& word, const std::string& by) {
+  std::string text = testing::ReadWholeFile(testing::SourceFile("data/rotamers/bbind02.sortlib"));
+  const size_t at = text.find(word);
+  if (at == std::string::npos)
+    ADD_FAILURE() << "no '" << word << "' in data/rotamers/bbind02.sortlib";
+  return at == std::string::npos ? text : text.replace(at, word.size(), by);
+}
+
+TEST_F(RotamerLibrary, DamagedFilesAreRefusedAndTheLibraryInForceStays) {
+  const std::string serine = BbindLine("SER", 1, 0, 0, 0, 50.0);
+  auto bbind = [](const std::string& line) { return [line] { return line; }; };
+  const std::vector<DamagedLibrary> cases = {
+      // The first record of the bundled file is "CYS 3 0 0 0 0 439  48.4013 0 0 0   -65.20 ...".
+      {"NaN chi1 in the bundled library", "bundled-nan",
+       [] { return BundledBbindWith("-65.20", "nan"); }, false,
+       "ERROR : Bad chi1 'nan' in record 1 of rotamer library file"},
+      {"an infinite spread", "inf",
+       bbind(BbindLine("SER", 1, 0, 0, 0, 50.0) + "SER 2 0 0 0 0 12 40 0 0 0 60 inf 0 9 0 9 0 9\n"),
+       false, "Bad sigma1 'inf' in record 2"},
+      {"a chi past single precision", "huge",
+       bbind("SER 1 0 0 0 0 12 40 0 0 0 60 9 1e999 9 0 9 0 9\n"), false,
+       "Bad chi2 '1e999' in record 1"},
+      {"a hexadecimal chi", "hex", bbind("SER 1 0 0 0 0 12 40 0 0 0 0x10 9 0 9 0 9 0 9\n"), false,
+       "Bad chi1 '0x10'"},
+      {"a hexadecimal bin", "hexbin", bbind("SER 0x10 0 0 0 0 12 40 0 0 0 60 9 0 9 0 9 0 9\n"),
+       false, "Bad r1 '0x10'"},
+      {"a bin past 16 bits", "widebin", bbind("SER 70000 0 0 0 0 12 40 0 0 0 60 9 0 9 0 9 0 9\n"),
+       false, "Bad r1 '70000'"},
+      {"a word in the count", "count", bbind("SER 1 0 0 0 0 12abc 40 0 0 0 60 9 0 9 0 9 0 9\n"),
+       false, "Bad count '12abc'"},
+      {"a percentage above 100", "percent", bbind(serine + BbindLine("SER", 2, 0, 0, 0, 150.0)),
+       false, "Bad probability in record 2 of rotamer library file"},
+      {"bbdep text: NaN probability", "depnan",
+       bbind("SER 0 0 7 1 0 0 0 nan 60 180 0 0 10 11 12 13\n"), true, "Bad probability 'nan'"},
+      {"bbdep text: negative probability", "depneg", bbind(BbdepLine("SER", 0, 0, 1, 0, -0.5)),
+       true, "Bad probability in record 1"},
+      {"bbdep text: hexadecimal phi", "dephex",
+       bbind("SER 0x10 0 7 1 0 0 0 0.5 60 180 0 0 10 11 12 13\n"), true, "Bad phi '0x10'"},
+      {"raw records: NaN probability", "nanp.bin", [] { return RawWith(0, NAN); }, true,
+       "Bad probability in record 1"},
+      {"raw records: probability above 1", "big.bin",
+       [] { return RawWith(0, 0.5) + RawWith(0, 1.5); }, true, "Bad probability in record 2"},
+      {"raw records: NaN probability energy", "nane.bin", [] { return RawWith(2, NAN); }, true,
+       "Bad probability energy in record 1"},
+      {"raw records: infinite chi3", "chi.bin", [] { return RawWith(5, INFINITY); }, true,
+       "Bad chi3 in record 1"},
+      {"a directory as the bbdep library", "depdir", nullptr, true,
+       "ERROR : Failed to read BB dependant rotamer library file"},
+      {"a directory as the bbind library", "inddir", nullptr, false,
+       "ERROR : Failed to read BB indepenadant rotamer library file"},
+  };
+  TempDir dir;
+  WritePlain(dir.File("dep"), TwoSerineCategories());
+  WritePlain(dir.File("ind"), testing::CompleteBbindLibrary());
+  for (const DamagedLibrary& c : cases) {
+    SCOPED_TRACE(c.what);
+    int result = -1;
+    c.bbdep ? ReadBbdep(dir.File("dep"), 0.9, &result) : ReadBbind(dir.File("ind"), 0.0, &result);
+    const unsigned held = c.bbdep ? BbdepRotamerCount() : BbindRotamerCount();
+    ASSERT_EQ(held, c.bbdep ? 5u : 18u);
+    const std::string path = dir.File(c.fileName);
+    testing::MakeInput(path, c.bytes);
+    const std::string messages =
+        c.bbdep ? ReadBbdep(path, 0.9, &result) : ReadBbind(path, 0.0, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(Contains(messages, c.message)) << messages.substr(0, 400);
+    EXPECT_FALSE(Contains(messages, "Successfully read")) << messages.substr(0, 400);
+    EXPECT_FALSE(Contains(messages, "No rotamer for"));
+    // The library read before is in force: its count, its records, its index.
+    EXPECT_EQ(c.bbdep ? BbdepRotamerCount() : BbindRotamerCount(), held);
+    if (c.bbdep) {
+      EXPECT_EQ(BbdepLastRotamer(kSer, -50 * kDeg, -40 * kDeg), 4u);
+      EXPECT_NEAR(BbdepRotamer(0)->chi1, 62.5 * kDeg, 1e-7);
+    } else {
+      EXPECT_EQ(BbindLastRotamer(kTyr), 17u);
+      EXPECT_EQ(BbindRotamer(0)->type, kCys);
+    }
+  }
+}
+
+TEST_F(RotamerLibrary, ZeroProbabilitiesGiveFiniteEnergiesAndEmptyRangesOutside) {
   TempDir dir;
   WritePlain(dir.File("zero"), BbdepLine("SER", 0, 0, 1, 0, 0.0) +
                                    BbdepLine("SER", 0, 0, 2, 0, 0.5) +
@@ -519,7 +708,7 @@ TEST(RotamerLibrary, ZeroProbabilitiesGiveFiniteEnergiesAndEmptyRangesOutside) {
   EXPECT_EQ(BbdepLastRotamer(kSer, 0.0, 0.0), 2u);
 }
 
-TEST(RotamerLibrary, BundledLibrariesReadCompletely) {
+TEST_F(RotamerLibrary, BundledLibrariesReadCompletely) {
   const std::string bbdep = testing::SourceFile("data/rotamers/bbdep02.sortlib");
   const std::string bbind = testing::SourceFile("data/rotamers/bbind02.sortlib");
   int result = -1;

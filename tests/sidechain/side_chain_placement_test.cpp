@@ -31,6 +31,13 @@ constexpr ResidueType kGly = 0, kPhe = 4, kAla = 5, kLeu = 9, kSer = 15, kVal = 
 // Record numbers of CompleteBbindLibrary: one per type, GLY and ALA left out.
 unsigned RecordOf(ResidueType type) { return static_cast<unsigned>(type - (type > kAla ? 2 : 1)); }
 
+// Every test starts and ends without libraries, whatever ran before.
+class SideChainPlacement : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetRotamerLibraries(); }
+  void TearDown() override { ResetRotamerLibraries(); }
+};
+
 void LoadBbind() {
   testing::TempDir dir;
   testing::WritePlain(dir.File("bbind"), testing::CompleteBbindLibrary());
@@ -48,7 +55,7 @@ struct TemplateChain {
   Residue* residue;
 };
 
-TEST(SideChainPlacement, PlaceRotamerBuildsTheResiduesOwnType) {
+TEST_F(SideChainPlacement, PlaceRotamerBuildsTheResiduesOwnType) {
   LoadBbind();
   TemplateChain alanine(kAla);
   sideChainPlacement.nAtom = alanine.residue->n;
@@ -83,17 +90,23 @@ TEST(SideChainPlacement, PlaceRotamerBuildsTheResiduesOwnType) {
   }
 }
 
-TEST(SideChainPlacement, OnResidueInAChainKeepsTheChainInStep) {
+TEST_F(SideChainPlacement, OnResidueInAChainKeepsTheChainInStep) {
   LoadBbind();
   // SER: OG stays where it is in the list, " XX " is linked after it, and
-  // the chain's count, last atom and caches follow.
+  // the chain's count, last atom and caches follow: the residue records stay
+  // assigned, the box of all atoms is computed again.
   TemplateChain serine(kSer);
   Atom* og = NamedAtom(*serine.residue, " OG ");
+  double low[3], high[3];
+  ASSERT_EQ(serine.chain->BoundingBox(low, high, 1, &kMaskCA), 1);
+  ASSERT_NE(serine.chain->cacheFlags & kCacheBox, 0);
   ASSERT_EQ(PlaceRotamerOnResidue(serine.chain.get(), serine.residue, RecordOf(kSer), 0), 1);
   EXPECT_EQ(serine.chain->atomCount, 7u);
   EXPECT_STREQ(serine.chain->lastAtom->name, " XX ");
   EXPECT_EQ(serine.chain->lastAtom->prev, og);
-  EXPECT_EQ(serine.chain->cacheFlags, 0);
+  EXPECT_EQ(serine.chain->cacheFlags & (kCacheResidues | kCacheBackbone | kCacheBox),
+            kCacheResidues | kCacheBackbone);
+  EXPECT_EQ(serine.chain->lastResidue->lastAtom, serine.chain->lastAtom);
   EXPECT_NEAR(Distance(NamedAtom(*serine.residue, " CB "), og), 1.42, 1e-9);
   EXPECT_TRUE(serine.residue->rotamerBbdep == false);
   unsigned counted = 0;
@@ -114,6 +127,7 @@ TEST(SideChainPlacement, OnResidueInAChainKeepsTheChainInStep) {
   EXPECT_EQ(sideChainPlacement.cbAtom, cb);
   EXPECT_EQ(alanine.chain->atomCount, 5u);
   EXPECT_EQ(alanine.chain->lastAtom, cb);
+  EXPECT_EQ(ala->sideChainRef, cb);  // the records stay valid with the new CB
   double length = 0.0, alpha = 0.0, beta = 0.0;
   CBetaBondGeometry(kAla, &length, &alpha, &beta);
   EXPECT_NEAR(Distance(ala->ca, cb), length, 1e-9);
@@ -135,7 +149,7 @@ TEST(SideChainPlacement, OnResidueInAChainKeepsTheChainInStep) {
   EXPECT_EQ(PlaceRotamerOnResidue(wrong.chain.get(), wrong.residue, 999, 0), 0);
 }
 
-TEST(SideChainPlacement, AromaticTemplatesPreparedAheadNeedTheLibrary) {
+TEST_F(SideChainPlacement, AromaticTemplatesPreparedAheadNeedTheLibrary) {
   sideChainPlacement.rotamer = BbindRotamer(0);
   PrepareAromaticTemplates();  // no backbone-dependent library: nothing
   EXPECT_EQ(sideChainPlacement.rotamer, nullptr);
@@ -162,7 +176,7 @@ TEST(SideChainPlacement, AromaticTemplatesPreparedAheadNeedTheLibrary) {
   EXPECT_EQ(phe.AtomCount(), 7);
 }
 
-TEST(SideChainPlacement, BuildCBetaLeavesItsAtomInThePlacementSlot) {
+TEST_F(SideChainPlacement, BuildCBetaLeavesItsAtomInThePlacementSlot) {
   TemplateChain serine(kSer);
   Residue* r = serine.residue;
   Atom* built = BuildCBeta(serine.chain.get(), r->n, r->ca, r->c, false);

@@ -277,7 +277,7 @@ TEST_F(LoggerDeathTest, UnopenableLogFileIsFatal) {
   TempDir dir;
   const std::string path = dir.File("missing/run.log");
   EXPECT_EXIT(OpenLogFile(path.c_str()), ::testing::ExitedWithCode(1),
-              "ABEND : Failed to open log file '.*missing/run.log' - Unknown error.\n");
+              "ABEND : Failed to open log file '.*missing/run.log' - No such file or directory\n");
 }
 
 }  // namespace

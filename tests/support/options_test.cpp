@@ -67,11 +67,15 @@ TEST(Options, FloatValuesAndDefaults) {
     const char* value;
     double expected;
   };
+  // Only a whole decimal number that a double holds is taken: an exponent
+  // needs digits and no point, and an overflow is no value.
   const Case cases[] = {
-      {"3.5", 3.5},   {"-2", -2.0},    {"+4", 4.0},    {"1e2", 100.0},  {"2.5E-1", 0.25},
-      {".5", 0.5},    {"7.", 7.0},     {"1e", 1.0},    {"+-5", 9.0},    {"1.2.3", 9.0},
-      {"abc", 9.0},   {"1e2e3", 9.0},  {"e5", 9.0},    {"5-", 9.0},     {"", 9.0},
-      {"-e", 9.0},    {".", 9.0},      {"-", 9.0},     {"+e", 9.0},     {"1,5", 9.0},
+      {"3.5", 3.5},   {"-2", -2.0},    {"+4", 4.0},      {"1e2", 100.0},  {"2.5E-1", 0.25},
+      {".5", 0.5},    {"7.", 7.0},     {"-.5", -0.5},    {"1e+2", 100.0}, {"1e", 9.0},
+      {"+-5", 9.0},   {"1.2.3", 9.0},  {"abc", 9.0},     {"1e2e3", 9.0},  {"e5", 9.0},
+      {"5-", 9.0},    {"", 9.0},       {"-e", 9.0},      {".", 9.0},      {"-", 9.0},
+      {"+e", 9.0},    {"1,5", 9.0},    {"-e5", 9.0},     {"1e5.5", 9.0},  {"1e400", 9.0},
+      {"-1e400", 9.0}, {" 5", 9.0},    {"inf", 9.0},     {"0x10", 9.0},
   };
   for (const Case& c : cases) {
     Args args{"tool", "-gdt", c.value};
@@ -89,9 +93,11 @@ TEST(Options, IntegerAndUnsignedValues) {
     long asInt;
     long asUnsigned;
   };
+  // Digits are needed, and the value must fit a long.
   const Case cases[] = {
-      {"12", 12, 12}, {"-3", -3, 9}, {"-", 0, 9}, {"", 0, 0},
-      {"+5", 9, 9},   {"5.0", 9, 9}, {"1e3", 9, 9}, {"x", 9, 9},
+      {"12", 12, 12}, {"-3", -3, 9},  {"-", 9, 9},   {"", 9, 9},
+      {"+5", 9, 9},   {"5.0", 9, 9},  {"1e3", 9, 9}, {"x", 9, 9},
+      {"-0", 0, 9},   {"99999999999999999999", 9, 9}, {"-99999999999999999999", 9, 9},
   };
   for (const Case& c : cases) {
     Args args{"tool", "-gap", c.value};

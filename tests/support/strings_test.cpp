@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,7 +19,8 @@ namespace {
 
 using testing::CapturedOutput;
 
-TEST(Strings, InPlaceTrimsCutEveryControlAndHighByte) {
+// Bytes above 0x7F belong to UTF-8 names and stay.
+TEST(Strings, InPlaceTrimsCutAsciiControlsAndBlanksOnly) {
   struct Case {
     const char* text;
     const char* trimmed;
@@ -29,7 +32,9 @@ TEST(Strings, InPlaceTrimsCutEveryControlAndHighByte) {
       {"", "", ""},
       {"x", "x", "x"},
       {"\r\x01z\x7f", "z\x7f", "\r\x01z\x7f"},
-      {"\xe9" "a\xc3\xa9", "a", "\xe9" "a"},
+      {"\xe9" "a\xc3\xa9", "\xe9" "a\xc3\xa9", "\xe9" "a\xc3\xa9"},
+      {" mod\xc3\xa8le_\xc3\xa9.pdb\r\n", "mod\xc3\xa8le_\xc3\xa9.pdb",
+       " mod\xc3\xa8le_\xc3\xa9.pdb"},
   };
   for (const Case& c : cases) {
     std::string buffer = c.text;
@@ -92,7 +97,13 @@ TEST(Strings, ReplaceStringFromItsOwnText) {
   ReplaceString(owned, nullptr);
 }
 
-TEST(Strings, UnknownErrorText) { EXPECT_STREQ(UnknownErrorText(), "Unknown error."); }
+TEST(Strings, OpenFailureReasons) {
+  EXPECT_STREQ(UnknownErrorText(), "Unknown error.");
+  EXPECT_STREQ(SystemErrorText(ENOENT), std::strerror(ENOENT));
+  EXPECT_STREQ(SystemErrorText(EISDIR), std::strerror(EISDIR));
+  // Without an error number nothing better is known.
+  EXPECT_STREQ(SystemErrorText(0), "Unknown error.");
+}
 
 TEST(Strings, LocalTimeIsAdjustedAndPrinted) {
   const std::tm* now = CurrentLocalTime();

@@ -95,7 +95,7 @@ TEST(DistanceFile, UnopenableOutputIsReported) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(WriteDistanceFile(path.c_str(), f.list, &f.matrix, &f.ids), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "ERROR : Can't open distance file '" + path + "' - Unknown error.\n");
+            "ERROR : Can't open distance file '" + path + "' - No such file or directory\n");
 }
 
 TEST(DistanceFile, WithoutChainRecordsIdsTakeFreeRows) {
@@ -151,6 +151,10 @@ TEST(DistanceFileDeathTest, MalformedFilesEndTheRun) {
       {"SIZE : 2\nDIST : 1 2 inf\n", "ABEND : Distance is not a finite number in distance record"},
       {"SIZE : 2\nDIST : 1 2 -0.5\n",
        "ABEND : Negative distance in distance record - Check: 'DIST : 1 2 -0.5'"},
+      // 0 marks a free row, so it is no identifier.
+      {"SIZE : 2\nDIST : 0 2 0.5\n",
+       "ABEND : Invalid ID 0 in distance record, IDs are positive - Check: 'DIST : 0 2 0.5'"},
+      {"SIZE : 1\nPDB  : 0 a\n", "ABEND : Invalid ID 0 in Chain record"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.text);
@@ -172,11 +176,16 @@ TEST(DistanceFileDeathTest, FailedChecksEndTheRunWithStatusOne) {
   ChainList list;
   ScoreMatrix matrix;
   IdList ids;
+  // ID 3 finds no row (both 2s took one): that record is lost and counts;
+  // the missing pairs are named by the IDs of their rows.
   EXPECT_EXIT(ReadDistanceFile(path.c_str(), &matrix, &ids, &list), ::testing::ExitedWithCode(1),
+              "ERROR : No matrix row left for ID 3: the file names more IDs than its size 3 - "
+              "Check: 'DIST : 1 3 1.0'\n"
               "ERROR : Missing unique IDs for each Chain file - Check ID: 2\n"
               "ERROR : Missing unique IDs for each Chain file - Check ID: 2\n"
-              "(.|\n)*ERROR : Missing distance record for 2 - 3\n"
-              "ABEND : Distance file '.*' failed its checks \\(4 errors\\)");
+              "ERROR : Missing distance record for 1 - 2\n"
+              "ERROR : Missing distance record for 2 - 2\n"
+              "ABEND : Distance file '.*' failed its checks \\(5 errors\\)");
   EXPECT_EXIT(ReadDistanceFile(dir.File("absent").c_str(), &matrix, &ids, &list),
               ::testing::ExitedWithCode(1), "ABEND : Can't open distance file '.*absent'");
 }

@@ -354,7 +354,9 @@ TEST_F(ListModes, RunsThatCannotStart) {
   const Case cases[] = {
       {{"-l", one}, "ABEND : Not enough structures for all vs. all clustering\n"},
       {{"-l", "absent.list", "-rmsd"}, "ABEND : Failed to read PDB list file 'absent.list'\n"},
-      {{"-l", "absent.list"}, "ABEND : Failed to read PDB list file\n"},
+      {{"-l", "absent.list"},
+       "ERROR : Can't open model list file 'absent.list' - No such file or directory\n"
+       "ABEND : Failed to read PDB list file 'absent.list'\n"},
       {{"-e", "absent.pdb", "-l", one}, "ABEND : Failed to read PDB file 'absent.pdb'\n"},
       {{"-l", NmrList(), "-rmsd", "-a", "0", "-T", "1", "-Tm", "2"},
        "ABEND : Clustering threshold adjustment must be positive"},

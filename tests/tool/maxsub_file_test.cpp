@@ -238,8 +238,12 @@ TEST(MaxSubFileReaderDeathTest, MalformedFilesEndTheRun) {
       {TwoModels("TRANS: 1 2 0.5 0.5 3 0 0 0 0 0 0 0.98 0 0 0 1 0 0 0 1\n"),
        "ABEND : Invalid rotation matrix, determinant should be 1:  0.980 - Check 'TRANS: 1 2"},
       {TwoModels("TRANS: 1 2 -0.0001 0.5 3 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n"),
-       "ABEND : MaxSub score out of range \\[0 - 1\\] - Check: 'TRANS: 1 2 -0.0001"},
-      {TwoModels("MS : 1 2 nan 0.5 3\n"), "ABEND : MaxSub score out of range"},
+       "ABEND : Negative MaxSub score - Check: 'TRANS: 1 2 -0.0001"},
+      {TwoModels("MS : 1 2 nan 0.5 3\n"), "ABEND : MaxSub score is not a finite number"},
+      // 0 marks a free row, so it is no identifier.
+      {TwoModels("MS : 0 2 0.5 0.5 3\n"),
+       "ABEND : Invalid ID 0 in MaxSub record, IDs are positive - Check: 'MS : 0 2"},
+      {"SIZE : 1\nPDB  : 0 one.pdb\n", "ABEND : Invalid ID 0 in Chain record"},
       {TwoModels("MS : 1 2 0.5 0.5 -3\n"), "ABEND : MaxSub pairs below zero"},
       {TwoModels("TRANS: 1 2 0.5 0.5\n"),
        "ABEND : Incorrect transformation record, require "
@@ -281,6 +285,12 @@ TEST(MaxSubFileReaderDeathTest, MissingRecordsEndTheRunWithStatusOne) {
       {"SIZE : 2\nPDB  : 1 a\nPDB  : 2 b\nTRANS: 1 2 0.5 0.5 0 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n"
        "TRANS: 2 2 1.0 1.0 3 0 0 0 0 0 0 1 0 0 0 1 0 0 0 1\n",
        "ERROR : Missing transform record for 1 - 1\nABEND : MaxSub file"},
+      // An identifier that no chain record names finds no row: the record is
+      // reported by its identifier and counts as lost.
+      {TwoModels("MS : 1 2 0.5 0.5 3\nMS : 1 9 0.5 0.5 3\n"),
+       "ERROR : No matrix row left for ID 9: the file names more IDs than its size 2 - Check: "
+       "'MS : 1 9 0.5 0.5 3'\n"
+       "ABEND : MaxSub file '.*' failed its checks \\(1 errors\\)"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.text);

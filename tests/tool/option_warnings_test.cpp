@@ -57,7 +57,7 @@ TEST(OptionWarnings, IneffectiveOptionsAreNamedAndTheRunGoesOn) {
         "WARN  : Option -Rl ignored: this run writes no such file ('l.txt')\n"}},
       // Options in their proper use, values that look like options, and a
       // GDT run without its optional value warn of nothing.
-      {pair, {{"--rmsd", "-a", "-0.5", "-gdt", "-L", "1"}, ""}},
+      {pair, {{"--rmsd", "-open", "-0.5", "-gdt", "-L", "1"}, ""}},
       {all, {{"-rmsd", "-R", "r.txt", "-Ru", "u.txt"}, ""}},
   };
   for (const Case& k : cases) {

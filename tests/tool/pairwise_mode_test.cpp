@@ -161,7 +161,7 @@ TEST_F(PairwiseMode, MaxSubKindScoresAndWritesExecutableScript) {
       << script.substr(0, 400);
   EXPECT_TRUE(HasLine(script, "echo Chain 'A' - Experiment : " + reference_));
   EXPECT_TRUE(HasLine(script, "echo Chain 'B' - Prediction : " + model_));
-  EXPECT_TRUE(HasLine(script, "echo Sequence dependant model-reference superposition."));
+  EXPECT_TRUE(HasLine(script, "echo Sequence dependent model-reference superposition."));
   // Automatic cut-off of 99 mapped residues: 1.24 * 84^0.33333 - 1.8.
   EXPECT_TRUE(HasLine(script, "echo Only CA atom pairs closer than 3.63052 were used"));
   // The whole model (one solution), superposed: its C-alphas lie at the RMSD.
@@ -252,28 +252,38 @@ TEST_F(PairwiseMode, PositionalFormWithCutOff) {
 }
 
 TEST_F(PairwiseMode, SolutionCountIsCappedAt200) {
-  for (const char* count : {"250", "-1"}) {
-    SCOPED_TRACE(count);
-    Transcript t = RunTool({"-e", reference_, "-p", model_, "-i", count}, dir_.path());
-    ASSERT_EQ(t.status, 0) << t.err;
-    EXPECT_NE(t.out.find("Exiting iterations at 1 / 200 - No more subsets (99 / 99 matched)"),
-              std::string::npos)
-        << t.out;
-    EXPECT_NE(t.out.find("Total: Pairs=  99. MAXSUB=0.996. MSI="), std::string::npos) << t.out;
-  }
+  Transcript t = RunTool({"-e", reference_, "-p", model_, "-i", "250"}, dir_.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("Exiting iterations at 1 / 200 - No more subsets (99 / 99 matched)"),
+            std::string::npos)
+      << t.out;
+  EXPECT_NE(t.out.find("Total: Pairs=  99. MAXSUB=0.996. MSI="), std::string::npos) << t.out;
+  EXPECT_NE(t.err.find("WARN  : Value '250' for option -i is out of range (0 to 200): 200 is used"),
+            std::string::npos)
+      << t.err;
 }
 
-// A line width of 0 or less means no wrapping of the alignment print.
-TEST_F(PairwiseMode, LineWidthZeroOrLessPrintsOneBlock) {
-  for (const char* width : {"0", "-5", "60"}) {
-    SCOPED_TRACE(width);
-    Transcript t = RunTool({"-e", reference_, "-p", model_, "-lws", width}, dir_.path());
+// The alignment of 99 residues is printed in blocks of the line width; a
+// width below 1 takes the default 60 and says so.
+TEST_F(PairwiseMode, LineWidthSetsTheAlignmentBlocks) {
+  const struct {
+    const char* width;
+    int blocks;
+    bool warned;
+  } cases[] = {{"30", 4, false}, {"60", 2, false}, {"0", 2, true}, {"-5", 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Transcript t = RunTool({"-e", reference_, "-p", model_, "-lws", c.width}, dir_.path());
     ASSERT_EQ(t.status, 0) << t.err;
     int blocks = 0;
     std::istringstream lines(t.out);
     std::string line;
     while (std::getline(lines, line)) blocks += line.compare(0, 12, "Prediction  ") == 0;
-    EXPECT_EQ(blocks, std::string(width) == "60" ? 2 : 1) << t.out;
+    EXPECT_EQ(blocks, c.blocks) << t.out;
+    EXPECT_EQ(t.err.find("for option -lws is out of range (1 to 2147483647): the default 60 is "
+                         "used") != std::string::npos,
+              c.warned)
+        << t.err;
   }
 }
 
@@ -451,7 +461,7 @@ TEST_F(SequenceIndependentMode, MapsARenumberedChain) {
   EXPECT_GE(iters[0].pairs, 95);
   EXPECT_NEAR(iters[0].maxSub, 0.996, 0.01);
   EXPECT_NEAR(iters[0].tm, 0.996, 0.01);
-  EXPECT_TRUE(HasLine(Script(), "echo Sequence independant model-reference superposition."));
+  EXPECT_TRUE(HasLine(Script(), "echo Sequence independent model-reference superposition."));
   // By number nothing maps: a comparison that scored nothing.
   Transcript byNumber = RunTool({"-e", reference_, "-p", renumbered_}, dir_.path());
   EXPECT_EQ(byNumber.status, 1) << byNumber.err;

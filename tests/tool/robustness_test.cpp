@@ -273,18 +273,65 @@ TEST(Robustness, SuperScriptThatCannotBeWrittenIsReported) {
       << t.err;
 }
 
+// Files the bad-input cases run on, made afresh in each case's directory.
+void WriteBadInputFixture(const TempDir& dir) {
+  WriteFile(dir.File("model.pdb"), CalphaChain(1, 12));
+  WriteFile(dir.File("other.pdb"), ShiftedChain(12, 1, 0.5));
+  WriteFile(dir.File("models.list"), "model.pdb\nother.pdb\n");
+  WriteFile(dir.File("abc.pdb"), DamagedChain("     abc"));
+  WriteFile(dir.File("hex.pdb"), DamagedChain("  0x1p10"));
+  WriteFile(dir.File("blank.pdb"), DamagedChain("        "));
+  WriteFile(dir.File("two.pdb"), CalphaChain(1, 2));
+  const std::string head = "SIZE : 2\nPDB  : 1 a.pdb\nPDB  : 2 b.pdb\n";
+  WriteFile(dir.File("nan.dist"), head + "DIST : 1 2 nan\n");
+  WriteFile(dir.File("negative.dist"), head + "DIST : 1 2 -1.5\n");
+  WriteFile(dir.File("good.dist"), head + "DIST : 1 2 1.5\n");
+  // Without chain records the IDs take the rows in order of use: 1, 9, 3.
+  WriteFile(dir.File("ids.dist"),
+            "SIZE : 3\nDIST : 1 9 0.5\nDIST : 1 3 1.0\nDIST : 2 3 1.0\n");
+  WriteFile(dir.File("zero.dist"), "SIZE : 2\nDIST : 0 2 0.5\nDIST : 1 2 0.5\n");
+  const std::string lite = "SIZE : 2\nPDB: 1 model.pdb\nPDB: 2 other.pdb\nMS : 1 1 1.0 1.0 12\n"
+                           "MS : 2 2 1.0 1.0 12\n";
+  WriteFile(dir.File("negative.lite"), lite + "MS : 1 2 -0.5 0.5 12\n");
+  std::string similar;
+  for (int seed = 0; seed < 6; ++seed) {
+    const std::string name = "similar" + std::to_string(seed) + ".pdb";
+    WriteFile(dir.File(name), ShiftedChain(30, seed, 1.0));
+    similar += name + "\n";
+  }
+  WriteFile(dir.File("similar.list"), similar);
+  WriteFile(dir.File("empty.list"), "");
+  WriteFile(dir.File("comments.list"), "# models to come\n\n   # none yet\n");
+  WriteFile(dir.File("absent.list"), "none1.pdb\nnone2.pdb\n");
+  std::filesystem::create_directory(dir.File("folder.list"));
+  // A list beside its model, read from elsewhere: the entry is looked for
+  // in the current directory.
+  std::filesystem::create_directory(dir.File("lists"));
+  WriteFile(dir.File("lists/beside.pdb"), CalphaChain(1, 12));
+  WriteFile(dir.File("lists/beside.list"), "model.pdb\nbeside.pdb\n");
+  // A UTF-8 name: its bytes above 0x7F are part of the name, not blanks.
+  WriteFile(dir.File("mod\xc3\xa8le_\xc3\xa9.pdb"), ShiftedChain(12, 2, 0.5));
+  WriteFile(dir.File("utf8.list"), "model.pdb\nmod\xc3\xa8le_\xc3\xa9.pdb \r\n");
+  WriteFile(dir.File("text.bin"), CalphaChain(1, 12));
+  WriteFile(dir.File("garbage.pz2"), std::string("\x89PNG\r\x1a\x01\x02GARBAGE\xff\n", 17) +
+                                         std::string(64, '\x07'));
+}
+
 // Bad input and output that cannot be written: each case ends with its
-// message and exit status, and never passes for a complete run.
+// message and exit status, and never passes for a complete run. Options that
+// cannot be used as given are named with the value used instead (a WARN,
+// and the run goes on) or, where no value is sound, end the run.
 TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
   const bool deviceFull = Exists("/dev/full");
   struct Case {
     const char* what;
     std::vector<std::string> args;
     int status;
-    std::string message;              // on standard error
+    std::string message;              // on standard error; $ is the case's directory
+    std::string out = "";             // on standard output
+    std::string absent = "";          // nowhere on standard error
     const char* directory = nullptr;  // made first, where a script would go
     std::size_t mostLines = 0;        // lines on standard error at most, unless 0
-    bool oneCluster = false;          // the run ends in one cluster
   };
   const std::string damaged = "ERROR : Coordinate is not a decimal number in '";
   const std::string binary = WrittenBinaryChain();
@@ -300,6 +347,13 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
                                  " pairs of duplicate atoms in all; the first 5 are shown\n";
   const std::string twelveTimesTen =
       "ERROR : Chain 'A' has 120 pairs of duplicate atoms in all; the first 5 are shown\n";
+  const std::vector<std::string> pair = {"-e", "model.pdb", "-p", "other.pdb", "-noalign"};
+  auto withPair = [&pair](std::vector<std::string> options) {
+    options.insert(options.begin(), pair.begin(), pair.end());
+    return options;
+  };
+  const std::string replaced = "WARN  : Value '";
+  const std::string noList = "ABEND : Failed to read PDB list file '";
   const std::vector<Case> cases = {
       {"-R of a distance file to a full disk",
        {"-l", "models.list", "-rmsd", "-C", "0", "-R", "/dev/full"},
@@ -328,16 +382,20 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
       {"-R that cannot be opened",
        {"-l", "models.list", "-C", "0", "-R", "none/all.maxsub"},
        1,
-       "ERROR : Can't open MaxSub output file 'none/all.maxsub'"},
+       "ERROR : Can't open MaxSub output file 'none/all.maxsub' - No such file or directory\n"},
       {"align.rsm that cannot be written",
        {"-e", "model.pdb", "-p", "model.pdb", "-rmsd"},
        1,
        "ERROR : Failed to open output file 'align.rsm'\n",
+       "",
+       "",
        "align.rsm"},
       {"super.rsm that cannot be written",
        {"-e", "model.pdb", "-l", "models.list", "-super", "2"},
        1,
        "ERROR : Failed to open output file 'super.rsm'\n",
+       "",
+       "",
        "super.rsm"},
       {"a word for a coordinate",
        {"-e", "abc.pdb", "-p", "model.pdb"},
@@ -387,18 +445,24 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
        {"-e", "model.pdb", "-p", "repeat.pdb"},
        1,
        twelveTimesTen,
+       "",
+       "",
        nullptr,
        9},
       {"the same file in a list",
        {"-l", "repeat.list"},
        0,
        twelveTimesTen,
+       "",
+       "",
        nullptr,
        9},
       {"a binary chain file whose residues repeat five times",
        {"-e", "chain.bin", "-p", "repeat.bin"},
        1,
        fiveCopies,
+       "",
+       "",
        nullptr,
        10},
       {"a binary residue type of 999",
@@ -413,36 +477,134 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
        {"-e", "chain.bin", "-p", "huge.bin", "-rmsd"},
        1,
        "ERROR : Coordinate out of range in 'huge.bin' at record 1\n"},
+      // GDT in percent clusters under its own defaults (50 to 80 on 100 - GDT).
       {"a default GDT all-against-all run finds its cluster",
        {"-l", "similar.list", "-gdt"},
        0,
        "",
-       nullptr,
-       0,
-       true},
+       "INFO  : 1 Clusters @ Threshold"},
+
+      // Option values out of their range: the typed value is no longer the
+      // mark of a threshold not given, and counts do not wrap around.
+      {"a negative threshold step", {"-F", "good.dist", "-L", "3", "-a", "-1"}, 0,
+       replaced + "-1' for option -a is out of range (0 or more): the default 0.2 is used\n",
+       "INFO  : Processing threshold 4 -> 8 (interval 0.2)\n"},
+      {"a small negative threshold step", withPair({"-a", "-0.05"}), 0,
+       replaced + "-0.05' for option -a is out of range (0 or more): the default 0.05 is used\n"},
+      {"a negative initial threshold", {"-F", "good.dist", "-L", "3", "-T", "-3"}, 0,
+       replaced + "-3' for option -T is out of range (0 or more): the default 4 is used\n",
+       "INFO  : Processing threshold 4 -> 8 (interval 0.2)\n"},
+      {"a negative solution count", withPair({"-i", "-3"}), 0,
+       replaced + "-3' for option -i is out of range (0 to 200): 0 is used\n"},
+      {"too many solutions", withPair({"-i", "100000"}), 0,
+       replaced + "100000' for option -i is out of range (0 to 200): 200 is used\n"},
+      {"a solution count past 32 bits", withPair({"-i", "4294967297"}), 0,
+       replaced + "4294967297' for option -i is out of range (0 to 200): 200 is used\n"},
+      {"an output choice that names none", withPair({"-O", "9"}), 0,
+       replaced + "9' for option -O is out of range (0 to 2): the default 0 is used\n"},
+      {"an initial cluster size of 0", {"-F", "good.dist", "-is", "0"}, 0,
+       replaced + "0' for option -is is out of range (1 to 4294967295): 1 is used\n"},
+      {"negative minimum pairs", withPair({"-mP", "-1"}), 0,
+       replaced + "-1' for option -mP is out of range (0 to 4294967295): 0 is used\n"},
+      {"a negative 3D-Jury pair threshold", {"-l", "models.list", "-C", "0", "-P", "-5"}, 0,
+       replaced + "-5' for option -P is out of range (0 to 2147483647): 0 is used\n",
+       "3Djury (Threshold: >     0 pairs"},
+      {"a line width of 0", withPair({"-lws", "0"}), 0,
+       replaced + "0' for option -lws is out of range (1 to 2147483647): the default 60 is used\n"},
+      {"a negative line width", withPair({"-lws", "-5"}), 0,
+       replaced + "-5' for option -lws is out of range (1 to 2147483647): the default 60 is used\n"},
+      {"a residue gap past 32 bits", withPair({"-gap", "99999999999"}), 0,
+       replaced +
+           "99999999999' for option -gap is out of range (0 to 2147483647): 2147483647 is used\n"},
+      {"a cut-off that overflows a double", withPair({"-d", "1e400"}), 0,
+       "WARN  : Invalid value '1e400' for option -d ignored: the default is used\n"},
+      {"an exponent without digits before it", withPair({"-d", "-e5"}), 0,
+       "WARN  : Invalid value '-e5' for option -d ignored: the default is used\n"},
+      {"a point in the exponent", withPair({"-d", "1e5.5"}), 0,
+       "WARN  : Invalid value '1e5.5' for option -d ignored: the default is used\n"},
+      {"a level past a long", withPair({"-L", "99999999999999999999"}), 0,
+       "WARN  : Invalid value '99999999999999999999' for option -L ignored: the default is "
+       "used\n"},
+      {"a scale factor beyond use", withPair({"-TSF", "1e300"}), 1,
+       "ABEND : Invalid cut-off scale factor 1e+300 (-TSF): give a number above 0, up to 100\n"},
+      {"a GDT base beyond use", withPair({"-gdt", "1e300"}), 1,
+       "ABEND : Invalid GDT base distance 1e+300 (-gdt): give a positive distance, up to 1000 "
+       "angstrom\n"},
+      {"a cut-off beyond use", withPair({"-d", "2000"}), 1,
+       "ABEND : Invalid distance cut-off 2000: give 0 for the automatic cut-off, or a positive "
+       "distance up to 1000 angstrom\n"},
+
+      // Words the options do not take.
+      {"a stray word", withPair({"stray"}), 0,
+       "WARN  : Argument 'stray' belongs to no option and is ignored\n"},
+      {"a word after a flag", withPair({"-rmsd", "5"}), 0,
+       "WARN  : Argument '5' belongs to no option and is ignored\n", "RMSD="},
+      {"a repeated reference", withPair({"-e", "other.pdb"}), 0,
+       "WARN  : Option -e is given more than once: the first value 'model.pdb' is used\n"},
+      {"a model without a reference", {"-p", "model.pdb"}, 1,
+       "ABEND : Option -p gives the model 'model.pdb', but no reference: add -e <reference "
+       "file>\n"},
+      {"a reference without a model", {"-e", "model.pdb", "-gdt"}, 1,
+       "ABEND : Option -e gives the reference 'model.pdb', but no model: add -p <model file> or "
+       "-l <list file>\n"},
+      {"-e alone", {"-e"}, 1, "ABEND : Option -e needs a file name\n"},
+      {"-e last", {"-p", "model.pdb", "-e"}, 1, "ABEND : Option -e needs a file name\n"},
+      {"-e before another option", {"-e", "-p", "model.pdb"}, 1,
+       "ABEND : Option -e needs a file name, but the option -p follows it\n"},
+
+      // Messages that say what is wrong, and where.
+      {"a distance file with more IDs than rows", {"-F", "ids.dist"}, 1,
+       "ERROR : No matrix row left for ID 2: the file names more IDs than its size 3 - Check: "
+       "'DIST : 2 3 1.0'\nERROR : Missing distance record for 9 - 3\n"
+       "ABEND : Distance file 'ids.dist' failed its checks (2 errors)\n"},
+      {"a distance record with ID 0", {"-F", "zero.dist"}, 1,
+       "ABEND : Invalid ID 0 in distance record, IDs are positive - Check: 'DIST : 0 2 0.5'\n"},
+      {"an empty list", {"-l", "empty.list"}, 1,
+       "ERROR : Model list file 'empty.list' names no model file: it is empty or holds only "
+       "comments\n" + noList + "empty.list'\n"},
+      {"a list of comments only", {"-l", "comments.list", "-rmsd"}, 1,
+       "ERROR : Model list file 'comments.list' names no model file: it is empty or holds only "
+       "comments\n" + noList + "comments.list'\n"},
+      {"a directory as list", {"-l", "folder.list"}, 1,
+       "ERROR : Can't open model list file 'folder.list' - Is a directory\n" + noList +
+           "folder.list'\n"},
+      {"a list that is not there", {"-l", "none.list", "-gdt"}, 1,
+       "ERROR : Can't open model list file 'none.list' - No such file or directory\n" + noList +
+           "none.list'\n"},
+      {"a list of models that are not there", {"-l", "absent.list"}, 1,
+       noList + "absent.list': none of its 2 models could be read\n"},
+      {"a model that is not there", {"-e", "none.pdb", "-p", "model.pdb"}, 1,
+       "ERROR : Can't open input file 'none.pdb' - No such file or directory\n"},
+      {"a directory as distance file", {"-F", "folder.list"}, 1,
+       "ABEND : Can't open distance file 'folder.list' - Is a directory\n"},
+      {"a MaxSub file that is not there", {"-M", "none.lite"}, 1,
+       "ABEND : Can't open MaxSub file 'none.lite' - No such file or directory\n"},
+      {"a log file in no directory", withPair({"-log", "none/run.log"}), 1,
+       "ABEND : Failed to open log file 'none/run.log' - No such file or directory\n"},
+      {"a list entry beside the list, not in the current directory",
+       {"-e", "model.pdb", "-l", "lists/beside.list"}, 0,
+       "ERROR : Model 'beside.pdb' of list file 'lists/beside.list' was looked for as "
+       "'$/beside.pdb' (list entries are relative to the current directory)\n",
+       "Successfully read 1 / 2 PDBs"},
+      {"a list entry with a UTF-8 name", {"-e", "model.pdb", "-l", "utf8.list"}, 0, "",
+       "Successfully read 2 / 2 PDBs"},
+      {"a negative score in a lite MaxSub file", {"-M", "negative.lite"}, 1,
+       "ABEND : Negative MaxSub score - Check: 'MS : 1 2 -0.5 0.5 12'\n"},
+      {"a compressed chain file with a garbage header", {"-e", "garbage.pz2", "-p", "model.pdb"},
+       1,
+       "ERROR : Failed to read data header of compressed chain file 'garbage.pz2': its first "
+       "line must hold 22 fields separated by ':'\n",
+       "", "GARBAGE"},
+      {"a PDB text file named .bin", {"-e", "text.bin", "-p", "model.pdb"}, 1,
+       "ERROR : Binary chain file 'text.bin' holds text, not the binary chain records of a .bin "
+       "file (a PDB text file needs another suffix)\n",
+       "", "ends inside record"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!deviceFull && c.message.find("/dev/full") != std::string::npos) continue;
     TempDir dir;
-    WriteFile(dir.File("model.pdb"), CalphaChain(1, 12));
-    WriteFile(dir.File("other.pdb"), ShiftedChain(12, 1, 0.5));
-    WriteFile(dir.File("models.list"), "model.pdb\nother.pdb\n");
-    WriteFile(dir.File("abc.pdb"), DamagedChain("     abc"));
-    WriteFile(dir.File("hex.pdb"), DamagedChain("  0x1p10"));
-    WriteFile(dir.File("blank.pdb"), DamagedChain("        "));
-    WriteFile(dir.File("two.pdb"), CalphaChain(1, 2));
-    const std::string head = "SIZE : 2\nPDB  : 1 a.pdb\nPDB  : 2 b.pdb\n";
-    WriteFile(dir.File("nan.dist"), head + "DIST : 1 2 nan\n");
-    WriteFile(dir.File("negative.dist"), head + "DIST : 1 2 -1.5\n");
-    WriteFile(dir.File("good.dist"), head + "DIST : 1 2 1.5\n");
-    std::string similar;
-    for (int seed = 0; seed < 6; ++seed) {
-      const std::string name = "similar" + std::to_string(seed) + ".pdb";
-      WriteFile(dir.File(name), ShiftedChain(30, seed, 1.0));
-      similar += name + "\n";
-    }
-    WriteFile(dir.File("similar.list"), similar);
+    WriteBadInputFixture(dir);
     WriteFile(dir.File("models.pdb"), "MODEL        1\n" + CalphaChain(1, 12) +
                                           "ENDMDL\nMODEL        2\n" + ShiftedChain(12, 1, 0.5) +
                                           "ENDMDL\nEND\n");
@@ -459,18 +621,22 @@ TEST(Robustness, BadInputsAndOutputsGiveTheirMessageAndStatus) {
     if (c.directory != nullptr) std::filesystem::create_directory(dir.File(c.directory));
     Transcript t = RunTool(c.args, dir.path());
     EXPECT_EQ(t.status, c.status) << t.err;
-    if (c.message.empty()) {
+    std::string message = c.message;
+    if (const std::size_t at = message.find('$'); at != std::string::npos)
+      message.replace(at, 1, std::filesystem::canonical(dir.path()).string());
+    if (message.empty()) {
       EXPECT_EQ(t.err.find("ERROR"), std::string::npos) << t.err;
     } else {
-      EXPECT_NE(t.err.find(c.message), std::string::npos) << t.err;
+      EXPECT_NE(t.err.find(message), std::string::npos) << t.err;
     }
     if (c.mostLines != 0) {
       EXPECT_LE(LineCount(t.err), c.mostLines) << t.err;
     }
-    if (c.oneCluster) {
-      // GDT in percent clusters under its own defaults (50 to 80 on 100 - GDT).
-      EXPECT_NE(t.out.find("INFO  : 1 Clusters @ Threshold"), std::string::npos) << t.out;
-      EXPECT_EQ(t.out.find("No clusters assigned"), std::string::npos) << t.out;
+    if (!c.out.empty()) {
+      EXPECT_NE(t.out.find(c.out), std::string::npos) << t.out;
+    }
+    if (!c.absent.empty()) {
+      EXPECT_EQ(t.err.find(c.absent), std::string::npos) << t.err;
     }
   }
 }
