@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -34,7 +35,7 @@ using testing::TempDir;
 
 // One model set of the shared data folder (the first `limit` files of its
 // list), its all-against-all MaxSub tables and 3D-Jury scores at the
-// thresholds s and P.
+// thresholds s and P, computed on an engine context of the test's own.
 class RealModels : public ::testing::Test {
  protected:
   void Load(const std::string& listName, const std::string& folder, unsigned limit, double s,
@@ -43,6 +44,7 @@ class RealModels : public ::testing::Test {
       GTEST_SKIP() << "shared data folder not found at " << PELORVAINE_DATA_DIR;
     s_ = s;
     P_ = P;
+    useContext_ = std::make_unique<UseEngineContext>(context_);
     SetMaxSubOptions(DefaultRunOptions());
     // A list of absolute paths in the run's own directory.
     const std::string list = dir_.File("models.list");
@@ -78,6 +80,8 @@ class RealModels : public ::testing::Test {
   unsigned ExpectResiduesFromTheirSources(const ChainList& hybrids);
 
   TempDir dir_;
+  EngineContext context_;
+  std::unique_ptr<UseEngineContext> useContext_;
   ChainList models_;
   ComparisonTables tables_;
   std::vector<JuryRecord> jury_;
