@@ -82,6 +82,7 @@ TEST_F(PdbChainTest, RenumbersResiduesKeepingSharedKeysTogether) {
   inserted.addPdbAtom(ResidueAtom(1, " CA ", "ALA", 10));
   inserted.addPdbAtom(ResidueAtom(2, " CA ", "ALA", 10, ' ', 'A'));
   inserted.addPdbAtom(ResidueAtom(3, " CA ", "ALA", 11));
+  ASSERT_EQ(Keys(inserted), (std::vector<std::string>{"10", "10A", "11"}));
   EXPECT_EQ(inserted.renumberPdbResidues(1, 0, 2), 3);
   EXPECT_EQ(Keys(inserted), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(inserted.pdbResidue(1)->pdbAtom(0)->resSeq(), 2);
