@@ -89,8 +89,9 @@ bool SamePartners(const PositionRecord* a, const PositionRecord* b, unsigned n) 
   return true;
 }
 
-// The saved pass's mapping and subset back in both arrays (experiment
-// records outside it unmapped); returns the mapped count.
+// The saved pass's mapping back in both arrays and its subset on the
+// prediction side (experiment records outside the mapping unmapped, none
+// selected until the final scoring); returns the mapped count.
 unsigned RestoreSavedPass(PositionRecord* experiment, unsigned experimentCount, PositionRecord* prediction,
                           unsigned predictionCount) {
   const EngineWorkArea& w = WorkArea();
@@ -102,7 +103,6 @@ unsigned RestoreSavedPass(PositionRecord* experiment, unsigned experimentCount, 
     q.subsetFlag = q.selectedFlag = w.savedSelected[i];
     if (q.partner != -1) {
       experiment[q.partner].partner = static_cast<std::int32_t>(i);
-      experiment[q.partner].selectedFlag = w.savedSelected[i];
       ++restored;
     }
   }
@@ -110,7 +110,9 @@ unsigned RestoreSavedPass(PositionRecord* experiment, unsigned experimentCount, 
 }
 
 // Scores the restored mapping from the coordinates as extracted (the passes
-// moved only their own copies).
+// moved only their own copies). The pairs within the cut-off are selected
+// on both sides, so that a later solution finds the same residues taken in
+// the experiment as in the prediction.
 double ScoreRestoredMapping(PositionRecord* experiment, PositionRecord* prediction, unsigned predictionCount,
                             unsigned* pairs, double* gRmsd, double* rmsd, double* tm) {
   SearchState& s = Search();
@@ -126,7 +128,10 @@ double ScoreRestoredMapping(PositionRecord* experiment, PositionRecord* predicti
   flags.resize(d2.size());
   const double result = ScoreDistances(d2.data(), static_cast<unsigned>(d2.size()), flags.data(), gRmsd, rmsd, tm, pairs);
   for (unsigned i = 0, k = 0; i < predictionCount; ++i) {
-    if (prediction[i].partner != -1) prediction[i].selectedFlag = flags[k++];
+    PositionRecord& q = prediction[i];
+    if (q.partner == -1) continue;
+    q.selectedFlag = flags[k++];
+    experiment[q.partner].selectedFlag = q.selectedFlag;
   }
   return result;
 }
