@@ -18,6 +18,7 @@
 #include "compare/relative_rmsd.h"
 #include "compare/residue_mapping.h"
 #include "pdb/chain.h"
+#include "pdb/chain_check.h"
 #include "pdb/containers.h"
 #include "pdb/grid.h"
 #include "pdb/pdb_reader.h"
@@ -195,7 +196,7 @@ Chain* ReadReference(const ToolOptions& tool, unsigned word) {
 int RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
   const bool backbone = tool.backbone;
   SetRmsdReference(*reference, backbone);
-  const double referenceRg = reference->RadiusOfGyration(false);
+  const double referenceRg = CalphaRadiusOfGyration(*reference);
   // The reference's contacts come from a neighbour grid alone; its
   // ChainDist indexes no atom, as a pair-distance cache would take memory
   // quadratic in the chain's length.
@@ -223,7 +224,7 @@ int RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) 
           row.countA = static_cast<std::int32_t>(matched);
           row.countB = static_cast<std::int32_t>(total);
         }
-        row.radiusOfGyration = model.RadiusOfGyration(false);
+        row.radiusOfGyration = CalphaRadiusOfGyration(model);
       });
 
   SortRows(tool, &r, true);
@@ -321,7 +322,7 @@ int RmsdAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   radius.reserve(n);
   for (std::uint32_t k = 0; k < n; ++k) {
     Chain* chain = list.FindByNumber(static_cast<unsigned long>(ids[k]));
-    radius.push_back(chain != nullptr ? chain->RadiusOfGyration(false) : 0.0);
+    radius.push_back(chain != nullptr ? CalphaRadiusOfGyration(*chain) : 0.0);
   }
 
   const PairLineNames names{ids, list, DecimalDigits(n), LongestFileName(list)};

@@ -11,6 +11,7 @@
 #include "compare/pair_scores.h"
 #include "compare/relative_rmsd.h"
 #include "pdb/chain.h"
+#include "pdb/chain_check.h"
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
 #include "tool/rasmol_script.h"
@@ -54,8 +55,9 @@ int RunRmsdKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
       std::snprintf(why, sizeof why, "the RMSD fit did not converge");
     return ReportNothingCompared(tool, why);
   }
-  const double rgExperiment = experiment.RadiusOfGyration(false);
-  const double rgPrediction = prediction.RadiusOfGyration(false);
+  // The C-alpha atoms the RMSD compares, though every atom was read.
+  const double rgExperiment = CalphaRadiusOfGyration(experiment);
+  const double rgPrediction = CalphaRadiusOfGyration(prediction);
   double zScore = 0.0;
   const double relative = RelativeRmsd(rmsd, rgExperiment, rgPrediction, pairs, &zScore);
   const double relativeUrmsd =
