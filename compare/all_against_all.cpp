@@ -175,7 +175,7 @@ ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions, Positi
     if (options.maxSolutions > 1 && EngineLevel() > 2)
       EnginePrint("Total: Pairs=%4d. MAXSUB=%5.3f. MSI=%5.3f\n\n", t.pairs.at(i, j),
                   t.scores.at(i, j), result.index);
-    if (totalPairs != 0) {
+    if (result.accepted != 0) {
       if (keepSuperpositions) *t.transforms.Entry(i, j) = result.transform;
       PrintCurrentSuperposition(2);
     }

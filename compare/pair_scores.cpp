@@ -302,7 +302,7 @@ double MaxSubOfChains(Chain& experiment, Chain& prediction, PairwiseMaxSubResult
   MaxSubResult r = RunSolutions(request, a, b);
   result->maxSubScore = r.score;
   result->pairs = r.totalPairs;
-  if (r.totalPairs != 0) {
+  if (r.accepted != 0) {
     result->tmScore = r.tm;
     result->msi = r.index;
     result->mappedCount = r.solutions.front().mappedCount;
