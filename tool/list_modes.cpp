@@ -25,9 +25,9 @@
 #include "support/logger.h"
 #include "tool/distance_file.h"
 #include "tool/maxsub_file.h"
-#include "tool/position_spool.h"
 #include "tool/rasmol_script.h"
 #include "tool/stopwatch.h"
+#include "tool/superposition_spool.h"
 
 namespace pelorvaine {
 
@@ -393,12 +393,12 @@ int MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   // Superpositions and matched positions cost memory quadratic in the
   // models; only the full MaxSub file needs them.
   const bool full = tool.resultsFile != nullptr;
-  // The matched positions of every pair go to a spool beside the file as the
-  // pairs finish; without one (no temporary file can be made there) they
-  // stay in memory.
-  std::unique_ptr<PositionSpool> spool;
+  // The superposition and matched positions of every pair go to a spool
+  // beside the file as the pairs finish; without one (no temporary file can
+  // be made there) they stay in memory.
+  std::unique_ptr<SuperpositionSpool> spool;
   if (full) {
-    spool = std::make_unique<PositionSpool>(tool.resultsFile, list.count);
+    spool = std::make_unique<SuperpositionSpool>(tool.resultsFile, list.count);
     if (!spool->ok()) spool.reset();
   }
   StartStopwatch();
