@@ -321,6 +321,19 @@ struct Fit {
   double first[3], second[3], rotation[9];
 };
 
+// Squared distance of `moved` under s to `fixed`.
+double Distance2Under(const Fit& s, const pelorvaine::testing::Point& fixed,
+                      const pelorvaine::testing::Point& moved) {
+  double x[3], d2 = 0.0;
+  for (int r = 0; r < 3; ++r) x[r] = moved[r] - s.second[r];
+  for (int r = 0; r < 3; ++r) {
+    const double y = s.rotation[3 * r] * x[0] + s.rotation[3 * r + 1] * x[1] +
+                     s.rotation[3 * r + 2] * x[2] + s.first[r];
+    d2 += (y - fixed[r]) * (y - fixed[r]);
+  }
+  return d2;
+}
+
 // The TM-score of `moved` under s against `fixed`, residue k with residue k,
 // worked out here: the sum of 1 / (1 + (d / d0)^2) over the length.
 double TmScoreUnder(const Fit& s, const std::vector<pelorvaine::testing::Point>& fixed,
@@ -328,17 +341,23 @@ double TmScoreUnder(const Fit& s, const std::vector<pelorvaine::testing::Point>&
   const double n = static_cast<double>(fixed.size());
   const double d0 = 1.24 * std::cbrt(n - 15.0) - 1.8;
   double sum = 0.0;
-  for (std::size_t k = 0; k < fixed.size(); ++k) {
-    double x[3], d2 = 0.0;
-    for (int r = 0; r < 3; ++r) x[r] = moved[k][r] - s.second[r];
-    for (int r = 0; r < 3; ++r) {
-      const double y = s.rotation[3 * r] * x[0] + s.rotation[3 * r + 1] * x[1] +
-                       s.rotation[3 * r + 2] * x[2] + s.first[r];
-      d2 += (y - fixed[k][r]) * (y - fixed[k][r]);
-    }
-    sum += 1.0 / (1.0 + d2 / (d0 * d0));
-  }
+  for (std::size_t k = 0; k < fixed.size(); ++k)
+    sum += 1.0 / (1.0 + Distance2Under(s, fixed[k], moved[k]) / (d0 * d0));
   return sum / n;
+}
+
+// GDT of `moved` under s against `fixed`, residue k with residue k: the mean
+// over 1, 2, 4 and 8 angstrom of the percentage of residues closer.
+double GdtUnder(const Fit& s, const std::vector<pelorvaine::testing::Point>& fixed,
+                const std::vector<pelorvaine::testing::Point>& moved) {
+  double sum = 0.0;
+  for (double cut : {1.0, 2.0, 4.0, 8.0}) {
+    int within = 0;
+    for (std::size_t k = 0; k < fixed.size(); ++k)
+      if (Distance2Under(s, fixed[k], moved[k]) < cut * cut) ++within;
+    sum += within * 100.0 / static_cast<double>(fixed.size());
+  }
+  return sum / 4.0;
 }
 
 // The TM-score of the first "Iter 1: Pairs=" line of a -L 5 run and the
@@ -413,8 +432,8 @@ void ExpectTmSearchAtLeastMaxSubSearch(const std::function<Transcript(std::vecto
 // In the first CASP pair the superposition of best TM-score brings only one
 // pair within the MaxSub cut-off; in the second the TM-driven growth alone
 // ends below the MaxSub-driven search. The TM-driven search scores both in
-// every mode, and the full MaxSub file of the first keeps its superposition
-// and reads back.
+// every mode; for the first, GDT is taken under the TM-driven superposition,
+// and the full MaxSub file keeps that superposition and reads back.
 TEST_F(ListModes, TmSearchScoresEveryPairTheDefaultScores) {
   const std::string pairs[][2] = {{"PconsD_TS2", "BhageerathH_TS4"}, {"BhageerathH_TS2", "BhageerathH_TS5"}};
   for (const auto& pair : pairs) {
@@ -428,6 +447,16 @@ TEST_F(ListModes, TmSearchScoresEveryPairTheDefaultScores) {
     ExpectTmSearchAtLeastMaxSubSearch([this](std::vector<std::string> args) { return Run(args); },
                                       experiment, prediction, one, two);
     if (pair[0] != "PconsD_TS2") continue;
+    // Too few pairs within the cut-off to refit on: GDT under the solution's
+    // own superposition.
+    const Transcript gdt = Run({"-e", experiment, "-p", prediction, "-TM", "-gdt", "-L", "5"});
+    ASSERT_EQ(gdt.status, 0) << gdt.err;
+    const PrintedSolution solution = FirstSolution(gdt.out);
+    double value = -1.0;
+    ASSERT_EQ(std::sscanf(From(gdt.out, "GDT=").c_str(), "GDT=%lf", &value), 1) << gdt.out;
+    EXPECT_NEAR(value, GdtUnder(solution.fit, ReadCalphaPoints(experiment), ReadCalphaPoints(prediction)),
+                6e-4);
+    EXPECT_GT(value, 0.0);
     // The record of the pair superposes model 2 on model 1 (three decimals).
     const std::string file = testing::ReadWholeFile(dir_.File("pair.maxsub"));
     const std::size_t at = file.find("TRANS:      1      2");
