@@ -3,7 +3,7 @@
 # memory over the first 60 and then all 246 models of CASP10 target T0644,
 # then over synthetic sets of 296-residue models that it generates itself
 # (bench/synthetic_models.py, seeded), each with and without the full MaxSub
-# file (-R).
+# file (-R), and a row with the peak memory that -R adds.
 # Usage: bench/all_against_all.sh [path/to/pelorvaine] [data folder]
 # SYNTHETIC_SIZES (default "250 1000") chooses the synthetic set sizes; an
 # empty value skips them. A 1,000-model run takes several minutes.
@@ -34,6 +34,7 @@ run() {
   local cpu peak wall
   cpu=$(sed -n 's/.*CPU time = \([0-9.]*\) seconds.*/\1/p' "$work/out.txt" | tail -n 1)
   peak=$(sed -n 's/.*Maximum resident set size (kbytes): \([0-9]*\).*/\1/p' "$work/time.txt")
+  last_peak=$peak
   wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): \(.*\)/\1/p' "$work/time.txt")
   rm -f "$work/full.maxsub"
   awk -v l="$label" -v m="$models" -v p="$pairs" -v c="$cpu" -v k="$peak" -v w="$wall" -v x="$*" 'BEGIN {
@@ -47,8 +48,17 @@ run "$work/casp.list" 60 casp
 run "$work/casp.list" 246 casp
 run "$work/casp.list" 246 casp -R full.maxsub
 
+# peak_row MODELS WITHOUT WITH: what the full MaxSub file adds to the peak.
+peak_row() {
+  awk -v m="$1" -v a="$2" -v b="$3" 'BEGIN {
+    printf "-R memory %4d models: peak %7.1f MB without, %7.1f MB with -R (%+.1f MB)\n",
+           m, a / 1024, b / 1024, (b - a) / 1024 }'
+}
+
 for n in $sizes; do
   /usr/bin/python3 bench/synthetic_models.py "$n" "$work/synthetic-$n" 1 "$data/pdb-entries"
   run "$work/synthetic-$n/models.list" "$n" synthetic
+  without=$last_peak
   run "$work/synthetic-$n/models.list" "$n" synthetic -R full.maxsub
+  peak_row "$n" "$without" "$last_peak"
 done

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "pdb/atom.h"
 #include "pdb/chain.h"
@@ -16,12 +17,25 @@ namespace pelorvaine {
 
 namespace {
 
-// Flags per residue position of the two models of a pair: whether the
-// position takes part in the pair's matched positions.
+// Flags per residue (by index) of the two models of a pair: whether the
+// residue takes part in the pair's matched positions.
 struct PairFlags {
   std::vector<std::uint8_t> higher;  // model max(k, l)
   std::vector<std::uint8_t> lower;   // model min(k, l)
 };
+
+// A residue as a position: number and insertion code in the order atom
+// sorting gives them, so that models starting at different residues (partial
+// models) still exchange the same residue at a position.
+unsigned ResidueCode(const Atom& atom) {
+  const unsigned number = static_cast<unsigned>(atom.resSeq + 32768);
+  const unsigned code = static_cast<unsigned>(static_cast<signed char>(atom.iCode) + 128);
+  return number << 8 | code;
+}
+
+int ResidueNumberOf(unsigned code) { return static_cast<int>(code >> 8) - 32768; }
+
+constexpr unsigned kNoResidue = ~0u;
 
 // Everything one build reads and the work data it keeps.
 class HybridBuild {
@@ -31,6 +45,9 @@ class HybridBuild {
       : tables_(tables), ids_(tables.ids), s_(s), P_(P), n_(tables.ids.count) {
     chains_.resize(n_, nullptr);
     calphaResidue_.resize(n_);
+    residueIndex_.resize(n_);
+    hasCalpha_.resize(n_);
+    support_.resize(n_);
     for (std::uint32_t i = 0; i < n_; ++i) Prepare(models, i);
     juryScore_.assign(n_, -1);
     for (const JuryRecord& r : jury)
@@ -44,12 +61,20 @@ class HybridBuild {
   bool Neighbours(std::uint32_t i, std::uint32_t j) const {
     return tables_.scores.at(i, j) > s_ && static_cast<std::int64_t>(tables_.pairs.at(i, j)) > P_;
   }
+  // Index of the residue of model k at a position; kNoResidue when k has none.
+  unsigned IndexIn(std::uint32_t k, unsigned code) const {
+    const auto found = residueIndex_[k].find(code);
+    return found == residueIndex_[k].end() ? kNoResidue : found->second;
+  }
+  bool HasCalpha(std::uint32_t k, unsigned index) const {
+    return index != kNoResidue && hasCalpha_[k][index] != 0;
+  }
   std::vector<unsigned> Positions(std::uint32_t base) const;
-  unsigned Support(std::uint32_t k, unsigned r);
+  unsigned Support(std::uint32_t k, unsigned code);
   const PairFlags& Flags(std::uint32_t a, std::uint32_t b);
   std::uint32_t BreakTie(std::uint32_t base, const std::vector<std::uint32_t>& candidates,
-                         unsigned r) const;
-  void CopyResidue(Chain& hybrid, std::uint32_t base, std::uint32_t chosen, unsigned r,
+                         int number) const;
+  void CopyResidue(Chain& hybrid, std::uint32_t base, std::uint32_t chosen, unsigned code,
                    unsigned best);
 
   const ComparisonTables& tables_;
@@ -58,8 +83,15 @@ class HybridBuild {
   std::int64_t P_;
   std::uint32_t n_;
   std::vector<Chain*> chains_;
-  // Residue position of every C-alpha ordinal of each model.
+  // Residue index of every C-alpha ordinal of each model.
   std::vector<std::vector<unsigned>> calphaResidue_;
+  // Residue index of each position of each model, and whether it has a
+  // C-alpha.
+  std::vector<std::unordered_map<unsigned, unsigned>> residueIndex_;
+  std::vector<std::vector<std::uint8_t>> hasCalpha_;
+  // Support of each residue of a model, counted on first use: it depends on
+  // the model and its own neighbours, not on the base.
+  std::vector<std::vector<unsigned>> support_;
   std::vector<std::int64_t> juryScore_;  // -1: no record
   std::unordered_map<std::size_t, PairFlags> flags_;
 };
@@ -76,23 +108,22 @@ void HybridBuild::Prepare(ChainList& models, std::uint32_t i) {
   for (Atom* a : calpha)
     if (a->residue != nullptr) calphaResidue_[i].push_back(a->residue->index);
   if (calphaResidue_[i].size() != calpha.size()) calphaResidue_[i].clear();
+  for (const Atom* a = chain->firstAtom; a != nullptr; a = a->next)
+    if (a->residue != nullptr) residueIndex_[i].emplace(ResidueCode(*a), a->residue->index);
+  hasCalpha_[i].resize(chain->residueCount);
+  for (unsigned r = 0; r < chain->residueCount; ++r)
+    hasCalpha_[i][r] = static_cast<std::uint8_t>(HasCalphaAtPosition(chain, r));
 }
 
-// The distinct residue positions of the base's neighbours (itself included
-// when its diagonal passes), ascending.
+// The distinct positions of the base's neighbours (itself included when its
+// diagonal passes), ascending.
 std::vector<unsigned> HybridBuild::Positions(std::uint32_t base) const {
-  std::vector<std::uint8_t> seen;
+  std::unordered_set<unsigned> seen;
   std::vector<HybridPosition> list;
   for (std::uint32_t j = 0; j < n_; ++j) {
     if (!Neighbours(base, j) || chains_[j] == nullptr) continue;
-    for (const Atom* a = chains_[j]->firstAtom; a != nullptr; a = a->next) {
-      if (a->residue == nullptr) continue;
-      const unsigned p = a->residue->index;
-      if (p >= seen.size()) seen.resize(p + 1, 0);
-      if (seen[p] != 0) continue;
-      seen[p] = 1;
-      list.push_back({nullptr, p});
-    }
+    for (const auto& entry : residueIndex_[j])
+      if (seen.insert(entry.first).second) list.push_back({nullptr, entry.first});
   }
   std::vector<unsigned> sorted;
   if (list.empty()) return sorted;
@@ -132,23 +163,28 @@ const PairFlags& HybridBuild::Flags(std::uint32_t a, std::uint32_t b) {
   return f;
 }
 
-// 1 for a C-alpha of k at r, plus one for every neighbour of k whose matched
-// positions with k include r.
-unsigned HybridBuild::Support(std::uint32_t k, unsigned r) {
-  unsigned count = HasCalphaAtPosition(chains_[k], r) ? 1 : 0;
-  for (std::uint32_t l = 0; l < n_; ++l) {
-    if (l == k || !Neighbours(k, l)) continue;
-    const PairFlags& f = Flags(std::max(k, l), std::min(k, l));
-    const std::vector<std::uint8_t>& side = k > l ? f.higher : f.lower;
-    if (r < side.size() && side[r] != 0) ++count;
+// 1 for a C-alpha of k at the position, plus one for every neighbour of k
+// whose matched positions with k include k's residue there.
+unsigned HybridBuild::Support(std::uint32_t k, unsigned code) {
+  const unsigned index = IndexIn(k, code);
+  if (index == kNoResidue) return 0;
+  std::vector<unsigned>& counts = support_[k];
+  if (counts.empty()) {
+    counts.assign(hasCalpha_[k].begin(), hasCalpha_[k].end());
+    for (std::uint32_t l = 0; l < n_; ++l) {
+      if (l == k || !Neighbours(k, l)) continue;
+      const PairFlags& f = Flags(std::max(k, l), std::min(k, l));
+      const std::vector<std::uint8_t>& side = k > l ? f.higher : f.lower;
+      for (std::size_t r = 0; r < side.size() && r < counts.size(); ++r) counts[r] += side[r];
+    }
   }
-  return count;
+  return counts[index];
 }
 
 std::uint32_t HybridBuild::BreakTie(std::uint32_t base,
                                     const std::vector<std::uint32_t>& candidates,
-                                    unsigned r) const {
-  InfoMsg(3, "Pos %4d : Tie between models", static_cast<int>(r));
+                                    int number) const {
+  InfoMsg(3, "Pos %4d : Tie between models", number);
   InfoMsg(3, "%-5s    %-s  ", "Model", "3D-Jury score");
   std::uint32_t chosen = base;
   std::int64_t highest = 0;
@@ -163,24 +199,26 @@ std::uint32_t HybridBuild::BreakTie(std::uint32_t base,
   return chosen;
 }
 
-void HybridBuild::CopyResidue(Chain& hybrid, std::uint32_t base, std::uint32_t chosen, unsigned r,
-                              unsigned best) {
+void HybridBuild::CopyResidue(Chain& hybrid, std::uint32_t base, std::uint32_t chosen,
+                              unsigned code, unsigned best) {
+  const int number = ResidueNumberOf(code);
   Chain* from = chains_[chosen];
   double rotation[9], first[3], second[3];
   if (chosen != base) {
     if (from == nullptr) {
-      WarnMsg(0, "Pos %4d : Failed to find best model (%ld)", static_cast<int>(r),
+      WarnMsg(0, "Pos %4d : Failed to find best model (%ld)", number,
               static_cast<long>(ids_[chosen]));
       return;
     }
     if (PairTransform(tables_.transforms, base, chosen, rotation, first, second) == 0) {
-      WarnMsg(0, "Pos %4d : Failed to find rotation matrix for best model (%ld)",
-              static_cast<int>(r), static_cast<long>(ids_[chosen]));
+      WarnMsg(0, "Pos %4d : Failed to find rotation matrix for best model (%ld)", number,
+              static_cast<long>(ids_[chosen]));
       return;
     }
   }
-  if (r < from->residueCount) {
-    const Residue& residue = from->residues[r];
+  const unsigned index = IndexIn(chosen, code);
+  if (index != kNoResidue) {
+    const Residue& residue = from->residues[index];
     for (const Atom* a = residue.firstAtom; a != nullptr; a = a->next) {
       Atom* copy = new Atom(*a);
       if (chosen != base) {
@@ -194,7 +232,7 @@ void HybridBuild::CopyResidue(Chain& hybrid, std::uint32_t base, std::uint32_t c
       if (a == residue.lastAtom) break;
     }
   }
-  InfoMsg(2, "Pos %4d : Using model %d (neighbours = %d)", static_cast<int>(r), ids_[chosen],
+  InfoMsg(2, "Pos %4d : Using model %d (neighbours = %d)", number, ids_[chosen],
           static_cast<int>(best));
 }
 
@@ -203,14 +241,15 @@ std::unique_ptr<Chain> HybridBuild::Hybrid(std::uint32_t base) {
   auto hybrid = std::make_unique<Chain>();
   hybrid->chainID = ' ';
   std::vector<std::uint32_t> candidates;
-  for (const unsigned r : Positions(base)) {
-    bool found = HasCalphaAtPosition(chains_[base], r) != 0;
+  for (const unsigned code : Positions(base)) {
+    const bool baseHasCalpha = HasCalpha(base, IndexIn(base, code));
+    bool found = baseHasCalpha;
     unsigned best = 0;
     candidates.clear();
     for (std::uint32_t k = 0; k < n_; ++k) {
       if (k == base || !Neighbours(base, k)) continue;
       // While best is 0 every neighbour becomes a candidate.
-      const unsigned count = Support(k, r);
+      const unsigned count = Support(k, code);
       if (count > best) {
         best = count;
         candidates.assign(1, k);
@@ -222,12 +261,15 @@ std::unique_ptr<Chain> HybridBuild::Hybrid(std::uint32_t base) {
     }
     // Neither the base nor any neighbour offers this position.
     if (!found) {
-      InfoMsg(2, "Pos %4d : No model found", static_cast<int>(r));
+      InfoMsg(2, "Pos %4d : No model found", ResidueNumberOf(code));
       continue;
     }
+    // Neighbours that offer nothing here (most often partial models without
+    // this residue) do not displace the base's own residue.
+    if (best == 0 && baseHasCalpha) candidates.clear();
     std::uint32_t chosen = candidates.empty() ? base : candidates[0];
-    if (candidates.size() >= 2) chosen = BreakTie(base, candidates, r);
-    CopyResidue(*hybrid, base, chosen, r, best);
+    if (candidates.size() >= 2) chosen = BreakTie(base, candidates, ResidueNumberOf(code));
+    CopyResidue(*hybrid, base, chosen, code, best);
   }
   if (hybrid->firstAtom == nullptr) return nullptr;
   double sum = 0.0;

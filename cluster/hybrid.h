@@ -18,10 +18,15 @@ class ChainList;
 
 // The hybrids by descending score (the base model's summed similarity), each
 // with the base model's chain number; null when no hybrid got an atom. Model
-// j neighbours model i when score(i, j) > s and pairs(i, j) > P. Matched
-// positions are C-alpha ordinals of each model, as the run stores them; a
-// pair of models whose positions do not fit their chains is skipped with a
-// WARN. The models' residue records are rebuilt (atoms sorted).
+// j neighbours model i when score(i, j) > s and pairs(i, j) > P. A position
+// is a residue, by number and insertion code, so that the atoms placed there
+// come from the same residue whichever model supplies them, also when the
+// models start at different residues; the hybrid holds its positions in
+// ascending order. Where no neighbour supports a residue that the base has,
+// the base keeps its own. Matched positions are C-alpha ordinals of each
+// model, as the run stores them; a pair of models whose positions do not fit
+// their chains is skipped with a WARN. The models' residue records are
+// rebuilt (atoms sorted).
 std::unique_ptr<ChainList> BuildHybridModels(ChainList& models, const ComparisonTables& tables,
                                              const std::vector<JuryRecord>& jury, double s,
                                              unsigned P);
@@ -41,7 +46,7 @@ int HasCalphaAtPosition(const Chain* chain, unsigned position);
 // Energy (no ChainStats counts 0.0), equal within 1e-5.
 struct HybridPosition {
   HybridPosition* next;
-  unsigned position;
+  unsigned position;  // ordered as residue number, then insertion code
 };
 int positionsByValueAscending(void* a, void* b, void* context);
 int hybridsByScoreDescending(void* a, void* b, void* context);

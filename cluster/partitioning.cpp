@@ -131,14 +131,15 @@ void ShuffledOrder(std::vector<std::int32_t>& order) {
 double Distance(const double* const* d, int i, int j) { return i > j ? d[i][j] : d[j][i]; }
 
 // One k-medoids run from cluster ids; the ids become medoid element indices
-// and the result is the summed distance of the other elements to them.
-double MedoidRun(int k, int n, const double* const* distances, int* ids) {
+// and *error the summed distance of the other elements to them. False, with
+// the ids untouched, when an id lies outside 0 .. k - 1.
+bool MedoidRun(int k, int n, const double* const* distances, int* ids, double* error) {
   std::vector<int> medoid(k, -1);
   std::vector<double> errors(k);
   CycleCheck cycle(n);
   do {
     cycle.BeforePass(ids);
-    FindMedoids(k, n, distances, ids, medoid.data(), errors.data());
+    if (FindMedoids(k, n, distances, ids, medoid.data(), errors.data()) == 0) return false;
     for (int i = 0; i < n; ++i) {
       double best = 1e99;
       for (int c = 0; c < k; ++c) {
@@ -156,12 +157,12 @@ double MedoidRun(int k, int n, const double* const* distances, int* ids) {
       }
     }
   } while (!cycle.Repeats(ids));
-  double error = 0.0;
+  *error = 0.0;
   for (int i = 0; i < n; ++i) {
     ids[i] = medoid[ids[i]];
-    if (ids[i] != i) error += Distance(distances, i, ids[i]);
+    if (ids[i] != i) *error += Distance(distances, i, ids[i]);
   }
-  return error;
+  return true;
 }
 
 // Centres of two groups as elements 0 and 1 of a two-element array.
@@ -439,15 +440,18 @@ bool DiagonaliseValue(int m, int n, int k, double norm, double** a, double* w, d
   return false;
 }
 
+// rand() may give 0 or values the second modulus does not allow: those are
+// folded into 1 .. modulus - 1; a value already there is kept as it is.
+std::int32_t SeedInRange(long value, std::int32_t modulus) {
+  if (value >= 1 && value < modulus) return static_cast<std::int32_t>(value);
+  const long folded = value % (modulus - 1L) + 1;
+  return static_cast<std::int32_t>(folded < 1 ? folded + modulus - 1 : folded);
+}
+
 }  // namespace
 
 void SeedClusterRandomFrom(long a, long b) {
-  // rand() may give 0 or values the second modulus does not allow; both
-  // seeds are folded into 1 .. modulus - 1.
-  const long seed1 = a % (modulus1 - 1L) + 1;
-  const long seed2 = b % (modulus2 - 1L) + 1;
-  setAllSeeds(static_cast<std::int32_t>(seed1 < 1 ? seed1 + modulus1 - 1 : seed1),
-              static_cast<std::int32_t>(seed2 < 1 ? seed2 + modulus2 - 1 : seed2));
+  setAllSeeds(SeedInRange(a, modulus1), SeedInRange(b, modulus2));
 }
 
 void SeedClusterRandom() {
@@ -457,11 +461,13 @@ void SeedClusterRandom() {
   SeedClusterRandomFrom(a, b);
 }
 
-void RandomClusterAssignment(int k, int n, int* ids) {
+int RandomClusterAssignment(int k, int n, int* ids) {
+  if (k < 1) return 0;
   std::vector<std::int32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   ShuffledOrder(order);
   for (int i = 0; i < n; ++i) ids[order[i]] = i < k ? i : ignuin(0, k - 1);
+  return 1;
 }
 
 void ClusterMeans(int k, int nrows, int ncols, const double* const* data, const int* const* mask,
@@ -476,12 +482,16 @@ void ClusterMedians(int k, int nrows, int ncols, const double* const* data, cons
                  [](int count, double* values) { return MedianOfValues(count, values); });
 }
 
-void PartitionOnce(int k, int nrows, int ncols, const double* const* data, const int* const* mask,
-                   const double* weight, int transpose, int keepStart, CentreFunction centres,
-                   Metric metric, int* ids, double** centreValues, int** centreMask) {
+int PartitionOnce(int k, int nrows, int ncols, const double* const* data, const int* const* mask,
+                  const double* weight, int transpose, int keepStart, CentreFunction centres,
+                  Metric metric, int* ids, double** centreValues, int** centreMask) {
   const Shape shape(nrows, ncols, transpose);
   const int n = shape.n;
-  if (keepStart == 0) RandomClusterAssignment(k, n, ids);
+  if (keepStart == 0) {
+    if (RandomClusterAssignment(k, n, ids) == 0) return 0;
+  } else if (k < 1 || !std::all_of(ids, ids + n, [k](int c) { return c >= 0 && c < k; })) {
+    return 0;
+  }
   std::vector<int> counts(k, 0);
   for (int i = 0; i < n; ++i) ++counts[ids[i]];
   std::vector<std::int32_t> order(n);
@@ -511,6 +521,7 @@ void PartitionOnce(int k, int nrows, int ncols, const double* const* data, const
       }
     }
   } while (changed && !cycle.Repeats(ids));
+  return 1;
 }
 
 void PartitionByCentres(int k, int nrows, int ncols, const double* const* data,
@@ -518,19 +529,17 @@ void PartitionByCentres(int k, int nrows, int ncols, const double* const* data,
                         char method, char distance, int* ids, double** centres, double* error,
                         int* found) {
   const Shape shape(nrows, ncols, transpose);
-  if (shape.n < k) {
-    *found = 0;
-    return;
-  }
+  *found = 0;
+  if (k < 1 || shape.n < k) return;
   SeedClusterRandom();
   const CentreFunction centreFunction = method == 'm' ? ClusterMedians : ClusterMeans;
   Metric metric;
   MetricForLetter(distance, &metric);
-  *found = 1;
-  *error = 0.0;
   RowArray<int> centreMask = CentreMasks(k, shape.ndata, transpose);
-  PartitionOnce(k, nrows, ncols, data, mask, weight, transpose, npass == 0 ? 1 : 0, centreFunction,
-                metric, ids, centres, centreMask.rows());
+  if (PartitionOnce(k, nrows, ncols, data, mask, weight, transpose, npass == 0 ? 1 : 0,
+                    centreFunction, metric, ids, centres, centreMask.rows()) == 0)
+    return;
+  *found = 1;
   *error = CentreError(shape.n, shape.ndata, data, mask, weight, transpose, metric, ids, centres,
                        centreMask.rows());
   if (npass < 2) return;
@@ -558,20 +567,19 @@ void PartitionByCentres(int k, int nrows, int ncols, const double* const* data,
 
 void PartitionByMedoids(int k, int n, const double* const* distances, int npass, int* ids,
                         double* error, int* found) {
-  if (n < k) {
-    *found = 0;
-    return;
-  }
-  *found = 1;
+  *found = 0;
+  if (k < 1 || n < k) return;
   if (npass != 0) {
     SeedClusterRandom();
     RandomClusterAssignment(k, n, ids);
   }
-  *error = MedoidRun(k, n, distances, ids);
+  if (!MedoidRun(k, n, distances, ids, error)) return;
+  *found = 1;
   std::vector<int> runIds(n);
   for (int pass = 1; pass < npass; ++pass) {
     RandomClusterAssignment(k, n, runIds.data());
-    const double runError = MedoidRun(k, n, distances, runIds.data());
+    double runError = 0.0;
+    MedoidRun(k, n, distances, runIds.data(), &runError);
     if (std::equal(runIds.begin(), runIds.end(), ids)) {
       ++*found;
     } else if (runError < *error) {

@@ -18,12 +18,14 @@ using CentreFunction = void (*)(int k, int nrows, int ncols, const double* const
 // Seeds the random library from two draws of the C generator after seeding
 // that with the clock.
 void SeedClusterRandom();
-// Seeds the random library from two values of the C generator, mapped into
-// the seed ranges 1 .. modulus - 1 (rand() may give 0 or values above them).
+// Seeds the random library from two values of the C generator; a value
+// outside its seed range 1 .. modulus - 1 (rand() may give 0 or values above
+// it) is folded into it, one inside is used as it is.
 void SeedClusterRandomFrom(long a, long b);
 
-// Random ids 0 .. k - 1 with every cluster non-empty; requires k <= n.
-void RandomClusterAssignment(int k, int n, int* ids);
+// Random ids 0 .. k - 1 with every cluster non-empty; requires k <= n. 0,
+// drawing nothing, when k < 1.
+int RandomClusterAssignment(int k, int n, int* ids);
 
 void ClusterMeans(int k, int nrows, int ncols, const double* const* data, const int* const* mask,
                   const int* ids, double** centres, int** centreMask, int transpose);
@@ -31,21 +33,23 @@ void ClusterMedians(int k, int nrows, int ncols, const double* const* data, cons
                     const int* ids, double** centres, int** centreMask, int transpose);
 
 // One iterated run from the given ids (keepStart non-zero) or a random start;
-// never empties a cluster.
-void PartitionOnce(int k, int nrows, int ncols, const double* const* data, const int* const* mask,
+// never empties a cluster. 1, or 0 with the ids untouched when k < 1 or a
+// given id lies outside 0 .. k - 1.
+int PartitionOnce(int k, int nrows, int ncols, const double* const* data, const int* const* mask,
                    const double* weight, int transpose, int keepStart, CentreFunction centres,
                    Metric metric, int* ids, double** centreValues, int** centreMask);
 
 // k-medians for method 'm', k-means otherwise; npass runs (npass 0: one run
 // from the given ids). *found counts the runs that reached the best partition;
-// 0 when there are fewer elements than clusters.
+// 0, with the ids untouched, when nothing can be partitioned: k < 1, fewer
+// elements than clusters, or (npass 0) a given id outside 0 .. k - 1.
 void PartitionByCentres(int k, int nrows, int ncols, const double* const* data,
                         const int* const* mask, const double* weight, int transpose, int npass,
                         char method, char distance, int* ids, double** centres, double* error,
                         int* found);
 
 // k-medoids over a lower-triangular distance matrix; the ids become the
-// element index of each element's medoid.
+// element index of each element's medoid. *found as for PartitionByCentres.
 void PartitionByMedoids(int k, int n, const double* const* distances, int npass, int* ids,
                         double* error, int* found);
 

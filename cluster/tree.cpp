@@ -448,8 +448,9 @@ void TreeToClusters(int n, const TreeNode* tree, int k, int* ids) {
   }
 }
 
-void FindMedoids(int k, int n, const double* const* distances, const int* ids, int* medoid,
-                 double* error) {
+int FindMedoids(int k, int n, const double* const* distances, const int* ids, int* medoid,
+                double* error) {
+  if (k < 1 || !std::all_of(ids, ids + n, [k](int c) { return c >= 0 && c < k; })) return 0;
   for (int c = 0; c < k; ++c) error[c] = 1e99;
   for (int i = 0; i < n; ++i) {
     const int c = ids[i];
@@ -468,6 +469,7 @@ void FindMedoids(int k, int n, const double* const* distances, const int* ids, i
       medoid[c] = i;
     }
   }
+  return 1;
 }
 
 double MedianOfValues(int n, double* x) {

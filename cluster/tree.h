@@ -87,9 +87,11 @@ void BuildClusterTree(int nrows, int ncols, const double* const* data, const int
 // sets every id to -1.
 void TreeToClusters(int n, const TreeNode* tree, int k, int* ids);
 
-// Medoid and summed distance to the other members of each of the k clusters.
-void FindMedoids(int k, int n, const double* const* distances, const int* ids, int* medoid,
-                 double* error);
+// Medoid and summed distance to the other members of each of the k clusters;
+// 1, or 0 without touching the outputs when k < 1 or an id lies outside
+// 0 .. k - 1.
+int FindMedoids(int k, int n, const double* const* distances, const int* ids, int* medoid,
+                double* error);
 
 // Reorders the values.
 double MedianOfValues(int n, double* x);

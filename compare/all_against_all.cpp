@@ -113,7 +113,7 @@ void AllVsAllGdt(ChainList& list, ScoreMatrix* gdt, IdList* ids) {
   });
 }
 
-ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions, PositionSink* sink) {
+ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions, SuperpositionSink* sink) {
   ComparisonTables t;
   ModelRecords models = ExtractAll(list, 0, &t.scores, &t.ids);
   const std::uint32_t count = t.size();
@@ -124,7 +124,8 @@ ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions, Positi
     t.pairs.at(k, k) = static_cast<std::int32_t>(models.records[k].count);
   }
   if (keepSuperpositions) {
-    if (!t.transforms.Resize(count)) AbendMsg("Cannot allocate the superpositions of %u models", count);
+    if (sink == nullptr && !t.transforms.Resize(count))
+      AbendMsg("Cannot allocate the superpositions of %u models", count);
     if (sink == nullptr && !t.positions.Resize(count))
       AbendMsg("Cannot allocate the matched positions of %u models", count);
     for (std::uint32_t k = 0; k < count; ++k)
@@ -156,15 +157,16 @@ ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions, Positi
     t.scores.at(i, j) = static_cast<float>(score);
     t.rmsd.at(i, j) = static_cast<float>(options.maxSolutions > 1 ? 0.0 : result.rmsd);
     t.pairs.at(i, j) = static_cast<std::int32_t>(totalPairs);
-    if (totalPairs != 0 && keepSuperpositions) {
+    if (result.accepted != 0 && keepSuperpositions) {
       matched.clear();
       for (const SolutionPair& p : firstPairs.pairs)
         matched.push_back({static_cast<std::uint16_t>(p.predictionIndex),
                            static_cast<std::uint16_t>(p.experimentIndex)});
       const auto listed = static_cast<std::uint32_t>(matched.size());
       if (sink != nullptr) {
-        sink->Take(i, j, matched.data(), listed);
+        sink->Take(i, j, result.transform, matched.data(), listed);
       } else {
+        *t.transforms.Entry(i, j) = result.transform;
         t.positions.Append(i, j, matched.data(), listed);
       }
     }
@@ -175,10 +177,7 @@ ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions, Positi
     if (options.maxSolutions > 1 && EngineLevel() > 2)
       EnginePrint("Total: Pairs=%4d. MAXSUB=%5.3f. MSI=%5.3f\n\n", t.pairs.at(i, j),
                   t.scores.at(i, j), result.index);
-    if (totalPairs != 0) {
-      if (keepSuperpositions) *t.transforms.Entry(i, j) = result.transform;
-      PrintCurrentSuperposition(2);
-    }
+    if (result.accepted != 0) PrintCurrentSuperposition(2);
   });
   return t;
 }

@@ -14,19 +14,21 @@ class ChainList;
 void AllVsAllRmsd(ChainList& list, ScoreMatrix* rmsd, IdList* ids, PairMatrix* pairs,
                   ScoreMatrix* urmsd, bool backbone, unsigned urmsdWord);
 void AllVsAllGdt(ChainList& list, ScoreMatrix* gdt, IdList* ids);
-// Takes the matched positions of every pair as the run finishes it, in the
-// run's order: entry (i, j), j < i, as PositionTable::Append would.
-class PositionSink {
+// Takes the superposition and matched positions of every pair that found
+// one, as the run finishes it, in the run's order: entry (i, j), j < i, as
+// the transform and position tables would hold it.
+class SuperpositionSink {
  public:
-  virtual ~PositionSink() = default;
-  virtual void Take(std::uint32_t i, std::uint32_t j, const PositionPair* pairs, std::uint32_t count) = 0;
+  virtual ~SuperpositionSink() = default;
+  virtual void Take(std::uint32_t i, std::uint32_t j, const SuperpositionTransform& transform,
+                    const PositionPair* pairs, std::uint32_t count) = 0;
 };
 
 // The superpositions and matched positions are kept only with
 // keepSuperpositions: only a full MaxSub file needs them, and they cost
-// memory quadratic in the models. Given a sink, the positions go to it as
-// the pairs finish instead of into the tables.
-ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions, PositionSink* positions = nullptr);
+// memory quadratic in the models. Given a sink, they go to it as the pairs
+// finish instead of into the tables.
+ComparisonTables AllVsAllMaxSub(ChainList& list, bool keepSuperpositions, SuperpositionSink* sink = nullptr);
 
 }  // namespace pelorvaine
 

@@ -44,27 +44,29 @@ const SuperpositionTransform* TransformTable::Entry(std::uint32_t i, std::uint32
   return j < i && i < n_ ? &entries_[TriangleIndex(i, j)] : nullptr;
 }
 
+void TransformMovingOnto(const SuperpositionTransform& entry, bool inverse, double rotation[9], double first[3],
+                         double second[3]) {
+  if (!inverse) {
+    std::copy(entry.experimentCentre, entry.experimentCentre + 3, first);
+    std::copy(entry.predictionCentre, entry.predictionCentre + 3, second);
+    std::copy(entry.rotation, entry.rotation + 9, rotation);
+    return;
+  }
+  std::copy(entry.predictionCentre, entry.predictionCentre + 3, first);
+  std::copy(entry.experimentCentre, entry.experimentCentre + 3, second);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) rotation[3 * r + c] = entry.rotation[3 * c + r];
+}
+
 int PairTransform(const TransformTable& table, unsigned i, unsigned j, double rotation[9],
                   double first[3], double second[3]) {
   if (i == j && i < table.size()) {
-    const SuperpositionTransform identity;
-    std::copy(identity.rotation, identity.rotation + 9, rotation);
-    std::fill(first, first + 3, 0.0);
-    std::fill(second, second + 3, 0.0);
+    TransformMovingOnto(SuperpositionTransform(), false, rotation, first, second);
     return 1;
   }
   const SuperpositionTransform* t = i > j ? table.Entry(i, j) : table.Entry(j, i);
   if (t == nullptr) return 0;
-  if (i > j) {
-    std::copy(t->experimentCentre, t->experimentCentre + 3, first);
-    std::copy(t->predictionCentre, t->predictionCentre + 3, second);
-    std::copy(t->rotation, t->rotation + 9, rotation);
-  } else {
-    std::copy(t->predictionCentre, t->predictionCentre + 3, first);
-    std::copy(t->experimentCentre, t->experimentCentre + 3, second);
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) rotation[3 * r + c] = t->rotation[3 * c + r];
-  }
+  TransformMovingOnto(*t, i < j, rotation, first, second);
   return 1;
 }
 

@@ -95,6 +95,10 @@ class TransformTable {
 // i = j. 0 when the table has no such entry.
 int PairTransform(const TransformTable& table, unsigned i, unsigned j, double rotation[9],
                   double first[3], double second[3]);
+// The entry as x' = rotation (x - second) + first, or its inverse (centres
+// exchanged, rotation transposed).
+void TransformMovingOnto(const SuperpositionTransform& entry, bool inverse, double rotation[9], double first[3],
+                         double second[3]);
 
 // One matched residue pair: C-alpha ordinals in the two models.
 struct PositionPair {

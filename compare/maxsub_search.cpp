@@ -15,8 +15,6 @@ using namespace kernels;
 
 namespace {
 
-constexpr unsigned kMinMappedResidues = 5;
-
 void PrintSeparator(int level) {
   EngineLevelPrint(level, "\n _______________________________________________________________________________\n\n");
 }
@@ -39,25 +37,65 @@ struct BestPass {
   double tm = 0.0;
 };
 
+// The pairs within the cut-off that the MaxSub-driven search scores (left
+// in `pairs`) and the TM-score of their fit from the coordinates as loaded,
+// the TM-score that search would report; 0.0 when it scores nothing.
+template <typename Load>
+double MaxSubDrivenCandidate(PairArrays& a, Load&& load, std::vector<std::int32_t>& pairs) {
+  if (MaxSubDrivenSearch(a).pairs == 0) return 0.0;
+  unsigned count = 0;
+  double gRmsd = 0.0, rmsd = 0.0, tm = 0.0;
+  ScoreSubset(a, &gRmsd, &rmsd, &tm, &count, true);
+  if (count <= 2) return 0.0;
+  pairs.assign(a.selected.begin(), a.selected.begin() + a.m);
+  load();
+  std::copy(pairs.begin(), pairs.end(), a.subset.begin());
+  StageSubset(a);
+  return FitAndScoreTm(a, &tm) != 0 ? tm : 0.0;
+}
+
+// The subset search of one pass. The TM-driven search keeps the subset of
+// best TM-score, or the MaxSub-driven search's pairs when their fit scores
+// higher, so that it never scores below the MaxSub-driven search.
+template <typename Load>
+PassResult SearchSubset(PairArrays& a, Load&& load) {
+  if (!EngineOptions().tmSearch) return MaxSubDrivenSearch(a);
+  SearchState& s = Search();
+  const double fallbackTm = MaxSubDrivenCandidate(a, load, s.fallbackPairs);
+  // The TM-driven growth starts from the coordinates as loaded, as alone.
+  if (fallbackTm > 0.0) load();
+  PassResult pass = TmDrivenSearch(a);
+  if (fallbackTm > 0.0 && (pass.pairs == 0 || fallbackTm > pass.tm)) {
+    std::copy(s.fallbackPairs.begin(), s.fallbackPairs.end(), a.selected.begin());
+    pass.pairs = static_cast<unsigned>(std::count(s.fallbackPairs.begin(), s.fallbackPairs.end(), 1));
+    pass.tm = fallbackTm;
+  }
+  return pass;
+}
+
 // One pass on the mapped pairs of experiment and prediction: the subset
-// search and its score; pairs, rmsd, gRmsd and tm as the pass left them.
+// search and its score; pairs (within the cut-off), rmsd, gRmsd and tm as
+// the pass left them, and fitted, the size of the subset it fitted.
 double RunPass(PairArrays& a, PositionRecord* experiment, unsigned experimentCount, PositionRecord* prediction,
-               unsigned predictionCount, unsigned m, unsigned* pairs, double* gRmsd, double* rmsd, double* tm) {
+               unsigned predictionCount, unsigned m, unsigned* pairs, unsigned* fitted, double* gRmsd,
+               double* rmsd, double* tm) {
   SearchState& s = Search();
   ++s.optimisationPass;
-  LoadMappedPairs(a, experiment, experimentCount, prediction, predictionCount, m);
+  auto load = [&] {
+    LoadMappedPairs(a, experiment, experimentCount, prediction, predictionCount, m);
+  };
+  load();
   EngineLevelPrint(4, "Opt  %u: Experiment and Prediction share %d C-alpha atoms\n", s.optimisationPass,
                    static_cast<int>(m));
-  const bool tmDriven = EngineOptions().tmSearch;
-  const PassResult pass = tmDriven ? TmDrivenSearch(a) : MaxSubDrivenSearch(a);
-  *pairs = pass.pairs;
+  const PassResult pass = SearchSubset(a, load);
+  *pairs = *fitted = pass.pairs;
   *rmsd = pass.rmsd;
   if (pass.pairs == 0) {
     *tm = *rmsd = *gRmsd = 0.0;
     EngineLevelPrint(3, "Failed to find a subset!\n");
     return 0.0;
   }
-  return ScoreSubset(a, gRmsd, rmsd, tm, pairs, !tmDriven);
+  return ScoreSubset(a, gRmsd, rmsd, tm, pairs, !EngineOptions().tmSearch);
 }
 
 void SavePass(const PairArrays& a, const PositionRecord* prediction, unsigned predictionCount) {
@@ -89,8 +127,9 @@ bool SamePartners(const PositionRecord* a, const PositionRecord* b, unsigned n) 
   return true;
 }
 
-// The saved pass's mapping and subset back in both arrays (experiment
-// records outside it unmapped); returns the mapped count.
+// The saved pass's mapping back in both arrays and its subset on the
+// prediction side (experiment records outside the mapping unmapped, none
+// selected until the final scoring); returns the mapped count.
 unsigned RestoreSavedPass(PositionRecord* experiment, unsigned experimentCount, PositionRecord* prediction,
                           unsigned predictionCount) {
   const EngineWorkArea& w = WorkArea();
@@ -102,7 +141,6 @@ unsigned RestoreSavedPass(PositionRecord* experiment, unsigned experimentCount, 
     q.subsetFlag = q.selectedFlag = w.savedSelected[i];
     if (q.partner != -1) {
       experiment[q.partner].partner = static_cast<std::int32_t>(i);
-      experiment[q.partner].selectedFlag = w.savedSelected[i];
       ++restored;
     }
   }
@@ -110,7 +148,9 @@ unsigned RestoreSavedPass(PositionRecord* experiment, unsigned experimentCount, 
 }
 
 // Scores the restored mapping from the coordinates as extracted (the passes
-// moved only their own copies).
+// moved only their own copies). The pairs within the cut-off are selected
+// on both sides, so that a later solution finds the same residues taken in
+// the experiment as in the prediction.
 double ScoreRestoredMapping(PositionRecord* experiment, PositionRecord* prediction, unsigned predictionCount,
                             unsigned* pairs, double* gRmsd, double* rmsd, double* tm) {
   SearchState& s = Search();
@@ -126,7 +166,10 @@ double ScoreRestoredMapping(PositionRecord* experiment, PositionRecord* predicti
   flags.resize(d2.size());
   const double result = ScoreDistances(d2.data(), static_cast<unsigned>(d2.size()), flags.data(), gRmsd, rmsd, tm, pairs);
   for (unsigned i = 0, k = 0; i < predictionCount; ++i) {
-    if (prediction[i].partner != -1) prediction[i].selectedFlag = flags[k++];
+    PositionRecord& q = prediction[i];
+    if (q.partner == -1) continue;
+    q.selectedFlag = flags[k++];
+    experiment[q.partner].selectedFlag = q.selectedFlag;
   }
   return result;
 }
@@ -162,9 +205,12 @@ double SearchOnce(PositionRecord* experiment, unsigned experimentCount, Position
   double previousTm = 0.0;
   PairArrays& a = s.search;
   for (;;) {
-    const double score = RunPass(a, experiment, experimentCount, prediction, predictionCount, m, pairs, gRmsd,
-                                 rmsd, tm);
-    if (*pairs <= 2) break;
+    unsigned fitted = 0;
+    const double score = RunPass(a, experiment, experimentCount, prediction, predictionCount, m, pairs, &fitted,
+                                 gRmsd, rmsd, tm);
+    // A TM-driven pass counts by its TM-score, even when few of its pairs
+    // lie within the MaxSub cut-off.
+    if ((tmDriven ? fitted : *pairs) <= 2) break;
     if (tmDriven ? *tm > best.tm : *pairs > best.pairs) {
       SavePass(a, prediction, predictionCount);
       best = {true, *pairs, *tm};
@@ -294,7 +340,6 @@ MaxSubResult SearchSolutions(const MaxSubRequest& request, PositionRecord* exper
   PositionRecord* pw = w.predictionWork.get();
 
   double sum = 0.0;
-  unsigned accepted = 0;
   for (;;) {
     // Work copies of the residues not yet taken.
     auto copy_free = [](const PositionRecord* from, unsigned n, PositionRecord* to) {
@@ -316,7 +361,10 @@ MaxSubResult SearchSolutions(const MaxSubRequest& request, PositionRecord* exper
     double iterGRmsd = 0.0, iterRmsd = 0.0, iterTm = 0.0;
     const double score = SearchOnce(ew, nE, pw, nP, mapped, &pairs, &iterGRmsd, &iterRmsd, &iterTm);
 
-    if ((score < options.minSolutionScore && pairs < options.minSolutionPairs) || score == 0.0) {
+    // A TM-driven search accepts a solution by its TM-score.
+    const double measure = options.tmSearch ? iterTm : score;
+    s.end = {*mapped, pairs, measure};
+    if ((measure < options.minSolutionScore && pairs < options.minSolutionPairs) || measure == 0.0) {
       EngineLevelPrint(3, "\n");
       EngineLevelPrint(3, "Exiting iterations at %u / %u - Insignificant MAXSUB scores\n", s.iterationNumber,
                        request.maxSolutions);
@@ -326,7 +374,7 @@ MaxSubResult SearchSolutions(const MaxSubRequest& request, PositionRecord* exper
     sum += score;
     *index += sum;
     *totalPairs += pairs;
-    ++accepted;
+    ++out.accepted;
 
     for (unsigned i = 0; i < nE; ++i) {
       if (ew[i].selectedFlag != 0) experiment[ew[i].sourceIndex].selectedFlag = 1;
@@ -379,7 +427,8 @@ MaxSubResult SearchSolutions(const MaxSubRequest& request, PositionRecord* exper
     PrintAlignment(ew, nE, pw, nP);
     PrintSeparator(3);
 
-    if (predictionCount <= *totalPairs + 2) {
+    // A solution that took no residue leaves the same ones to search again.
+    if (pairs == 0 || predictionCount <= *totalPairs + 2) {
       EngineLevelPrint(3, "\n");
       EngineLevelPrint(3, "Exiting iterations at %u / %u - No more subsets (%u / %u matched)\n", s.iterationNumber,
                        request.maxSolutions, *totalPairs, predictionCount);
@@ -391,14 +440,14 @@ MaxSubResult SearchSolutions(const MaxSubRequest& request, PositionRecord* exper
   }
 
   out.score = sum;
-  if (*totalPairs != 0) {
+  if (out.accepted != 0) {
     const MaxSubSolution* first = engine.solutions.Get(1);
     CopySuperposition(*first->transform, &engine.superposition);
     out.transform = *first->transform;
     out.tm = first->tmScore;
     out.gRmsd = first->globalRmsd;
     out.rmsd = first->rmsd;
-    *index /= accepted;
+    *index /= out.accepted;
   }
   if (request.firstPairs != nullptr) {
     request.firstPairs->clear();
@@ -408,6 +457,8 @@ MaxSubResult SearchSolutions(const MaxSubRequest& request, PositionRecord* exper
   if (request.keepSolutions) out.solutions = engine.solutions.Take();
   return out;
 }
+
+SearchEnd LastSearchEnd() { return Search().end; }
 
 double MaxSubSolutions(PositionRecord* experiment, unsigned experimentCount, PositionRecord* prediction,
                        unsigned predictionCount, unsigned* mapped, double* gRmsd, double* rmsd,

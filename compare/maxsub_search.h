@@ -10,6 +10,9 @@
 
 namespace pelorvaine {
 
+// A search with fewer mapped residues does nothing.
+constexpr unsigned kMinMappedResidues = 5;
+
 // The two selection rules of the search, over the squared distances of n
 // pairs. SelectWithinCutOff: subsetFlag = 1 exactly where distance2 <=
 // cutOff^2. SelectWithinBound: the same, or with rmsdBoundSelection the
@@ -49,6 +52,9 @@ double MaxSubSearch(PositionRecord* experiment, unsigned experimentCount, Positi
 // current.
 MaxSubResult SearchSolutions(const MaxSubRequest& request, PositionRecord* experiment, unsigned experimentCount,
                              PositionRecord* prediction, unsigned predictionCount);
+
+// The search that ended the latest SearchSolutions (SearchEnd).
+SearchEnd LastSearchEnd();
 
 // SearchSolutions under the installed options. Returns the sum of the
 // accepted MaxSub scores; index is the summed-score index.

@@ -75,10 +75,23 @@ struct MaxSubResult {
   double gRmsd = 0.0;        // of the first solution's mapped pairs
   unsigned mapped = 0;       // mapped pairs of the latest search
   unsigned totalPairs = 0;   // pairs of all accepted solutions
+  unsigned accepted = 0;     // solutions accepted (more than the table holds when it is full)
   // The first solution's superposition (the identity when none was found).
   SuperpositionTransform transform;
   // Every accepted solution, when the request keeps them.
   std::vector<MaxSubSolution> solutions;
+};
+
+// The search that ended a multi-solution search: its mapped pairs, its
+// pairs within the cut-off and the score it was accepted or rejected by (the
+// MaxSub score, or the TM-score of a TM-driven search). When no solution was
+// accepted it tells why: too few residues mapped, too few pairs within the
+// cut-off, pairs too few to be significant (score 0.0), or a score below
+// the least a solution must reach.
+struct SearchEnd {
+  unsigned mapped = 0;
+  unsigned pairs = 0;
+  double score = 0.0;
 };
 
 }  // namespace pelorvaine

@@ -59,8 +59,10 @@ struct SearchState {
   std::vector<unsigned> order;        // ordering storage of the RMSD-bounded selection
   std::vector<double> distances;      // distances of the final scoring
   std::vector<std::int32_t> flags;
+  std::vector<std::int32_t> fallbackPairs;  // the MaxSub-driven pairs of a TM-driven pass
   std::string failedSimilarityDump;   // the dump that failed; no more dumps in this run
   MaxSubRequest request;              // settings of the running search
+  SearchEnd end;                      // the search that ended the latest iterations
 };
 
 namespace kernels {

@@ -128,13 +128,37 @@ double MaxSubEnergy(PositionArray& experiment, Chain& prediction, bool useTm) {
   return -s * s;
 }
 
+// Moves every prediction record by the transform; a record with a partner
+// gets its squared distance to it.
+void MoveByTransform(const SuperpositionTransform& t, const PositionArray& a, PositionArray& b) {
+  for (unsigned i = 0; i < b.count; ++i) {
+    PositionRecord& q = b.records[i];
+    double p[3] = {q.x, q.y, q.z};
+    ApplyTransform(t, p, p);
+    q.x = p[0], q.y = p[1], q.z = p[2];
+    if (q.partner == -1) continue;
+    const PositionRecord& e = a.records[q.partner];
+    q.distance2 = (q.x - e.x) * (q.x - e.x) + (q.y - e.y) * (q.y - e.y) + (q.z - e.z) * (q.z - e.z);
+  }
+}
+
 // The GDT kernel: after the search, refits on the MaxSub set and averages
 // the percentages of experiment residues within gdtBase / 4, / 2, x 1 and
-// x 2; 0.0 when no pairs were found or the fit fails.
+// x 2; 0.0 when no solution was found or the fit fails. A TM-driven
+// solution with fewer than 3 pairs within the cut-off has no set to refit
+// on: its own superposition stands.
 double GdtAfterSearch(const MaxSubResult& r, PositionArray& a, PositionArray& b) {
-  if (r.totalPairs == 0) return 0.0;
-  for (unsigned i = 0; i < b.count; ++i) b.records[i].subsetFlag = b.records[i].selectedFlag;
-  if (FitSubset(a.data(), b.data(), b.count, true) < 0.0) return 0.0;
+  if (r.accepted == 0) return 0.0;
+  unsigned selected = 0;
+  for (unsigned i = 0; i < b.count; ++i) {
+    b.records[i].subsetFlag = b.records[i].selectedFlag;
+    if (b.records[i].selectedFlag != 0 && b.records[i].partner != -1) ++selected;
+  }
+  if (selected < 3) {
+    MoveByTransform(r.transform, a, b);
+  } else if (FitSubset(a.data(), b.data(), b.count, true) < 0.0) {
+    return 0.0;
+  }
   double cut = EngineOptions().gdtBase * 0.25;
   double sum = 0.0;
   for (int step = 0; step < 4; ++step) {
@@ -302,7 +326,7 @@ double MaxSubOfChains(Chain& experiment, Chain& prediction, PairwiseMaxSubResult
   MaxSubResult r = RunSolutions(request, a, b);
   result->maxSubScore = r.score;
   result->pairs = r.totalPairs;
-  if (r.totalPairs != 0) {
+  if (r.accepted != 0) {
     result->tmScore = r.tm;
     result->msi = r.index;
     result->mappedCount = r.solutions.front().mappedCount;

@@ -25,7 +25,7 @@ struct PairScoreState {
 
 // What MaxSubOfChains hands to the pairwise mode; owned by the caller.
 struct PairwiseMaxSubResult {
-  std::unique_ptr<SuperpositionTransform> transform;  // first solution; set only when pairs were found
+  std::unique_ptr<SuperpositionTransform> transform;  // first solution; set only when one was found
   std::unique_ptr<SolutionPairList> pairList;         // always allocated, always empty
   double tmScore = 0.0;                               // of the first solution
   double maxSubScore = 0.0;                           // sum over the solutions

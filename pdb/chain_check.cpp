@@ -420,6 +420,19 @@ double Chain::RadiusOfGyrationRestraint(double offset, bool absolute) {
   return restraint;
 }
 
+double CalphaRadiusOfGyration(const Chain& chain) {
+  double c[3];
+  chain.Centroid(c, true);
+  double sum = 0.0;
+  unsigned count = 0;
+  for (const Atom* atom = chain.firstAtom; atom != nullptr; atom = atom->next) {
+    if (!HasAllFlags(atom->flags, kMaskCA)) continue;
+    sum += SquaredDistance(atom->coord, c);
+    ++count;
+  }
+  return count > 0 ? std::sqrt(sum / count) : 0.0;
+}
+
 double ExpectedRadiusOfGyration(unsigned n) { return 3.08 * std::pow(n, 0.3333) + 2.0; }
 
 void SetRadiusOfGyrationLimit(double value) {

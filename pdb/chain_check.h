@@ -1,5 +1,6 @@
 // Radius-of-gyration helpers beside Chain::Check: the expected radius, the
-// process-wide restraint limit, and the measures of a backbone record set.
+// process-wide restraint limit, the radius of a chain's C-alpha atoms, and
+// the measures of a backbone record set.
 // (Chain::Check, Chain::RemoveResidue and the chain's own radius of gyration
 // are members of Chain, declared in pdb/chain.h.)
 #ifndef PELORVAINE_PDB_CHAIN_CHECK_H
@@ -15,6 +16,13 @@ double ExpectedRadiusOfGyration(unsigned n);
 // Limit of the radius-of-gyration restraint that check bit 0x4000 enforces;
 // 0.0 at start. Only a value above 0.0 is stored.
 void SetRadiusOfGyrationLimit(double value);
+
+class Chain;
+
+// Radius of gyration of the chain's C-alpha atoms (kMaskCA), whatever else
+// was read: the atoms a C-alpha RMSD compares. 0.0 without any; stores
+// nothing.
+double CalphaRadiusOfGyration(const Chain& chain);
 
 // Radius of gyration of the N, CA, C and O positions of every record and the
 // CB of every non-glycine record; 0.0 without positions.

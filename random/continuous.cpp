@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "random/generators.h"
 #include "random/normal_tables.h"
@@ -34,15 +35,27 @@ constexpr float kGammaE[5] = {1.0f, 0.4999897f, 0.166829f, 0.0407753f, 0.010293f
 
 constexpr float kHuge = 1.0e38f;
 
+// The beta deviates nearest to 0 and 1 strictly inside the unit interval.
+constexpr float kAboveZero = std::numeric_limits<float>::denorm_min();
+constexpr float kBelowOne = 1.0f - 0x1p-24f;
+
+// Shapes within which Cheng's methods keep their published single
+// precision: their acceptance tests subtract terms of the size of the shapes
+// (rounded to shape x 2^-24), and the reciprocal of the smaller shape must
+// stay far from overflow. Other shapes are drawn in double precision.
+constexpr float kSmallestSingleShape = 0x1p-100f;
+constexpr float kLargestSingleShape = 0x1p16f;
+
 struct ContinuousState {
   // standardGamma, step 1 and step 4 set-ups.
   float lastA1 = 0.0f, s2 = 0.0f, s = 0.0f, d = 0.0f;
   float lastA2 = 0.0f, q0 = 0.0f, b = 0.0f, si = 0.0f, c = 0.0f;
-  // GENBET.
-  bool betaSet = false;
+  // GENBET; the set-up holds single-precision values exactly when
+  // betaInDouble is false.
+  bool betaSet = false, betaInDouble = false;
   float lastAA = 0.0f, lastBB = 0.0f;
-  float betaA = 0.0f, betaB = 0.0f, alpha = 0.0f, beta = 0.0f, gamma = 0.0f, delta = 0.0f;
-  float k1 = 0.0f, k2 = 0.0f;
+  double betaA = 0.0, betaB = 0.0, alpha = 0.0, beta = 0.0, gamma = 0.0, delta = 0.0;
+  double k1 = 0.0, k2 = 0.0;
 };
 
 ContinuousState state;
@@ -111,64 +124,111 @@ bool ForsytheAccepts(float ustar, float tt) {
   }
 }
 
-// BB and BC share this transform of the first uniform.
-float BetaW(float v, float a) { return v > 89.0f ? kHuge : a * std::exp(v); }
+// The cap of w in BB and BC: beyond it the deviate is 0 or 1 at the
+// precision of the result.
+template <typename Real>
+struct BetaCap;
+template <>
+struct BetaCap<float> {
+  static constexpr float exponent = 89.0f, huge = kHuge;
+};
+template <>
+struct BetaCap<double> {
+  static constexpr double exponent = 700.0, huge = 1.0e300;
+};
 
-void BetaSetUp(float aa, float bb) {
+// BB and BC share this transform of the first uniform; a w that overflows
+// short of the exponent cap is capped too.
+template <typename Real>
+Real BetaW(Real v, Real a) {
+  const Real w = v > BetaCap<Real>::exponent ? BetaCap<Real>::huge : a * std::exp(v);
+  return std::isinf(w) ? BetaCap<Real>::huge : w;
+}
+
+template <typename Real>
+void BetaSetUp(Real aa, Real bb) {
   ContinuousState& g = state;
-  if (std::min(aa, bb) > 1.0f) {
-    g.betaA = std::min(aa, bb);
-    g.betaB = std::max(aa, bb);
-    g.alpha = g.betaA + g.betaB;
-    g.beta = std::sqrt((g.alpha - 2.0f) / (2.0f * g.betaA * g.betaB - g.alpha));
-    g.gamma = g.betaA + 1.0f / g.beta;
+  const Real a = std::min(aa, bb) > 1 ? std::min(aa, bb) : std::max(aa, bb);
+  const Real b = std::min(aa, bb) > 1 ? std::max(aa, bb) : std::min(aa, bb);
+  const Real alpha = a + b;
+  g.betaA = a;
+  g.betaB = b;
+  g.alpha = alpha;
+  if (std::min(aa, bb) > 1) {
+    const Real beta = std::sqrt((alpha - 2) / (2 * a * b - alpha));
+    g.beta = beta;
+    g.gamma = a + 1 / beta;
   } else {
-    g.betaA = std::max(aa, bb);
-    g.betaB = std::min(aa, bb);
-    g.alpha = g.betaA + g.betaB;
-    g.beta = 1.0f / g.betaB;
-    g.delta = 1.0f + g.betaA - g.betaB;
-    g.k1 = g.delta * (0.0138889f + 0.0416667f * g.betaB) / (g.betaA * g.beta - 0.777778f);
-    g.k2 = 0.25f + (0.5f + 0.25f / g.delta) * g.betaB;
+    const Real beta = 1 / b;
+    const Real delta = 1 + a - b;
+    g.beta = beta;
+    g.delta = delta;
+    g.k1 = delta * (Real(0.0138889) + Real(0.0416667) * b) / (a * beta - Real(0.777778));
+    g.k2 = Real(0.25) + (Real(0.5) + Real(0.25) / delta) * b;
   }
 }
 
 // Cheng's BB (both shapes above 1): w for the smaller shape.
-float BetaBB() {
+template <typename Real>
+Real BetaBB() {
   const ContinuousState& g = state;
+  const Real a = static_cast<Real>(g.betaA), b = static_cast<Real>(g.betaB);
+  const Real alpha = static_cast<Real>(g.alpha), beta = static_cast<Real>(g.beta);
+  const Real gamma = static_cast<Real>(g.gamma);
   for (;;) {
-    const float u1 = uniformDeviate(), u2 = uniformDeviate();
-    const float v = g.beta * std::log(u1 / (1.0f - u1));
-    const float w = BetaW(v, g.betaA);
-    const float z = u1 * u1 * u2;
-    const float r = g.gamma * v - 1.3862944f;
-    const float s = g.betaA + r - w;
-    if (s + 2.609438f >= 5.0f * z) return w;
-    const float t = std::log(z);
+    const Real u1 = uniformDeviate(), u2 = uniformDeviate();
+    const Real v = beta * std::log(u1 / (1 - u1));
+    const Real w = BetaW(v, a);
+    const Real z = u1 * u1 * u2;
+    const Real r = gamma * v - Real(1.3862944);
+    const Real s = a + r - w;
+    if (s + Real(2.609438) >= 5 * z) return w;
+    const Real t = std::log(z);
     if (s > t) return w;
-    if (!(r + g.alpha * std::log(g.alpha / (g.betaB + w)) < t)) return w;
+    if (!(r + alpha * std::log(alpha / (b + w)) < t)) return w;
   }
 }
 
 // Cheng's BC (a shape of 1 or less): w for the larger shape.
-float BetaBC() {
+template <typename Real>
+Real BetaBC() {
   const ContinuousState& g = state;
+  const Real a = static_cast<Real>(g.betaA), b = static_cast<Real>(g.betaB);
+  const Real alpha = static_cast<Real>(g.alpha), beta = static_cast<Real>(g.beta);
+  const Real k1 = static_cast<Real>(g.k1), k2 = static_cast<Real>(g.k2);
   for (;;) {
-    const float u1 = uniformDeviate(), u2 = uniformDeviate();
-    float z;
-    if (u1 < 0.5f) {
-      const float y = u1 * u2;
+    const Real u1 = uniformDeviate(), u2 = uniformDeviate();
+    Real z;
+    if (u1 < Real(0.5)) {
+      const Real y = u1 * u2;
       z = u1 * y;
-      if (0.25f * u2 + z - y >= g.k1) continue;
+      if (Real(0.25) * u2 + z - y >= k1) continue;
     } else {
       z = u1 * u1 * u2;
-      if (z <= 0.25f) return BetaW(g.beta * std::log(u1 / (1.0f - u1)), g.betaA);
-      if (z >= g.k2) continue;
+      if (z <= Real(0.25)) return BetaW(beta * std::log(u1 / (1 - u1)), a);
+      if (z >= k2) continue;
     }
-    const float v = g.beta * std::log(u1 / (1.0f - u1));
-    const float w = BetaW(v, g.betaA);
-    if (!(g.alpha * (std::log(g.alpha / (g.betaB + w)) + v) - 1.3862944f < std::log(z))) return w;
+    const Real v = beta * std::log(u1 / (1 - u1));
+    const Real w = BetaW(v, a);
+    if (!(alpha * (std::log(alpha / (b + w)) + v) - Real(1.3862944) < std::log(z))) return w;
   }
+}
+
+// One beta deviate in the precision Real. A result that rounds to an end
+// point becomes the nearest value inside, so that the mass stays on its side.
+template <typename Real>
+float BetaDeviate(float aa, float bb) {
+  const ContinuousState& g = state;
+  const Real w = std::min(aa, bb) > 1.0f ? BetaBB<Real>() : BetaBC<Real>();
+  const Real b = static_cast<Real>(g.betaB);
+  const float x = static_cast<float>(aa == g.betaA ? w / (b + w) : b / (b + w));
+  return std::min(std::max(x, kAboveZero), kBelowOne);
+}
+
+[[noreturn]] void StopForBetaShapes(const char* text, float aa, float bb) {
+  std::fputs(text, stderr);
+  std::fprintf(stderr, " AA: %16.6E BB %16.6E\n", aa, bb);
+  Stop();
 }
 
 // A quotient beyond single precision is reported and replaced by 1.0e38.
@@ -368,24 +428,20 @@ float GENNF(float dfn, float dfd, float xnonc) {
 float GENBET(float aa, float bb) {
   ContinuousState& g = state;
   if (!g.betaSet || aa != g.lastAA || bb != g.lastBB) {
-    if (aa <= 0.0f || bb <= 0.0f) {
-      std::fputs(" AA or BB <= 0 in GENBET - Abort!", stderr);
-      std::fprintf(stderr, " AA: %16.6E BB %16.6E\n", aa, bb);
-      Stop();
-    }
+    if (aa <= 0.0f || bb <= 0.0f) StopForBetaShapes(" AA or BB <= 0 in GENBET - Abort!", aa, bb);
+    if (!std::isfinite(aa) || !std::isfinite(bb))
+      StopForBetaShapes(" AA or BB not finite in GENBET - Abort!", aa, bb);
     g.betaSet = true;
     g.lastAA = aa;
     g.lastBB = bb;
-    BetaSetUp(aa, bb);
+    g.betaInDouble = std::min(aa, bb) < kSmallestSingleShape ||
+                     std::max(aa, bb) > kLargestSingleShape;
+    if (g.betaInDouble)
+      BetaSetUp<double>(aa, bb);
+    else
+      BetaSetUp<float>(aa, bb);
   }
-  const bool bb1 = std::min(aa, bb) > 1.0f;
-  for (;;) {
-    const float w = bb1 ? BetaBB() : BetaBC();
-    const float x = aa == g.betaA ? w / (g.betaB + w) : g.betaB / (g.betaB + w);
-    // A uniform of exactly 1.0 makes w huge and the quotient round to an end
-    // point, which a beta deviate never takes.
-    if (x > 0.0f && x < 1.0f) return x;
-  }
+  return g.betaInDouble ? BetaDeviate<double>(aa, bb) : BetaDeviate<float>(aa, bb);
 }
 
 }  // namespace pelorvaine

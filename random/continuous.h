@@ -23,7 +23,10 @@ float GENCHI(float df);
 float GENNCH(float df, float xnonc);
 float GENF(float dfn, float dfd);
 float GENNF(float dfn, float dfd, float xnonc);
-// Strictly inside (0, 1): a draw that rounds to an end point is drawn again.
+// Strictly inside (0, 1): a draw that rounds to an end point gives the
+// nearest value inside. Stops for a shape that is not positive or not
+// finite. Shapes outside 2^-100 .. 2^16, where single precision no longer
+// holds the method's tests, are drawn in double precision.
 float GENBET(float aa, float bb);
 
 }  // namespace pelorvaine

@@ -14,6 +14,10 @@ namespace pelorvaine {
 
 namespace {
 
+// The largest mean a Poisson draw accepts: PD's largest count, below
+// mu + 25 sqrt(mu), then still fits 32 bits.
+constexpr float kLargestPoissonMean = 2.0e9f;
+
 constexpr float kFactorial[10] = {1.0f,   1.0f,   2.0f,    6.0f,     24.0f,
                                   120.0f, 720.0f, 5040.0f, 40320.0f, 362880.0f};
 // a0 .. a7 of PD.
@@ -171,9 +175,12 @@ void BinomialSetUp(std::int32_t n) {
   b.xnp = static_cast<float>(n) * b.p;
   b.lastN = n;
   if (b.xnp < 30.0f) {
-    b.qn = std::pow(b.q, static_cast<float>(n));
+    // q^n from p in double: q rounded to single precision carries its
+    // rounding to the n-th power (n = 1e8, p = 7.5e-8: a factor of 4.7), and
+    // the inversion then cuts the distribution short.
+    b.qn = static_cast<float>(std::pow(1.0 - static_cast<double>(b.p), static_cast<double>(n)));
     b.r = b.p / b.q;
-    b.g = b.r * static_cast<float>(n + 1);
+    b.g = b.r * static_cast<float>(n + 1.0);
     return;
   }
   b.ffm = b.xnp + b.p;
@@ -211,9 +218,9 @@ std::int32_t BinomialInversion() {
   }
 }
 
-float Stirling(float y) {
-  const float y2 = y * y;
-  return (13860.0f - (462.0f - (132.0f - (99.0f - 140.0f / y2) / y2) / y2) / y2) / y / 166320.0f;
+double Stirling(double y) {
+  const double y2 = y * y;
+  return (13860.0 - (462.0 - (132.0 - (99.0 - 140.0 / y2) / y2) / y2) / y2) / y / 166320.0;
 }
 
 // Acceptance of BTPE for the count ix with the value v.
@@ -224,7 +231,7 @@ bool BtpeAccepts(std::int32_t n, std::int32_t ix, float v) {
   if (k <= 20 || fkk >= b.xnpq / 2.0f - 1.0f) {
     float f = 1.0f;
     const float r = b.p / b.q;
-    const float g = static_cast<float>(n + 1) * r;
+    const float g = static_cast<float>(n + 1.0) * r;
     for (std::int32_t i = b.m + 1; i <= ix; ++i) f *= g / static_cast<float>(i) - r;
     for (std::int32_t i = ix + 1; i <= b.m; ++i) f /= g / static_cast<float>(i) - r;
     return v <= f;
@@ -235,13 +242,16 @@ bool BtpeAccepts(std::int32_t n, std::int32_t ix, float v) {
   const float lv = std::log(v);
   if (lv < tt - rho) return true;
   if (lv > tt + rho) return false;
-  const float x1 = static_cast<float>(ix + 1);
-  const float f1 = b.fm + 1.0f;
-  const float z = static_cast<float>(n + 1) - b.fm;
-  const float w = static_cast<float>(n - ix + 1);
-  return lv <= b.xm * std::log(f1 / x1) + (static_cast<float>(n - b.m) + 0.5f) * std::log(z / w) +
-                   static_cast<float>(ix - b.m) * std::log(w * b.p / (x1 * b.q)) + Stirling(f1) +
-                   Stirling(z) + Stirling(x1) + Stirling(w);
+  // The terms below grow with n and cancel down to the log-density: in
+  // single precision the rounding of n itself (a spacing of 8 at 1e8) would
+  // decide the draw.
+  const double x1 = ix + 1.0;
+  const double f1 = b.fm + 1.0;
+  const double z = n + 1.0 - b.fm;
+  const double w = n - ix + 1.0;
+  return lv <= b.xm * std::log(f1 / x1) + (n - b.m + 0.5) * std::log(z / w) +
+                   (ix - b.m) * std::log(w * b.p / (x1 * b.q)) + Stirling(f1) + Stirling(z) +
+                   Stirling(x1) + Stirling(w);
 }
 
 std::int32_t BinomialBtpe(std::int32_t n) {
@@ -293,10 +303,15 @@ void randomPermutation(std::int32_t* values, std::int32_t n) {
 }
 
 std::int32_t poissonDeviate(float mu) {
+  if (!std::isfinite(mu) || mu > kLargestPoissonMean)
+    stopWithMessage("MU is NaN, infinite or above 2.0E9 in poissonDeviate");
   return mu >= 10.0f ? PoissonLargeMean(mu) : PoissonSmallMean(mu);
 }
 
 std::int32_t binomialDeviate(std::int32_t n, float prob) {
+  if (n < 0) stopWithMessage("N < 0 in binomialDeviate");
+  if (!(prob >= 0.0f && prob <= 1.0f))
+    stopWithMessage("PROB is NaN or outside [0, 1] in binomialDeviate");
   BinomialState& b = binomial;
   if (!b.set || prob != b.lastProb) {
     b.set = true;
@@ -316,6 +331,11 @@ std::int32_t IGNNBN(std::int32_t n, float p) {
   if (n < 0) stopWithMessage("N < 0 in IGNNBN");
   if (p <= 0.0f) stopWithMessage("P <= 0 in IGNNBN");
   if (p >= 1.0f) stopWithMessage("P >= 1 in IGNNBN");
+  if (std::isnan(p)) stopWithMessage("P is NaN in IGNNBN");
+  // The mean count; a drawn Poisson mean beyond the limit (a rare gamma
+  // deviate far above this mean) stops in poissonDeviate.
+  if (n * (1.0 - p) / p > kLargestPoissonMean)
+    stopWithMessage("N (1 - P) / P above 2.0E9 in IGNNBN");
   const float y = gammaDeviate(p / (1.0f - p), static_cast<float>(n));
   return poissonDeviate(y);
 }
@@ -327,6 +347,7 @@ void GENMUL(std::int32_t n, const float* p, std::int32_t ncat, std::int32_t* cou
   for (std::int32_t i = 0; i < ncat - 1; ++i) {
     if (p[i] < 0.0f) stopWithMessage("Some P(i) < 0 in GENMUL");
     if (p[i] > 1.0f) stopWithMessage("Some P(i) > 1 in GENMUL");
+    if (std::isnan(p[i])) stopWithMessage("Some P(i) is NaN in GENMUL");
     ptot += p[i];
   }
   if (ptot > 0.99999f) stopWithMessage("Sum of P(i) > 1 in GENMUL");
@@ -334,7 +355,8 @@ void GENMUL(std::int32_t n, const float* p, std::int32_t ncat, std::int32_t* cou
   float sum = 1.0f;
   std::fill(counts, counts + ncat, 0);
   for (std::int32_t icat = 0; icat < ncat - 1; ++icat) {
-    counts[icat] = binomialDeviate(ntot, p[icat] / sum);
+    // Rounding of the remaining sum must not push a share above 1.
+    counts[icat] = binomialDeviate(ntot, std::min(p[icat] / sum, 1.0f));
     ntot -= counts[icat];
     if (ntot <= 0) return;
     sum -= p[icat];

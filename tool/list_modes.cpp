@@ -18,15 +18,16 @@
 #include "compare/relative_rmsd.h"
 #include "compare/residue_mapping.h"
 #include "pdb/chain.h"
+#include "pdb/chain_check.h"
 #include "pdb/containers.h"
 #include "pdb/grid.h"
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
 #include "tool/distance_file.h"
 #include "tool/maxsub_file.h"
-#include "tool/position_spool.h"
 #include "tool/rasmol_script.h"
 #include "tool/stopwatch.h"
+#include "tool/superposition_spool.h"
 
 namespace pelorvaine {
 
@@ -196,7 +197,7 @@ Chain* ReadReference(const ToolOptions& tool, unsigned word) {
 int RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) {
   const bool backbone = tool.backbone;
   SetRmsdReference(*reference, backbone);
-  const double referenceRg = reference->RadiusOfGyration(false);
+  const double referenceRg = CalphaRadiusOfGyration(*reference);
   // The reference's contacts come from a neighbour grid alone; its
   // ChainDist indexes no atom, as a pair-distance cache would take memory
   // quadratic in the chain's length.
@@ -224,7 +225,7 @@ int RmsdAgainstList(const ToolOptions& tool, ChainList& list, Chain* reference) 
           row.countA = static_cast<std::int32_t>(matched);
           row.countB = static_cast<std::int32_t>(total);
         }
-        row.radiusOfGyration = model.RadiusOfGyration(false);
+        row.radiusOfGyration = CalphaRadiusOfGyration(model);
       });
 
   SortRows(tool, &r, true);
@@ -322,7 +323,7 @@ int RmsdAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   radius.reserve(n);
   for (std::uint32_t k = 0; k < n; ++k) {
     Chain* chain = list.FindByNumber(static_cast<unsigned long>(ids[k]));
-    radius.push_back(chain != nullptr ? chain->RadiusOfGyration(false) : 0.0);
+    radius.push_back(chain != nullptr ? CalphaRadiusOfGyration(*chain) : 0.0);
   }
 
   const PairLineNames names{ids, list, DecimalDigits(n), LongestFileName(list)};
@@ -393,12 +394,12 @@ int MaxSubAllAgainstAll(const ToolOptions& tool, ChainList& list) {
   // Superpositions and matched positions cost memory quadratic in the
   // models; only the full MaxSub file needs them.
   const bool full = tool.resultsFile != nullptr;
-  // The matched positions of every pair go to a spool beside the file as the
-  // pairs finish; without one (no temporary file can be made there) they
-  // stay in memory.
-  std::unique_ptr<PositionSpool> spool;
+  // The superposition and matched positions of every pair go to a spool
+  // beside the file as the pairs finish; without one (no temporary file can
+  // be made there) they stay in memory.
+  std::unique_ptr<SuperpositionSpool> spool;
   if (full) {
-    spool = std::make_unique<PositionSpool>(tool.resultsFile, list.count);
+    spool = std::make_unique<SuperpositionSpool>(tool.resultsFile, list.count);
     if (!spool->ok()) spool.reset();
   }
   StartStopwatch();

@@ -18,7 +18,7 @@
 #include "support/options.h"
 #include "support/output_file.h"
 #include "support/strings.h"
-#include "tool/position_spool.h"
+#include "tool/superposition_spool.h"
 #include "tool/record_file.h"
 
 namespace pelorvaine {
@@ -71,32 +71,36 @@ void WriteTransRecord(OutputFile& out, long id1, long id2, double score12, doubl
 
 namespace {
 
-// The position records of a full file from the tables in memory.
-class TablePositions {
+// The superpositions and position records of a full file from the tables
+// in memory.
+class TableSource {
  public:
-  explicit TablePositions(const PositionTable& table) : table_(table) {}
-  std::uint32_t Count(std::uint32_t i, std::uint32_t j) const { return table_.Get(i, j).count; }
+  explicit TableSource(const ComparisonTables& tables) : tables_(tables) {}
+  std::uint32_t Count(std::uint32_t i, std::uint32_t j) const { return tables_.positions.Get(i, j).count; }
+  int Transform(std::uint32_t i, std::uint32_t j, double rotation[9], double first[3], double second[3]) const {
+    return PairTransform(tables_.transforms, i, j, rotation, first, second);
+  }
   bool CopyTo(std::uint32_t i, std::uint32_t j, std::FILE* out) const {
-    for (const PositionPair& p : table_.Get(i, j))
+    for (const PositionPair& p : tables_.positions.Get(i, j))
       std::fprintf(out, " %u:%u", static_cast<unsigned>(p.predictionIndex),
                    static_cast<unsigned>(p.experimentIndex));
     return true;
   }
+  bool failed() const { return false; }
 
  private:
-  const PositionTable& table_;
+  const ComparisonTables& tables_;
 };
 
-// The full form over either source of position records.
-template <typename Positions>
+// The full form over either source of superpositions and position records.
+template <typename Source>
 int WriteFullFile(const char* path, const ChainList& list, const ComparisonTables& tables,
-                  Positions& positions) {
+                  Source& source) {
   OutputFile out;
   if (!OpenForWriting(out, path)) return 0;
   const ScoreMatrix* scores = &tables.scores;
   const PairMatrix* pairs = &tables.pairs;
   const IdList* ids = &tables.ids;
-  const TransformTable& transforms = tables.transforms;
   const std::uint32_t n = scores->rows;
   WriteHeader(out, n, "# PDB  : <ID> <Filename>\n");
   WriteChainRecords(out, list, "PDB  :");
@@ -114,7 +118,7 @@ int WriteFullFile(const char* path, const ChainList& list, const ComparisonTable
                      identity);
     for (std::uint32_t j = i + 1; j < n; ++j) {
       double rotation[9], first[3], second[3];
-      if (PairTransform(transforms, i, j, rotation, first, second) == 0) {
+      if (source.Transform(i, j, rotation, first, second) == 0) {
         std::copy(identity, identity + 9, rotation);
         std::fill(first, first + 3, 0.0);
         std::fill(second, second + 3, 0.0);
@@ -122,25 +126,26 @@ int WriteFullFile(const char* path, const ChainList& list, const ComparisonTable
       // With several solutions the pair matrix sums their pairs, but the
       // superposition and the positions are those of the first solution:
       // the record gives the count that its position record lists.
-      const std::uint32_t listed = positions.Count(j, i);
+      const std::uint32_t listed = source.Count(j, i);
       const int count = listed != 0 ? static_cast<int>(listed) : pairs->at(i, j);
       WriteTransRecord(out, idI, (*ids)[j], scores->at(i, j), scores->at(j, i), count, first,
                        second, rotation);
     }
   }
+  if (source.failed()) AbendMsg("Failed to write MaxSub output file '%s'", path);
   out.Puts(kRule);
   out.Puts("# Position records\n");
   out.Puts("# POS  : <ID> <ID> <Positions ...>\n");
   out.Puts(kRule);
   for (std::uint32_t i = 0; i < n; ++i) {
     for (std::uint32_t j = i + 1; j < n; ++j) {
-      if (positions.Count(j, i) == 0 && pairs->at(i, j) != 0)
+      if (source.Count(j, i) == 0 && pairs->at(i, j) != 0)
         AbendMsg("Missing MaxSub positions count for %ld vs. %ld", static_cast<long>((*ids)[i]),
                  static_cast<long>((*ids)[j]));
       out.Print("POS  : %6ld %6ld   ", static_cast<long>((*ids)[i]),
                    static_cast<long>((*ids)[j]));
       // The records go straight to the file; its close checks them too.
-      if (!positions.CopyTo(j, i, out.get()))
+      if (!source.CopyTo(j, i, out.get()))
         AbendMsg("Failed to write MaxSub output file '%s'", path);
       out.Puts("\n");
     }
@@ -151,13 +156,13 @@ int WriteFullFile(const char* path, const ChainList& list, const ComparisonTable
 }  // namespace
 
 int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTables& tables) {
-  TablePositions positions(tables.positions);
-  return WriteFullFile(path, list, tables, positions);
+  TableSource source(tables);
+  return WriteFullFile(path, list, tables, source);
 }
 
 int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTables& tables,
-                    PositionSpool& positions) {
-  return WriteFullFile(path, list, tables, positions);
+                    SuperpositionSpool& spool) {
+  return WriteFullFile(path, list, tables, spool);
 }
 
 int WriteMaxSubLiteFile(const char* path, const ChainList& list, const ComparisonTables& tables) {

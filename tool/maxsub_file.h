@@ -11,16 +11,16 @@
 namespace pelorvaine {
 
 class ChainList;
-class PositionSpool;
+class SuperpositionSpool;
 
 // Full form: 1 when written, 0 (with an ERROR) when the file cannot be
 // opened. A pair's record gives the pair count of the superposition it
 // describes, the number of positions that follow in its position record.
 int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTables& tables);
-// The same with the position records of a spool instead of the tables';
-// ends the run when the spool cannot be read back.
+// The same with the superpositions and position records of a spool instead
+// of the tables'; ends the run when the spool cannot be read back.
 int WriteMaxSubFile(const char* path, const ChainList& list, const ComparisonTables& tables,
-                    PositionSpool& positions);
+                    SuperpositionSpool& spool);
 
 // Lite form: 1 or 0 as above.
 int WriteMaxSubLiteFile(const char* path, const ChainList& list, const ComparisonTables& tables);

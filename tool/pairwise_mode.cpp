@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "compare/contacts.h"
 #include "compare/engine_context.h"
+#include "compare/maxsub_search.h"
 #include "compare/pair_scores.h"
 #include "compare/relative_rmsd.h"
 #include "pdb/chain.h"
+#include "pdb/chain_check.h"
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
 #include "tool/rasmol_script.h"
@@ -54,8 +57,9 @@ int RunRmsdKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
       std::snprintf(why, sizeof why, "the RMSD fit did not converge");
     return ReportNothingCompared(tool, why);
   }
-  const double rgExperiment = experiment.RadiusOfGyration(false);
-  const double rgPrediction = prediction.RadiusOfGyration(false);
+  // The C-alpha atoms the RMSD compares, though every atom was read.
+  const double rgExperiment = CalphaRadiusOfGyration(experiment);
+  const double rgPrediction = CalphaRadiusOfGyration(prediction);
   double zScore = 0.0;
   const double relative = RelativeRmsd(rmsd, rgExperiment, rgPrediction, pairs, &zScore);
   const double relativeUrmsd =
@@ -91,20 +95,40 @@ void PrintBanner() {
   EngineLevelPrint(0, "%s", rule);
 }
 
-// The search found no superposition: too few residues were paired (by
-// number, or by structure with -in), or no subset of them lies within the
-// cut-off.
-const char* NoSuperpositionReason() {
-  return EngineOptions().sequenceIndependent
-             ? "no superposition found (too few residues pair by structure, or none lies within "
-               "the cut-off)"
-             : "no superposition found (too few residues pair by residue number, or none lies "
-               "within the cut-off)";
+// Why the search found no superposition, from the search that ended it:
+// too few residues paired (by number, or by structure with -in), too few
+// pairs within the cut-off, pairs too few to be significant (-noscore), or
+// a first solution below -mS with fewer pairs than -mP.
+std::string NoSuperpositionReason() {
+  const SearchEnd end = LastSearchEnd();
+  const MaxSubOptions& options = EngineOptions();
+  const char* by = options.sequenceIndependent ? "by structure" : "by residue number";
+  char why[256];
+  if (end.mapped < kMinMappedResidues) {
+    std::snprintf(why, sizeof why, "no superposition found (residues paired %s: %u; a search needs %u)",
+                  by, end.mapped, kMinMappedResidues);
+  } else if (end.pairs <= 2 && end.score == 0.0) {
+    std::snprintf(why, sizeof why,
+                  "no superposition found (residues paired %s: %u; the search scored no "
+                  "superposition with 3 of them within the cut-off)",
+                  by, end.mapped);
+  } else if (end.score == 0.0) {
+    std::snprintf(why, sizeof why,
+                  "no superposition found (%u pairs within the cut-off are too few to score under "
+                  "-noscore)",
+                  end.pairs);
+  } else {
+    std::snprintf(why, sizeof why,
+                  "no superposition found (the best scores %.3f with %u pairs, below -mS %g with "
+                  "fewer than -mP %u pairs)",
+                  end.score, end.pairs, options.minSolutionScore, options.minSolutionPairs);
+  }
+  return why;
 }
 
 int RunGdtKind(const ToolOptions& tool, Chain& experiment, Chain& prediction) {
   const double gdt = GdtOfChains(experiment, prediction);
-  if (SolutionCount() == 0) return ReportNothingCompared(tool, NoSuperpositionReason());
+  if (SolutionCount() == 0) return ReportNothingCompared(tool, NoSuperpositionReason().c_str());
   EngineLevelPrint(0, "GDT=%7.3f\n", gdt);
   return 0;
 }
@@ -114,7 +138,7 @@ int RunMaxSubKind(const ToolOptions& tool, Chain& experiment, Chain& prediction)
   PairwiseMaxSubResult result;
   MaxSubOfChains(experiment, prediction, &result);
   const std::size_t solutions = result.solutions.size();
-  if (solutions == 0) return ReportNothingCompared(tool, NoSuperpositionReason());
+  if (solutions == 0) return ReportNothingCompared(tool, NoSuperpositionReason().c_str());
   if (tool.noAlign) return 0;
   const long outputAtoms = !tool.outputAtomsGiven && solutions <= 1 ? 2 : tool.outputAtoms;
   const int written =

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "random/generators.h"
+#include "tests/random/moments.h"
 
 namespace pelorvaine {
 namespace {
@@ -302,23 +303,92 @@ TEST(Partitioning, SingularValueDecompositionRecoversKnownFactors) {
     }
 }
 
-TEST(Partitioning, SeedsFromRandAreMappedIntoTheSeedRanges) {
+// Seeding, and partitioning that draws seeds from the clock, leave the
+// generators at their default seeds afterwards.
+class SeededPartitioning : public testing::SeededGenerators {};
+
+TEST_F(SeededPartitioning, SeedsFromRandAreFoldedIntoTheSeedRangesOnlyWhenOutside) {
   // rand() can give 0, or more than the moduli allow; each would stop the
-  // seeding in mltmod.
+  // seeding in mltmod. Values already in range are used as they are.
   struct Case {
     long a, b;
     std::int32_t seed1, seed2;
   };
-  for (const Case& c : {Case{0, 0, 1, 1}, Case{2147483562, 2147483398, 1, 1},
-                        Case{2147483647, 2147483647, 86, 250}, Case{5, 7, 6, 8}}) {
+  for (const Case& c : {Case{0, 0, 1, 1}, Case{-1, -1, 2147483562, 2147483398},
+                        Case{2147483562, 2147483398, 2147483562, 2147483398},
+                        Case{2147483563, 2147483399, 2, 2}, Case{2147483647, 2147483647, 86, 250},
+                        Case{5, 7, 5, 7}, Case{1, 1, 1, 1}}) {
     SeedClusterRandomFrom(c.a, c.b);
     std::int32_t s1 = 0, s2 = 0;
     GETSD(&s1, &s2);
-    EXPECT_EQ(s1, c.seed1);
-    EXPECT_EQ(s2, c.seed2);
+    EXPECT_EQ(s1, c.seed1) << c.a;
+    EXPECT_EQ(s2, c.seed2) << c.b;
   }
   double x = 4.0;
   EXPECT_EQ(MeanOfValues(1, &x), 4.0);
+}
+
+TEST_F(SeededPartitioning, NoClustersOrIdsOutsideThemPartitionNothing) {
+  TwoGroups g;
+  const auto d = FiveElements();
+  double centreValues[2][2] = {};
+  double* centres[2] = {centreValues[0], centreValues[1]};
+  int centreMaskValues[2][2] = {};
+  int* centreMask[2] = {centreMaskValues[0], centreMaskValues[1]};
+  Metric metric;
+  MetricForLetter('e', &metric);
+  struct Case {
+    const char* name;
+    int k;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {{"k = 0", 0, {0, 0, 0, 0, 0, 0}},
+                        {"k < 0", -2, {0, 0, 0, 0, 0, 0}},
+                        {"id = k", 2, {0, 0, 2, 1, 1, 1}},
+                        {"negative id", 2, {0, -1, 0, 1, 1, 1}},
+                        {"id far past k", 2, {0, 0, 0, 1000000, 1, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int npass : {0, 3}) {
+      // Caller ids are read only by a run from them (npass 0); k < 1 fails
+      // whatever npass.
+      if (npass != 0 && c.k >= 1) continue;
+      std::vector<int> ids = c.ids;
+      double error = -7.0;
+      int found = 5;
+      PartitionByCentres(c.k, 6, 2, g.rows, g.masks, g.weight, 0, npass, 'a', 'e', ids.data(),
+                         centres, &error, &found);
+      EXPECT_EQ(found, 0) << npass;
+      EXPECT_EQ(ids, c.ids) << npass;
+      found = 5;
+      ids.resize(5);
+      PartitionByMedoids(c.k, 5, d->rows(), npass, ids.data(), &error, &found);
+      EXPECT_EQ(found, 0) << npass;
+      EXPECT_EQ(ids, std::vector<int>(c.ids.begin(), c.ids.begin() + 5)) << npass;
+    }
+    std::vector<int> ids = c.ids;
+    EXPECT_EQ(PartitionOnce(c.k, 6, 2, g.rows, g.masks, g.weight, 0, 1, ClusterMeans, metric,
+                            ids.data(), centres, centreMask),
+              0);
+    EXPECT_EQ(ids, c.ids);
+    int medoid[2] = {-5, -5};
+    double medoidError[2] = {-5.0, -5.0};
+    EXPECT_EQ(FindMedoids(c.k, 6, d->rows(), c.ids.data(), medoid, medoidError), 0);
+    EXPECT_EQ(medoid[0], -5);
+    EXPECT_EQ(medoidError[1], -5.0);
+  }
+  // No clusters: nothing is drawn.
+  std::int32_t before1, before2, after1, after2;
+  GETSD(&before1, &before2);
+  int ids[6] = {9, 9, 9, 9, 9, 9};
+  EXPECT_EQ(RandomClusterAssignment(0, 6, ids), 0);
+  EXPECT_EQ(PartitionOnce(0, 6, 2, g.rows, g.masks, g.weight, 0, 0, ClusterMeans, metric, ids,
+                          centres, centreMask),
+            0);
+  GETSD(&after1, &after2);
+  EXPECT_EQ(after1, before1);
+  EXPECT_EQ(after2, before2);
+  EXPECT_EQ(ids[0], 9);
 }
 
 }  // namespace

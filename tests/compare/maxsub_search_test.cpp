@@ -241,6 +241,48 @@ TEST_F(MaxSubSearchTest, TwoDomainsGiveTwoSolutions) {
   EXPECT_NEAR(one.score, s.score, 1e-12);
 }
 
+// A later solution searches the residues the earlier ones took on neither
+// side: the same residues are taken in the experiment as in the prediction,
+// so every residue left maps, and the two rigid domains between them cover
+// the whole chain at any hinge angle. (On this chain, at 45 and 60 degrees,
+// the search's subset and the rescored pairs of the first solution differ.)
+TEST_F(MaxSubSearchTest, LaterSolutionsSearchEveryResidueLeft) {
+  const std::vector<Point> chain = ReadCalphaPoints(SourceFile("tests/compare/fixtures/3zrx_B_ca.pdb"));
+  ASSERT_EQ(chain.size(), 110u) << "cannot read tests/compare/fixtures/3zrx_B_ca.pdb";
+  const unsigned n = static_cast<unsigned>(chain.size());
+  ChangeOptions([&](MaxSubOptions& o) {
+    o.seedHalvings = 2;
+    o.maxSolutions = 3;
+    o.solutionCapacity = 3;
+    o.keepPairLists = 1;
+    o.scorePoorAlignments = 1;  // as the tool scores them
+  });
+  for (double degrees : {30.0, 45.0, 60.0}) {
+    PositionArray e = RecordsFromPoints(chain);
+    PositionArray p = RecordsFromPoints(Hinged(chain, 66, degrees));
+    const SearchResult s = RunSolutions(e, p);
+    ASSERT_GE(SolutionCount(), 2u) << degrees << " degrees";
+    std::vector<int> solutionOf(n, 0);
+    unsigned taken = 0;
+    for (unsigned k = 1; k <= SolutionCount(); ++k) {
+      const MaxSubSolution* solution = GetSolution(k);
+      // Everything the earlier solutions left is mapped in this one.
+      EXPECT_EQ(solution->mappedCount, n - taken) << degrees << " degrees, solution " << k;
+      for (const SolutionPair& q : solution->pairs->pairs) {
+        EXPECT_EQ(q.predictionIndex, q.experimentIndex);
+        EXPECT_EQ(solutionOf[q.predictionIndex], 0) << "residue " << q.predictionIndex << " taken twice";
+        solutionOf[q.predictionIndex] = static_cast<int>(k);
+      }
+      taken += solution->pairCount;
+    }
+    for (unsigned i = 0; i < n; ++i) {
+      EXPECT_NE(solutionOf[i], 0) << degrees << " degrees: residue " << i << " in no solution";
+      EXPECT_EQ(e.records[i].selectedFlag, p.records[i].selectedFlag) << degrees << " degrees, residue " << i;
+    }
+    EXPECT_EQ(s.pairs, taken);
+  }
+}
+
 TEST_F(MaxSubSearchTest, FewerThanFiveMappedResiduesDoNothing) {
   const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {7.6, 0, 0}, {11.4, 0, 0}, {15.2, 0, 0}, {19, 0, 0}};
   PositionArray e = RecordsFromPoints(points);

@@ -195,6 +195,28 @@ TEST_F(AlignmentAlgorithmTest, ClearAndAssignment) {
   EXPECT_EQ(Diagnostics(), "");
 }
 
+// The aligner's own part exists when it holds a collected score or any one
+// of its three matrices; a SmithWaterman also needs a result.
+TEST_F(AlignmentAlgorithmTest, ExistsCountsTheScoresAndEachMatrix) {
+  struct Case {
+    const char* name;
+    void (*fill)(SmithWaterman&);
+  };
+  const Case cases[] = {
+      {"a collected score", [](SmithWaterman& sw) { sw.addDistributionScore(1.0f); }},
+      {"the alignment matrix", [](SmithWaterman& sw) { sw.alignmentMatrix().setSizes(2, 2); }},
+      {"the trace matrix", [](SmithWaterman& sw) { sw.traceBackMatrix().setSizes(2, 2); }},
+      {"the scoring matrix", [](SmithWaterman& sw) { sw.scoringMatrix().setSizes(2, 2); }},
+  };
+  for (const Case& c : cases) {
+    SmithWaterman sw;
+    sw.addFullAlignmentResult(FullAlignmentResult());
+    EXPECT_EQ(sw.exists(), 0) << c.name;
+    c.fill(sw);
+    EXPECT_EQ(sw.exists(), 1) << c.name;
+  }
+}
+
 TEST_F(AlignmentAlgorithmTest, InfoFramesTheBlocks) {
   SmithWaterman sw;
   sw.info();

@@ -127,13 +127,19 @@ TEST_F(FullAlignmentAlgorithmTest, RangeSorts) {
   EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-TEST_F(FullAlignmentAlgorithmTest, ResultRecordsCopyClearAndPrint) {
+// A record with every field set, each to a value of its own.
+FullAlignmentResult FullRecord() {
   FullAlignmentResult result = Result(2.5f, "tmpl", 0.25f, 12);
   result.setQueryName("qry");
   result.setTemplateLength(120);
   result.setQueryLength(80);
   result.setDatabank(3);
   result.setBinaryLocation(std::streampos(4096));
+  return result;
+}
+
+TEST_F(FullAlignmentAlgorithmTest, ResultRecordsCopyClearAndPrint) {
+  FullAlignmentResult result = FullRecord();
 
   FullAlignmentResult assigned;
   AlignmentResult& base = assigned;
@@ -156,6 +162,28 @@ TEST_F(FullAlignmentAlgorithmTest, ResultRecordsCopyClearAndPrint) {
   EXPECT_EQ(assigned.templateName(), "");
   EXPECT_EQ(assigned.zScore(), 0.0f);
   EXPECT_EQ(std::streamoff(assigned.binaryLocation()), 0);
+}
+
+// Assignment through either slot copies all nine fields; each field of the
+// record differs from every other, so a field copied from the wrong one
+// shows.
+TEST_F(FullAlignmentAlgorithmTest, ResultAssignmentCopiesEveryField) {
+  const FullAlignmentResult source = FullRecord();
+  FullAlignmentResult viaBase;
+  static_cast<AlignmentResult&>(viaBase) = source;
+  FullAlignmentResult viaFull;
+  viaFull = source;
+  for (const FullAlignmentResult* r : {&viaBase, &viaFull}) {
+    EXPECT_EQ(r->rawScore(), 12.0f);
+    EXPECT_EQ(r->zScore(), 2.5f);
+    EXPECT_EQ(r->eValue(), 0.25f);
+    EXPECT_EQ(r->templateLength(), 120u);
+    EXPECT_EQ(r->queryLength(), 80u);
+    EXPECT_EQ(r->databank(), 3u);
+    EXPECT_EQ(std::streamoff(r->binaryLocation()), 4096);
+    EXPECT_EQ(r->templateName(), "tmpl");
+    EXPECT_EQ(r->queryName(), "qry");
+  }
 }
 
 }  // namespace

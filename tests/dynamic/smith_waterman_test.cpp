@@ -86,6 +86,8 @@ TEST_F(SmithWatermanTest, TieFloorAndBestCellRules) {
       {"up equals left", {{5, -10}, {-10, -10}}, -1, 5.0f, 1, 1, 2, 2, 1, 3.0f},
       // At (2, 1) up = diag = 4: the gap wins.
       {"gap equals diag", {{5}, {4}}, -1, 5.0f, 1, 1, 2, 1, 2, 4.0f},
+      // At (1, 2) left = diag = 4 > up = -1: the query gap wins.
+      {"query gap equals diag", {{5, 4}}, -1, 5.0f, 1, 1, 1, 2, 1, 4.0f},
       // A move of exactly 0.0 keeps its code: up from 1 with gap -1 at (2, 1).
       {"exact zero", {{1}, {-5}}, -1, 1.0f, 1, 1, 2, 1, 2, 0.0f},
       // One positive pair: the best cell is its cell and the path one pair.
@@ -121,6 +123,50 @@ TEST_F(SmithWatermanTest, ExtensionScoresFollowTheSameKindOfGap) {
   const Matrix<float> matches = MatchMatrix("WWAAWW", "WWWW", 5, -1);
   EXPECT_FLOAT_EQ(AlignAffine(sw, matches, -3, -1), 16.0f);
   EXPECT_FLOAT_EQ(AlignAffine(sw, matches, -3, -3), 14.0f);
+}
+
+// A template residue against a gap scores from deletions and
+// affineDeletions, a query residue against a gap from insertions and
+// affineInsertions, both at the template position x - 1. Match 5, mismatch
+// -10: four W pairs score 20, plus the gaps of the one path that beats a
+// pair of W alone (10).
+TEST_F(SmithWatermanTest, GapScoresComeFromTheirOwnVectorsAtTheTemplatePosition) {
+  struct GapCase {
+    const char* name;
+    std::string templateSeq, querySeq;
+    std::vector<float> insertions, deletions, affineInsertions, affineDeletions;
+    float best;
+    std::vector<int> codes;
+  };
+  const std::vector<float> six(6, -6.0f), three(6, -3.0f), two(6, -2.0f), one(6, -1.0f);
+  const std::vector<GapCase> cases = {
+      // Open -2 at template position 2, extend -1 at position 3.
+      {"template gaps", "WWAAWW", "WWWW", six, two, three, one, 17.0f, {3, 3, 2, 2, 3, 3}},
+      // Open -6, extend -3, both at template position 1.
+      {"query gaps", "WWWW", "WWAAWW", {-6, -6, -6, -6}, {-2, -2, -2, -2}, {-3, -3, -3, -3},
+       {-1, -1, -1, -1}, 11.0f, {3, 3, 1, 1, 3, 3}},
+      // Only the opening score at the gap's own template position is mild.
+      {"template gap position", "WWAWW", "WWWW", {-9, -9, -9, -9, -9}, {-9, -9, -2, -9, -9},
+       {-9, -9, -9, -9, -9}, {-9, -9, -9, -9, -9}, 18.0f, {3, 3, 2, 3, 3}},
+      {"query gap position", "WWWW", "WWAWW", {-9, -2, -9, -9}, {-9, -9, -9, -9},
+       {-9, -9, -9, -9}, {-9, -9, -9, -9}, 18.0f, {3, 3, 1, 3, 3}},
+  };
+  for (const GapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Matrix<float> matches = MatchMatrix(c.templateSeq, c.querySeq, 5, -10);
+    SmithWaterman sw;
+    sw.setMatrixSizes(matches.xSize() + 1, matches.ySize() + 1);
+    const auto seq = [](const std::vector<float>& v) {
+      Seq<float> out;
+      for (float f : v) out.pushBack(f);
+      return out;
+    };
+    EXPECT_FLOAT_EQ(sw.align(matches, seq(c.insertions), seq(c.deletions),
+                             seq(c.affineInsertions), seq(c.affineDeletions)),
+                    c.best);
+    EXPECT_EQ(WalkBack(sw).codes, c.codes);
+  }
+  EXPECT_EQ(Diagnostics(), "");
 }
 
 TEST_F(SmithWatermanTest, WrongSizesReturnZeroAndLeaveTheMatrices) {
@@ -176,6 +222,43 @@ TEST_F(SmithWatermanTest, PowerLawGapStepsScoreCoefficientTimesPower) {
     // The first gap step scores the coefficient alone.
     const float first = c.templateGaps ? sw.alignmentMatrix(2, 1) : sw.alignmentMatrix(1, 2);
     EXPECT_FLOAT_EQ(first, 10.0f + coefficient);
+  }
+}
+
+// Runs of three gaps: the k-th step scores c k^e with the coefficient and
+// exponent of the gap's own direction (deletions and affineDeletions for
+// template gaps, insertions and affineInsertions for query gaps); the other
+// direction's vectors are harsher decoys. Match 20, mismatch -20: the path
+// A, three gaps, B scores 40 + c (1 + 2^e + 3^e).
+TEST_F(SmithWatermanTest, PowerLawRunsUseTheirOwnDirectionsVectors) {
+  struct RunCase {
+    bool templateGaps;
+    float coefficient, exponent;
+  };
+  const std::vector<RunCase> cases = {
+      {true, -1.0f, 2.0f}, {true, -2.0f, 0.5f}, {false, -1.0f, 2.0f}, {false, -2.0f, 0.5f}};
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(std::string(c.templateGaps ? "template" : "query") + " gaps, coefficient " +
+                 std::to_string(c.coefficient) + ", exponent " + std::to_string(c.exponent));
+    const Matrix<float> matches = c.templateGaps ? MatchMatrix("AXXXB", "AB", 20, -20)
+                                                 : MatchMatrix("AB", "AXXXB", 20, -20);
+    const unsigned long m = matches.xSize();
+    SmithWaterman sw;
+    sw.setMatrixSizes(m + 1, matches.ySize() + 1);
+    const Seq<float> used = Filled(m, c.coefficient);
+    const Seq<float> usedExponent = Filled(m, c.exponent);
+    const Seq<float> decoy = Filled(m, 3.0f * c.coefficient);
+    const Seq<float> decoyExponent = Filled(m, c.exponent + 1.0f);
+    const float best =
+        c.templateGaps
+            ? sw.alignWithPowerLawGaps(matches, decoy, used, decoyExponent, usedExponent)
+            : sw.alignWithPowerLawGaps(matches, used, decoy, usedExponent, decoyExponent);
+    const double expected =
+        40.0 + c.coefficient * (1.0 + std::pow(2.0, c.exponent) + std::pow(3.0, c.exponent));
+    EXPECT_NEAR(best, expected, 1e-4);
+    const std::vector<int> codes = c.templateGaps ? std::vector<int>{3, 2, 2, 2, 3}
+                                                  : std::vector<int>{3, 1, 1, 1, 3};
+    EXPECT_EQ(WalkBack(sw).codes, codes);
   }
 }
 
@@ -251,6 +334,43 @@ TEST_F(SmithWatermanTest, CombinedJumpsNeedDistanceBelowBoundTimesSquaredQuerySk
     EXPECT_EQ(result.codes, c.codes);
     EXPECT_FALSE(result.codeFourOnPath);
   }
+}
+
+// Template "AB", query "A . . B", no template distances: only query jumps,
+// which score insertions at the jump's template position (-1 here, against
+// deletions of -3): 5 - 1 + 5.
+TEST_F(SmithWatermanTest, QueryJumpsScoreTheInsertionVector) {
+  const Matrix<float> matches = MatrixOf({{5, -10, -10, -10}, {-10, -10, -10, 5}});
+  SmithWaterman sw;
+  sw.setMatrixSizes(3, 5);
+  const Seq<float> insertions = Filled(2, -1.0f);
+  const Seq<float> deletions = Filled(2, -3.0f);
+  EXPECT_FLOAT_EQ(sw.alignWithJumps(Matrix<float>(2, 2), 16.0f, matches, insertions, deletions,
+                                    insertions, deletions),
+                  9.0f);
+  EXPECT_EQ(WalkBack(sw).codes, (std::vector<int>{3, 1, 1, 3}));
+}
+
+// The best-cell and pushed-value rules of the jumping recurrence on one
+// template residue; query gaps score -1.
+TEST_F(SmithWatermanTest, JumpTieRules) {
+  const Seq<float> gap = Filled(1, -1.0f);
+  // Equal diagonal scores at (1, 1) and (1, 2): the later cell is the best.
+  SmithWaterman tie;
+  tie.setMatrixSizes(2, 3);
+  EXPECT_FLOAT_EQ(
+      tie.alignWithJumps(Matrix<float>(1, 1), 1.0f, MatrixOf({{5, 5}}), gap, gap, gap, gap), 5.0f);
+  EXPECT_EQ(std::make_pair(tie.xCoord(), tie.yCoord()), std::make_pair(1ul, 2ul));
+  // The jump from (1, 1) pushes 5 - 1 = 4 into (1, 3), whose diagonal is
+  // 0 + 4: the pushed value stays, with its jump code.
+  SmithWaterman sw;
+  sw.setMatrixSizes(2, 4);
+  EXPECT_FLOAT_EQ(
+      sw.alignWithJumps(Matrix<float>(1, 1), 1.0f, MatrixOf({{5, -10, 4}}), gap, gap, gap, gap),
+      5.0f);
+  EXPECT_EQ(std::make_pair(sw.xCoord(), sw.yCoord()), std::make_pair(1ul, 1ul));
+  EXPECT_EQ(sw.traceBack(1, 3), ALIGNED_JUMP);
+  EXPECT_FLOAT_EQ(sw.alignmentMatrix(1, 3), 4.0f);
 }
 
 TEST_F(SmithWatermanTest, JumpDistanceMatrixSizeErrors) {

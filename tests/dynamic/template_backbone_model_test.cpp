@@ -82,7 +82,7 @@ TEST_F(TemplateBackboneModel, AlignedPositionsTakeTheTemplateBackbone) {
   ASSERT_EQ(model.noOfPdbResidues(), 6u);
 
   const PdbResidue& alanine = *model.pdbResidue(2);
-  EXPECT_EQ(AtomNames(alanine), (std::vector<std::string>{" CA ", " N  ", " C  ", " O  "}));
+  ASSERT_EQ(AtomNames(alanine), (std::vector<std::string>{" CA ", " N  ", " C  ", " O  "}));
   EXPECT_EQ(alanine.resName(), "ALA");
   EXPECT_EQ(alanine.resSeq(), 10);
   EXPECT_EQ(alanine.iCode(), ' ');

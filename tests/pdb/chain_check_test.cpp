@@ -386,6 +386,24 @@ TEST(RadiusOfGyration, SmallCases) {
   EXPECT_DOUBLE_EQ(weightless.RadiusOfGyration(false), 1.5);
 }
 
+// Over the C-alpha atoms alone, whatever else the chain holds; nothing is
+// stored in the chain's scores.
+TEST(RadiusOfGyration, CalphaAtomsOnly) {
+  Chain chain;
+  EXPECT_EQ(CalphaRadiusOfGyration(chain), 0.0);
+  AddResidue(chain, "ALA", 1, 0.0);
+  AddResidue(chain, "GLY", 2, 3.8);
+  EXPECT_DOUBLE_EQ(CalphaRadiusOfGyration(chain), 1.9);  // C-alphas at x = 0 and 3.8
+  Add(chain, " CA ", "ALA", 3, 7.6, 3.0);
+  // C-alphas at (0, 0), (3.8, 0), (7.6, 3): centre (3.8, 1).
+  EXPECT_NEAR(CalphaRadiusOfGyration(chain), std::sqrt((3.8 * 3.8 + 1 + 1 + 3.8 * 3.8 + 4) / 3.0), 1e-12);
+  EXPECT_FALSE(chain.stats);
+  Chain noCalpha;
+  Add(noCalpha, " N  ", "ALA", 1, 0.0);
+  Add(noCalpha, " C  ", "ALA", 1, 2.0);
+  EXPECT_EQ(CalphaRadiusOfGyration(noCalpha), 0.0);
+}
+
 TEST(RadiusOfGyration, ExpectedRadiusAndBackboneRecords) {
   EXPECT_NEAR(ExpectedRadiusOfGyration(100), 3.08 * std::pow(100.0, 0.3333) + 2.0, 1e-12);
   BackboneRecord records[2];

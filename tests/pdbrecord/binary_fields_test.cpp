@@ -108,8 +108,9 @@ TEST(BinaryRecords, WholeRecordsAreRead) {
   EXPECT_EQ(residue.resSeq(), 7);
   EXPECT_EQ(residue.equivalence(), 1);
   EXPECT_EQ(chain.read(file.in()), 1);
-  EXPECT_EQ(chain.noOfPdbResidues(), 1u);
+  ASSERT_EQ(chain.noOfPdbResidues(), 1u);
   EXPECT_TRUE(*chain.pdbResidue(0) == residue);
+  ASSERT_EQ(residue.noOfPdbAtoms(), 1u);
   EXPECT_TRUE(*residue.pdbAtom(0) == atom);
 }
 

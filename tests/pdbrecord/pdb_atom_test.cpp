@@ -133,6 +133,45 @@ TEST(PdbAtom, ParsesOnlyTheColumnsTheLineReaches) {
   EXPECT_EQ(atom.y(), 0.0f);
 }
 
+// Every field of the widest golden line, with the last column it occupies
+// and a test of whether the parsed atom still holds its cleared value.
+struct ColumnField {
+  const char* name;
+  std::size_t lastColumn;
+  bool (*cleared)(const PdbAtom&);
+};
+
+const ColumnField kColumnFields[] = {
+    {"serial", 10, [](const PdbAtom& a) { return a.serial() == 0; }},
+    {"name", 15, [](const PdbAtom& a) { return a.name().empty(); }},
+    {"altLoc", 16, [](const PdbAtom& a) { return a.altLoc() == ' '; }},
+    {"resName", 19, [](const PdbAtom& a) { return a.resName().empty(); }},
+    {"chainID", 21, [](const PdbAtom& a) { return a.chainID() == ' '; }},
+    {"resSeq", 25, [](const PdbAtom& a) { return a.resSeq() == 0; }},
+    {"iCode", 26, [](const PdbAtom& a) { return a.iCode() == ' '; }},
+    {"x", 37, [](const PdbAtom& a) { return a.x() == 0.0f; }},
+    {"y", 45, [](const PdbAtom& a) { return a.y() == 0.0f; }},
+    {"z", 53, [](const PdbAtom& a) { return a.z() == 0.0f; }},
+    {"occupancy", 59, [](const PdbAtom& a) { return a.occupancy() == 0.0f; }},
+    {"tempFactor", 65, [](const PdbAtom& a) { return a.tempFactor() == 0.0f; }},
+    {"segID", 75, [](const PdbAtom& a) { return a.segID().empty(); }},
+    {"element", 77, [](const PdbAtom& a) { return a.element().empty(); }},
+    {"charge", 79, [](const PdbAtom& a) { return a.charge().empty(); }},
+};
+
+// A line that ends on a field's last column does not reach the field; one
+// more character does.
+TEST(PdbAtom, EachFieldIsReadOnlyWhenTheLineReachesPastItsLastColumn) {
+  const std::string full = kGoldenLines[0].line;
+  for (const ColumnField& f : kColumnFields) {
+    PdbAtom atom;
+    ASSERT_EQ(atom.parse(full.substr(0, f.lastColumn)), 1) << f.name;
+    EXPECT_TRUE(f.cleared(atom)) << f.name << " read from a line of " << f.lastColumn;
+    ASSERT_EQ(atom.parse(full.substr(0, f.lastColumn + 1)), 1) << f.name;
+    EXPECT_FALSE(f.cleared(atom)) << f.name << " not read from a line of " << f.lastColumn + 1;
+  }
+}
+
 TEST(PdbAtom, RefusesLinesThatAreNotAtomRecords) {
   const PdbAtom before = MakeAtom(kGoldenLines[3].fields);
   for (const char* line : {"HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00",
@@ -217,6 +256,49 @@ TEST(PdbAtom, ExistenceEqualityAndAssignment) {
   EXPECT_EQ(copy.clear(), 1);
   EXPECT_EQ(copy.exists(), 0);
   EXPECT_TRUE(copy == PdbAtom());
+}
+
+// One setter per field, each to a value other than the cleared one.
+struct FieldChange {
+  const char* name;
+  void (*change)(PdbAtom&);
+};
+
+const FieldChange kFieldChanges[] = {
+    {"serial", [](PdbAtom& a) { a.setSerial(a.serial() + 1); }},
+    {"name", [](PdbAtom& a) { a.setName(a.name() + "X"); }},
+    {"altLoc", [](PdbAtom& a) { a.setAltLoc(a.altLoc() == 'Q' ? 'R' : 'Q'); }},
+    {"resName", [](PdbAtom& a) { a.setResName(a.resName() + "X"); }},
+    {"chainID", [](PdbAtom& a) { a.setChainID(a.chainID() == 'Q' ? 'R' : 'Q'); }},
+    {"resSeq", [](PdbAtom& a) { a.setResSeq(a.resSeq() + 1); }},
+    {"iCode", [](PdbAtom& a) { a.setICode(a.iCode() == 'Q' ? 'R' : 'Q'); }},
+    {"x", [](PdbAtom& a) { a.setX(a.x() + 1.0f); }},
+    {"y", [](PdbAtom& a) { a.setY(a.y() + 1.0f); }},
+    {"z", [](PdbAtom& a) { a.setZ(a.z() + 1.0f); }},
+    {"occupancy", [](PdbAtom& a) { a.setOccupancy(a.occupancy() + 1.0f); }},
+    {"tempFactor", [](PdbAtom& a) { a.setTempFactor(a.tempFactor() + 1.0f); }},
+    {"segID", [](PdbAtom& a) { a.setSegID(a.segID() + "X"); }},
+    {"element", [](PdbAtom& a) { a.setElement(a.element() + "X"); }},
+    {"charge", [](PdbAtom& a) { a.setCharge(a.charge() + "X"); }},
+};
+
+// Any one field away from its cleared value makes an atom exist, and any
+// one field that differs makes two atoms unequal.
+TEST(PdbAtom, EveryFieldCountsForExistenceAndEquality) {
+  const PdbAtom full = MakeAtom(kRecordAtom);
+  for (const FieldChange& f : kFieldChanges) {
+    PdbAtom single;
+    f.change(single);
+    EXPECT_EQ(single.exists(), 1) << f.name;
+    EXPECT_EQ(single == PdbAtom(), 0) << f.name;
+    PdbAtom changed = full;
+    f.change(changed);
+    EXPECT_EQ(changed == full, 0) << f.name;
+    EXPECT_EQ(changed != full, 1) << f.name;
+    PdbAtom assigned;
+    assigned = changed;
+    EXPECT_EQ(assigned == changed, 1) << f.name;
+  }
 }
 
 class PdbAtomInfo : public testing::DiagnosticsTest {};

@@ -83,6 +83,7 @@ TEST_F(PdbChainTest, RenumbersResiduesKeepingSharedKeysTogether) {
   inserted.addPdbAtom(ResidueAtom(1, " CA ", "ALA", 10));
   inserted.addPdbAtom(ResidueAtom(2, " CA ", "ALA", 10, ' ', 'A'));
   inserted.addPdbAtom(ResidueAtom(3, " CA ", "ALA", 11));
+  ASSERT_EQ(Keys(inserted), (std::vector<std::string>{"10", "10A", "11"}));
   EXPECT_EQ(inserted.renumberPdbResidues(1, 0, 2), 3);
   EXPECT_EQ(Keys(inserted), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(inserted.pdbResidue(1)->pdbAtom(0)->resSeq(), 2);
@@ -128,6 +129,45 @@ TEST_F(PdbChainTest, AddedResidueOfTheSameIdentityReplacesItsTwin) {
   PdbChain fresh;
   EXPECT_EQ(fresh.addPdbResidue(twin), 1);
   EXPECT_EQ(fresh.chainID(), 'B');
+}
+
+// A residue replaces a held one only when alternate location, name, number,
+// insertion code and equivalence all agree; any one of them differing adds
+// a residue. The one-letter code is no part of the identity, and a residue
+// of another chain is refused.
+TEST_F(PdbChainTest, ResidueIdentityTakesFiveFields) {
+  for (const testing::ResidueChange& c : testing::kResidueChanges) {
+    const std::string field = c.name;
+    PdbChain chain = ChainOf({1, 2});
+    PdbResidue other = *chain.pdbResidue(1);
+    c.change(other);
+    const bool refused = field == "chainID";
+    const bool replaces = field == "shortResName";
+    EXPECT_EQ(chain.addPdbResidue(other), refused ? 0 : 1) << field;
+    ASSERT_EQ(chain.noOfPdbResidues(), refused || replaces ? 2u : 3u) << field;
+    if (refused) continue;
+    EXPECT_TRUE(*chain.pdbResidue(replaces ? 1 : 2) == other) << field;
+    if (!replaces) {
+      EXPECT_FALSE(*chain.pdbResidue(1) == other) << field;
+    }
+  }
+}
+
+// Residues that share number and insertion code but not equivalence (the
+// placeholders of a backbone model, say) receive numbers of their own.
+TEST_F(PdbChainTest, RenumberingTellsResiduesApartByEquivalence) {
+  PdbChain chain;
+  for (std::int32_t position : {1, 2, 2, 3}) {
+    PdbResidue placeholder;
+    placeholder.setChainID('T');
+    placeholder.setICode('X');
+    placeholder.setEquivalence(position);
+    placeholder.setAltLoc(chain.noOfPdbResidues() == 2 ? 'B' : ' ');
+    ASSERT_EQ(chain.addPdbResidue(placeholder), 1);
+  }
+  ASSERT_EQ(chain.noOfPdbResidues(), 4u);
+  EXPECT_EQ(chain.renumberPdbResidues(1, 0, 3), 3);
+  EXPECT_EQ(Keys(chain), (std::vector<std::string>{"1", "2", "2:B", "3"}));
 }
 
 TEST_F(PdbChainTest, SortsByNumberInsertionCodeAndAlternateLocation) {
@@ -277,6 +317,44 @@ TEST_F(PdbChainTest, ConvertsBetweenNamesAndOneLetterCodes) {
   EXPECT_FALSE(chain == before);
 }
 
+TEST_F(PdbChainTest, RepeatedNameOrCodeKeepsTheLaterOne) {
+  PdbChain chain = ChainOf({1, 2});
+  chain.setResName(1, "GLY");
+  EXPECT_EQ(chain.setShortResNames(Names({"ALA", "GLY", "ALA"}), Codes("AGX")), 1);
+  EXPECT_EQ(Text(chain.shortResNameSeq()), "XG");
+  EXPECT_EQ(chain.setResNames(Codes("XGX"), Names({"ALA", "GLY", "ASX"})), 1);
+  EXPECT_EQ(chain.pdbResidue(0)->resName(), "ASX");
+  EXPECT_EQ(chain.pdbResidue(1)->resName(), "GLY");
+}
+
+TEST_F(PdbChainTest, CheckLooksAtTheFirstResidueToo) {
+  PdbChain chain = ChainOf({1, 2});
+  chain.pdbResidue(0)->setChainID('B');
+  EXPECT_EQ(chain.check(), 0);
+  EXPECT_EQ(Diagnostics(),
+            "Error: chainID_ == A, does not match chainID for pdbResidues_[0] == B\n");
+}
+
+// Chains without residues that differ only in their identifier differ, and
+// a binary record brings its own identifier into the chain read.
+TEST_F(PdbChainTest, ChainIdentifierCountsForEqualityAndReading) {
+  PdbChain a;
+  a.setChainID('A');
+  PdbChain b;
+  b.setChainID('B');
+  EXPECT_EQ(a == b, 0);
+  EXPECT_EQ(a != b, 1);
+
+  PdbChain written = ChainOf({1, 2});
+  written.setChainID('B');
+  BinaryFile file(RecordBytes(written));
+  PdbChain read = ChainOf({5});
+  ASSERT_EQ(read.read(file.in()), 1);
+  EXPECT_EQ(read.chainID(), 'B');
+  EXPECT_TRUE(read == written);
+  EXPECT_EQ(read.check(), 1);
+}
+
 TEST_F(PdbChainTest, CheckAndChainIdentifier) {
   PdbChain chain = ChainOf({1, 2, 3});
   chain.pdbResidue(1)->setChainID('B');
@@ -386,7 +464,10 @@ std::string Trimmed(const std::string& text) {
 }
 
 TEST_F(PdbChainTest, RealChainReadRecordByRecord) {
-  std::istringstream file(testing::ReadWholeFile(testing::SourceFile("examples/1hpv_A.pdb")));
+  const std::string path = testing::SourceFile("examples/1hpv_A.pdb");
+  const std::string text = testing::ReadWholeFile(path);
+  ASSERT_FALSE(text.empty()) << "cannot read the bundled example " << path;
+  std::istringstream file(text);
   PdbChain chain;
   std::string atomLines;
   std::string line;
@@ -398,8 +479,10 @@ TEST_F(PdbChainTest, RealChainReadRecordByRecord) {
   written << &chain;
   EXPECT_EQ(written.str(), atomLines);
 
-  std::istringstream fixture(
-      testing::ReadWholeFile(testing::SourceFile("tests/pdbrecord/1hpv_A_columns.tsv")));
+  const std::string columnsPath = testing::SourceFile("tests/pdbrecord/1hpv_A_columns.tsv");
+  const std::string columns = testing::ReadWholeFile(columnsPath);
+  ASSERT_FALSE(columns.empty()) << "cannot read the bundled table " << columnsPath;
+  std::istringstream fixture(columns);
   unsigned long atoms = 0;
   for (unsigned long i = 0; i < chain.noOfPdbResidues(); ++i) {
     const PdbResidue& residue = *chain.pdbResidue(i);

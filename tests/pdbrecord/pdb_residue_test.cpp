@@ -127,6 +127,13 @@ TEST_F(PdbResidueTest, CheckReportsTheFirstMismatch) {
   }
 }
 
+TEST_F(PdbResidueTest, CheckLooksAtTheFirstAtomToo) {
+  PdbResidue residue = Alanine();
+  residue.pdbAtom(0)->setResSeq(6);
+  EXPECT_EQ(residue.check(), 0);
+  EXPECT_EQ(Diagnostics(), "Error: resSeq_ == 5, does not match resSeq for pdbAtom_[0] == 6\n");
+}
+
 TEST_F(PdbResidueTest, RenumbersAndSortsAtoms) {
   PdbResidue residue = Alanine();
   EXPECT_EQ(residue.renumberPdbAtoms(1), 4);
@@ -182,6 +189,25 @@ TEST_F(PdbResidueTest, ValueIdiom) {
   EXPECT_EQ(copy.pdbAtom(0)->x(), 4.0f);
   EXPECT_EQ(copy.clear(), 1);
   EXPECT_EQ(copy.exists(), 0);
+}
+
+// Two residues with the same atoms that differ in one of the seven fields
+// are unequal, and assignment and copying carry that field.
+TEST_F(PdbResidueTest, EveryFieldCountsForEquality) {
+  const PdbResidue alanine = Alanine();
+  for (const testing::ResidueChange& c : testing::kResidueChanges) {
+    PdbResidue changed = alanine;
+    c.change(changed);
+    EXPECT_EQ(changed == alanine, 0) << c.name;
+    EXPECT_EQ(changed != alanine, 1) << c.name;
+    PdbResidue assigned;
+    assigned = changed;
+    EXPECT_EQ(assigned == changed, 1) << c.name;
+    EXPECT_EQ(PdbResidue(changed) == changed, 1) << c.name;
+    PdbResidue single;
+    c.change(single);
+    EXPECT_EQ(single.exists(), 1) << c.name;
+  }
 }
 
 TEST_F(PdbResidueTest, TextRoundTrip) {

@@ -60,6 +60,23 @@ inline PdbAtom ResidueAtom(std::int32_t serial, const char* name, const char* re
                    0.125f * resSeq, 1.0f, 20.5f, "SEGA", " C", "  "});
 }
 
+// One setter per field of a residue, each to a value that differs from the
+// cleared one and from the residues of these tests (number 5, chain A).
+struct ResidueChange {
+  const char* name;
+  void (*change)(PdbResidue&);
+};
+
+inline const ResidueChange kResidueChanges[] = {
+    {"altLoc", [](PdbResidue& r) { r.setAltLoc('B'); }},
+    {"resName", [](PdbResidue& r) { r.setResName("GLY"); }},
+    {"chainID", [](PdbResidue& r) { r.setChainID('Q'); }},
+    {"resSeq", [](PdbResidue& r) { r.setResSeq(7); }},
+    {"iCode", [](PdbResidue& r) { r.setICode('A'); }},
+    {"equivalence", [](PdbResidue& r) { r.setEquivalence(4); }},
+    {"shortResName", [](PdbResidue& r) { r.setShortResName('A'); }},
+};
+
 // Serial numbers of the residue's atoms in order.
 inline std::vector<std::int32_t> Serials(const PdbResidue& residue) {
   std::vector<std::int32_t> serials;

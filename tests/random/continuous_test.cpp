@@ -1,18 +1,27 @@
 // Continuous deviates: moments of fixed-seed samples, the set-up caches,
-// uniforms of exactly 1.0 and the overflow guard of the F deviates.
+// uniforms of exactly 1.0, the overflow guard of the F deviates, beta and
+// gamma deviates at extreme shapes against their distribution functions,
+// and the shapes that stop.
 #include "random/continuous.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "random/generators.h"
 #include "random/normal_tables.h"
+#include "tests/random/goodness_of_fit.h"
 #include "tests/random/moments.h"
 
 namespace pelorvaine {
 namespace {
 
+using testing::ChiSquare;
 using testing::ExpectMoments;
 using testing::MakeNextRawInteger;
 
@@ -60,18 +69,6 @@ TEST(ContinuousDeviates, BetaSymmetry) {
     const float x = GENBET(2.0f, 3.0f);
     setAllSeeds(1000 + k, 2000 + k);
     EXPECT_NEAR(GENBET(3.0f, 2.0f), 1.0f - x, 2e-7f);
-  }
-}
-
-TEST(ContinuousDeviates, BetaNeverReachesAnEndPoint) {
-  // A first uniform of exactly 1.0 makes v infinite and w huge: the draw is
-  // taken again instead of delivering 1.0 (or 0.0 for the mirrored form).
-  setAllSeeds(1234567890, 123456789);
-  for (float aa : {2.0f, 3.0f, 0.5f}) {
-    MakeNextRawInteger(2147483561);
-    const float x = GENBET(aa, aa == 0.5f ? 3.0f : 5.0f - aa);
-    EXPECT_GT(x, 0.0f);
-    EXPECT_LT(x, 1.0f);
   }
 }
 
@@ -138,6 +135,89 @@ TEST(ContinuousDeviates, FOverflowIsReportedAndCapped) {
     }
   }
   EXPECT_TRUE(seen);
+}
+
+// Beta and gamma deviates at shapes from 1e-40 to 1e8, on both sides of the
+// single-precision range of the beta methods (2^-100 .. 2^16): a chi-square
+// over 5% cells of the distribution function (or fewer, where the mass
+// sits beyond what single precision resolves), computed here.
+class ExtremeShapes : public testing::SeededGenerators {};
+
+TEST_F(ExtremeShapes, DrawsFollowTheirDistributions) {
+  struct Row {
+    std::string name;
+    std::function<float()> draw;
+    std::function<double(double)> cdf;
+    double lowest, highest;  // cell bounds single precision resolves
+  };
+  auto beta = [](float a, float b) {
+    std::ostringstream name;
+    name << "GENBET(" << a << ", " << b << ")";
+    return Row{name.str(), [a, b] { return GENBET(a, b); },
+               [a, b](double x) { return testing::BetaCdf(a, b, x); }, 1e-30, 1.0 - 0x1p-10};
+  };
+  auto gamma = [](float a) {
+    std::ostringstream name;
+    name << "standardGamma(" << a << ")";
+    return Row{name.str(), [a] { return standardGamma(a); },
+               [a](double x) { return 1.0 - testing::UpperGamma(a, x); }, 1e-30,
+               a + 50.0 * std::sqrt(a) + 50.0};
+  };
+  const std::vector<Row> rows = {
+      beta(1e-30f, 1e-30f), beta(1e-40f, 1e-40f), beta(0.01f, 0.01f),  beta(0.2f, 0.2f),
+      beta(5.0f, 0.01f),    beta(1000.0f, 0.5f),  beta(65536.0f, 65536.0f), beta(3e5f, 1e5f),
+      beta(1e8f, 1e8f),     beta(0.5f, 3e5f),     gamma(1e-3f),         gamma(1e6f)};
+  constexpr int kDraws = 100000;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    setAllSeeds(kSeed1, kSeed2);
+    std::vector<float> draws(kDraws);
+    for (float& x : draws) x = row.draw();
+    if (row.name[0] == 'G') {
+      const auto [lowest, highest] = std::minmax_element(draws.begin(), draws.end());
+      EXPECT_GT(*lowest, 0.0f);
+      EXPECT_LT(*highest, 1.0f);
+    }
+    const ChiSquare fit = testing::ValueTest(draws, row.cdf, row.lowest, row.highest);
+    EXPECT_GT(fit.p, 1e-3) << "chi-square " << fit.statistic << " on " << fit.df << " df";
+  }
+}
+
+TEST_F(ExtremeShapes, BetaNeverReachesAnEndPoint) {
+  // A first uniform of exactly 1.0 makes v infinite and w huge: Beta(2, 3)
+  // would round to 1.0 and delivers the value just below it instead; the
+  // mirrored forms come out tiny but above 0.
+  MakeNextRawInteger(2147483561);
+  EXPECT_EQ(GENBET(2.0f, 3.0f), 1.0f - 0x1p-24f);
+  for (float aa : {3.0f, 0.5f}) {
+    MakeNextRawInteger(2147483561);
+    const float x = GENBET(aa, aa == 0.5f ? 3.0f : 5.0f - aa);
+    EXPECT_GT(x, 0.0f);
+    EXPECT_LT(x, 1.0f);
+  }
+}
+
+TEST(ExtremeShapesStop, ShapesNoDrawCanHonour) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"NaN", [nan] { GENBET(nan, 1.0f); },
+       " AA or BB not finite in GENBET - Abort! AA:              NAN BB     1.000000E+00\n"},
+      {"infinite", [inf] { GENBET(2.0f, inf); },
+       " AA or BB not finite in GENBET - Abort! AA:     2.000000E+00 BB              INF\n"},
+      {"negative infinite", [inf] { GENBET(-inf, 1.0f); },
+       " AA or BB <= 0 in GENBET - Abort! AA:             -INF BB     1.000000E+00\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(1),
+                ::testing::Matcher<const std::string&>(c.text));
+  }
 }
 
 }  // namespace

@@ -1,21 +1,31 @@
 // Discrete deviates: moments of fixed-seed samples, binomial symmetry, the
-// Poisson table across means, and the edge cases of uniform integers,
-// permutations and multinomial counts.
+// Poisson table across means, the edge cases of uniform integers,
+// permutations and multinomial counts, binomial, Poisson and negative
+// binomial deviates at extreme parameters against their probabilities, and
+// the parameters that stop.
 #include "random/discrete.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <iomanip>
+#include <limits>
 #include <numeric>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "random/generators.h"
+#include "tests/random/goodness_of_fit.h"
 #include "tests/random/moments.h"
 
 namespace pelorvaine {
 namespace {
 
+using testing::ChiSquare;
 using testing::ExpectMoments;
 
 TEST(DiscreteDeviates, MomentsWithinFourStandardErrors) {
@@ -110,6 +120,125 @@ TEST(DiscreteDeviates, MultinomialCounts) {
   GENMUL(0, p, 3, none);
   EXPECT_EQ(none[0] + none[1] + none[2], 0);
   EXPECT_EQ(none[2], 0);
+}
+
+// Large n with p near 0 or 1 (BTPE and inversion), tiny and large Poisson
+// means (up to 2^24, beyond which counts keep single-precision spacing) and
+// a negative binomial of large mean: a chi-square over cells of counts,
+// each expecting at least 20 draws, against probabilities computed here.
+class ExtremeParameters : public testing::SeededGenerators {};
+
+TEST_F(ExtremeParameters, DrawsFollowTheirDistributions) {
+  struct Row {
+    std::string name;
+    std::function<std::int64_t()> draw;
+    std::function<double(std::int64_t)> logPmf;
+    double mean, sd, largest;
+  };
+  auto binomial = [](std::int32_t n, float prob) {
+    const double p = prob;
+    std::ostringstream name;
+    name << "binomialDeviate(" << n << ", " << std::setprecision(9) << prob << ")";
+    return Row{name.str(), [n, prob] { return binomialDeviate(n, prob); },
+               [n, p](std::int64_t k) {
+                 return std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) +
+                        k * std::log(p) + (n - k) * std::log1p(-p);
+               },
+               n * p, std::sqrt(n * p * (1.0 - p)), static_cast<double>(n)};
+  };
+  auto poisson = [](float mu) {
+    const double m = mu;
+    std::ostringstream name;
+    name << "poissonDeviate(" << mu << ")";
+    return Row{name.str(), [mu] { return poissonDeviate(mu); },
+               [m](std::int64_t k) { return k * std::log(m) - m - std::lgamma(k + 1.0); }, m,
+               std::sqrt(m), 1e300};
+  };
+  auto negativeBinomial = [](std::int32_t n, float prob) {
+    const double p = prob;
+    std::ostringstream name;
+    name << "IGNNBN(" << n << ", " << prob << ")";
+    return Row{name.str(), [n, prob] { return IGNNBN(n, prob); },
+               [n, p](std::int64_t k) {
+                 return std::lgamma(k + static_cast<double>(n)) - std::lgamma(k + 1.0) -
+                        std::lgamma(n) + n * std::log(p) + k * std::log1p(-p);
+               },
+               n * (1.0 - p) / p, std::sqrt(n * (1.0 - p)) / p, 1e300};
+  };
+  const std::vector<Row> rows = {binomial(100000000, 1e-6f),
+                                 binomial(10000000, 1e-5f),
+                                 binomial(100000000, 7.5e-8f),
+                                 binomial(1000000000, 3e-9f),
+                                 binomial(100000000, 0.999999f),
+                                 binomial(100000000, 1.0f - 0x1p-24f),
+                                 poisson(1e-3f),
+                                 poisson(1e4f),
+                                 poisson(1.6e7f),
+                                 negativeBinomial(5, 1e-4f)};
+  constexpr int kDraws = 100000;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    setAllSeeds(kSeed1, kSeed2);
+    std::vector<std::int64_t> draws(kDraws);
+    for (std::int64_t& k : draws) k = row.draw();
+    const auto lo = static_cast<std::int64_t>(std::max(0.0, row.mean - 12.0 * row.sd - 5.0));
+    const auto hi =
+        static_cast<std::int64_t>(std::min(row.largest, row.mean + 12.0 * row.sd + 5.0));
+    const ChiSquare fit = testing::CountTest(
+        draws, lo, hi, [&row](std::int64_t k) { return std::exp(row.logPmf(k)); });
+    EXPECT_GT(fit.p, 1e-3) << "chi-square " << fit.statistic << " on " << fit.df << " df";
+  }
+}
+
+TEST_F(ExtremeParameters, LargestArgumentsStayInRange) {
+  constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+  for (int k = 0; k < 1000; ++k) {
+    // Mean about 1.07e9, standard deviation about 23,000.
+    const std::int32_t half = binomialDeviate(kLargest, 0.5f);
+    ASSERT_LT(std::abs(half - kLargest / 2.0), 10.0 * 23170.0) << half;
+    const std::int32_t few = binomialDeviate(kLargest, 1e-9f);  // mean 2.1
+    ASSERT_GE(few, 0);
+    ASSERT_LE(few, 30);
+    // The largest accepted mean: 2.0e9, standard deviation about 44,700.
+    ASSERT_LT(std::abs(poissonDeviate(2.0e9f) - 2.0e9), 10.0 * 44721.0);
+  }
+}
+
+TEST(ExtremeParametersStop, ParametersNoDrawCanHonour) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const char* kMean = "MU is NaN, infinite or above 2.0E9 in poissonDeviate\n";
+  const char* kProb = "PROB is NaN or outside [0, 1] in binomialDeviate\n";
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Poisson NaN", [nan] { poissonDeviate(nan); }, kMean},
+      {"Poisson infinite", [inf] { poissonDeviate(inf); }, kMean},
+      {"Poisson minus infinite", [inf] { poissonDeviate(-inf); }, kMean},
+      {"Poisson 3e9", [] { poissonDeviate(3e9f); }, kMean},
+      {"Poisson above 2e9", [] { poissonDeviate(std::nextafter(2.0e9f, 3e9f)); }, kMean},
+      {"binomial n", [] { binomialDeviate(-1, 0.5f); }, "N < 0 in binomialDeviate\n"},
+      {"binomial NaN", [nan] { binomialDeviate(10, nan); }, kProb},
+      {"binomial above 1", [] { binomialDeviate(10, 1.5f); }, kProb},
+      {"binomial below 0", [] { binomialDeviate(10, -0.5f); }, kProb},
+      {"IGNNBN NaN", [nan] { IGNNBN(5, nan); }, "P is NaN in IGNNBN\n"},
+      {"IGNNBN mean", [] { IGNNBN(5, 1e-30f); }, "N (1 - P) / P above 2.0E9 in IGNNBN\n"},
+      {"GENMUL NaN",
+       [nan] {
+         const float p[2] = {nan, 0.2f};
+         std::int32_t counts[3];
+         GENMUL(10, p, 3, counts);
+       },
+       "Some P(i) is NaN in GENMUL\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(1),
+                ::testing::Matcher<const std::string&>(c.text));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Sample moments of a fixed-seed run of deviates, checked against the
-// distribution's mean and variance within a number of standard errors, and a
-// way to make the next raw integer any chosen value.
+// distribution's mean and variance within a number of standard errors, a
+// fixture that sets the seeds and sets them back, and a way to make the next
+// raw integer any chosen value.
 #ifndef PELORVAINE_TESTS_RANDOM_MOMENTS_H
 #define PELORVAINE_TESTS_RANDOM_MOMENTS_H
 
@@ -39,6 +40,15 @@ inline void ExpectMoments(const char* name, const std::function<double()>& draw,
   EXPECT_NEAR(m2, variance, kStandardErrors * std::sqrt((m4 - m2 * m2) / kSampleSize))
       << "variance";
 }
+
+// For tests that draw deviates: the generators start from the default seeds
+// and are set back to them afterwards, whatever ran before or runs after.
+class SeededGenerators : public ::testing::Test {
+ protected:
+  static constexpr std::int32_t kSeed1 = 1234567890, kSeed2 = 123456789;
+  void SetUp() override { setAllSeeds(kSeed1, kSeed2); }
+  void TearDown() override { setAllSeeds(kSeed1, kSeed2); }
+};
 
 // (a^e) mod m by repeated squaring.
 inline std::int64_t PowerMod(std::int64_t a, std::int64_t e, std::int64_t m) {

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -312,6 +314,171 @@ TEST_F(ListModes, GdtClustersOnItsOwnScaleAndItsDistanceFileReadsBack) {
   const Transcript read = Run({"-F", "gdt.dist", "-gdt"});
   ASSERT_EQ(read.status, 0) << read.err;
   EXPECT_EQ(From(read.out, "INFO  : Nearest Neighbour clustering"), clusters);
+}
+
+// A superposition: x' = rotation (x - second) + first.
+struct Fit {
+  double first[3], second[3], rotation[9];
+};
+
+// Squared distance of `moved` under s to `fixed`.
+double Distance2Under(const Fit& s, const pelorvaine::testing::Point& fixed,
+                      const pelorvaine::testing::Point& moved) {
+  double x[3], d2 = 0.0;
+  for (int r = 0; r < 3; ++r) x[r] = moved[r] - s.second[r];
+  for (int r = 0; r < 3; ++r) {
+    const double y = s.rotation[3 * r] * x[0] + s.rotation[3 * r + 1] * x[1] +
+                     s.rotation[3 * r + 2] * x[2] + s.first[r];
+    d2 += (y - fixed[r]) * (y - fixed[r]);
+  }
+  return d2;
+}
+
+// The TM-score of `moved` under s against `fixed`, residue k with residue k,
+// worked out here: the sum of 1 / (1 + (d / d0)^2) over the length.
+double TmScoreUnder(const Fit& s, const std::vector<pelorvaine::testing::Point>& fixed,
+                    const std::vector<pelorvaine::testing::Point>& moved) {
+  const double n = static_cast<double>(fixed.size());
+  const double d0 = 1.24 * std::cbrt(n - 15.0) - 1.8;
+  double sum = 0.0;
+  for (std::size_t k = 0; k < fixed.size(); ++k)
+    sum += 1.0 / (1.0 + Distance2Under(s, fixed[k], moved[k]) / (d0 * d0));
+  return sum / n;
+}
+
+// GDT of `moved` under s against `fixed`, residue k with residue k: the mean
+// over 1, 2, 4 and 8 angstrom of the percentage of residues closer.
+double GdtUnder(const Fit& s, const std::vector<pelorvaine::testing::Point>& fixed,
+                const std::vector<pelorvaine::testing::Point>& moved) {
+  double sum = 0.0;
+  for (double cut : {1.0, 2.0, 4.0, 8.0}) {
+    int within = 0;
+    for (std::size_t k = 0; k < fixed.size(); ++k)
+      if (Distance2Under(s, fixed[k], moved[k]) < cut * cut) ++within;
+    sum += within * 100.0 / static_cast<double>(fixed.size());
+  }
+  return sum / 4.0;
+}
+
+// The TM-score of the first "Iter 1: Pairs=" line of a -L 5 run and the
+// superposition printed under it; tm < 0 when there is none.
+struct PrintedSolution {
+  double tm = -1.0;
+  Fit fit;
+};
+
+PrintedSolution FirstSolution(const std::string& out) {
+  PrintedSolution p;
+  const std::vector<std::string> lines = Lines(From(out, "Iter 1: Pairs="));
+  if (lines.size() < 7) return p;
+  double* r = p.fit.rotation;
+  double shift[3];
+  const bool read =
+      std::sscanf(lines[0].c_str() + lines[0].find("TM="), "TM=%lf", &p.tm) == 1 &&
+      std::sscanf(lines[1].c_str(), "Center Pred. %lf %lf %lf", &p.fit.second[0], &p.fit.second[1],
+                  &p.fit.second[2]) == 3 &&
+      std::sscanf(lines[2].c_str(), "Center Exp. %lf %lf %lf", &p.fit.first[0], &p.fit.first[1],
+                  &p.fit.first[2]) == 3 &&
+      std::sscanf(lines[3].c_str(), "Translation %lf %lf %lf", &shift[0], &shift[1], &shift[2]) == 3 &&
+      std::sscanf(lines[4].c_str(), "Rot. Mat. %lf %lf %lf", &r[0], &r[1], &r[2]) == 3 &&
+      std::sscanf(lines[5].c_str(), "%lf %lf %lf", &r[3], &r[4], &r[5]) == 3 &&
+      std::sscanf(lines[6].c_str(), "%lf %lf %lf", &r[6], &r[7], &r[8]) == 3;
+  if (!read) p.tm = -1.0;
+  return p;
+}
+
+// Runs one pair in the three modes at -L 5, by the MaxSub-driven and by the
+// TM-driven search: both score it, the TM-driven search never below the
+// other, each with the TM-score that the superposition it prints gives.
+// The all-against-all runs leave their MaxSub file in "pair.maxsub".
+void ExpectTmSearchAtLeastMaxSubSearch(const std::function<Transcript(std::vector<std::string>)>& run,
+                                       const std::string& experiment, const std::string& prediction,
+                                       const std::string& one, const std::string& two) {
+  const auto e = ReadCalphaPoints(experiment);
+  const auto p = ReadCalphaPoints(prediction);
+  ASSERT_EQ(e.size(), 166u);
+  ASSERT_EQ(p.size(), 166u);  // same numbering: residue k pairs with residue k
+  struct Mode {
+    const char* name;
+    std::vector<std::string> args;
+    bool predictionIsExperiment;  // all against all: the second model is the experiment
+  } modes[] = {
+      {"pairwise", {"-e", experiment, "-p", prediction}, false},
+      {"one against list", {"-e", experiment, "-l", one}, false},
+      {"all against all", {"-l", two, "-C", "0", "-R", "pair.maxsub"}, true},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    std::vector<std::string> args = mode.args;
+    args.insert(args.end(), {"-L", "5"});
+    const Transcript byMaxSub = run(args);
+    args.push_back("-TM");
+    const Transcript byTm = run(args);
+    ASSERT_EQ(byMaxSub.status, 0) << byMaxSub.err;
+    ASSERT_EQ(byTm.status, 0) << byTm.err;
+    const PrintedSolution maxSub = FirstSolution(byMaxSub.out);
+    const PrintedSolution tm = FirstSolution(byTm.out);
+    ASSERT_GE(maxSub.tm, 0.0) << byMaxSub.out;
+    ASSERT_GE(tm.tm, 0.0) << byTm.out;
+    EXPECT_GE(tm.tm, maxSub.tm);
+    const auto& fixed = mode.predictionIsExperiment ? p : e;
+    const auto& moved = mode.predictionIsExperiment ? e : p;
+    // Three decimals printed.
+    EXPECT_NEAR(maxSub.tm, TmScoreUnder(maxSub.fit, fixed, moved), 6e-4);
+    EXPECT_NEAR(tm.tm, TmScoreUnder(tm.fit, fixed, moved), 6e-4);
+  }
+}
+
+// In the first CASP pair the superposition of best TM-score brings only one
+// pair within the MaxSub cut-off; in the second the TM-driven growth alone
+// ends below the MaxSub-driven search. The TM-driven search scores both in
+// every mode; for the first, GDT is taken under the TM-driven superposition,
+// and the full MaxSub file keeps that superposition and reads back.
+TEST_F(ListModes, TmSearchScoresEveryPairTheDefaultScores) {
+  const std::string pairs[][2] = {{"PconsD_TS2", "BhageerathH_TS4"}, {"BhageerathH_TS2", "BhageerathH_TS5"}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair[0] + " and " + pair[1]);
+    const std::string experiment = Data("casp10-T0644/" + pair[0]);
+    const std::string prediction = Data("casp10-T0644/" + pair[1]);
+    if (!std::ifstream(experiment) || !std::ifstream(prediction))
+      GTEST_SKIP() << "casp10-T0644 models not found under " << PELORVAINE_DATA_DIR;
+    const std::string one = WriteList("one.list", {prediction});
+    const std::string two = WriteList("two.list", {experiment, prediction});
+    ExpectTmSearchAtLeastMaxSubSearch([this](std::vector<std::string> args) { return Run(args); },
+                                      experiment, prediction, one, two);
+    if (pair[0] != "PconsD_TS2") continue;
+    // Too few pairs within the cut-off to refit on: GDT under the solution's
+    // own superposition.
+    const Transcript gdt = Run({"-e", experiment, "-p", prediction, "-TM", "-gdt", "-L", "5"});
+    ASSERT_EQ(gdt.status, 0) << gdt.err;
+    const PrintedSolution solution = FirstSolution(gdt.out);
+    double value = -1.0;
+    ASSERT_EQ(std::sscanf(From(gdt.out, "GDT=").c_str(), "GDT=%lf", &value), 1) << gdt.out;
+    EXPECT_NEAR(value, GdtUnder(solution.fit, ReadCalphaPoints(experiment), ReadCalphaPoints(prediction)),
+                6e-4);
+    EXPECT_GT(value, 0.0);
+    // The record of the pair superposes model 2 on model 1 (three decimals).
+    const std::string file = testing::ReadWholeFile(dir_.File("pair.maxsub"));
+    const std::size_t at = file.find("TRANS:      1      2");
+    ASSERT_NE(at, std::string::npos) << file;
+    Fit record;
+    double score12 = 0.0, score21 = 0.0;
+    int count = -1;
+    double* r = record.rotation;
+    ASSERT_EQ(std::sscanf(file.c_str() + at,
+                          "TRANS: %*d %*d %lf %lf %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf "
+                          "%lf %lf %lf",
+                          &score12, &score21, &count, &record.first[0], &record.first[1],
+                          &record.first[2], &record.second[0], &record.second[1], &record.second[2],
+                          &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]),
+              18);
+    EXPECT_GE(count, 1);
+    EXPECT_NEAR(score12, TmScoreUnder(record, ReadCalphaPoints(experiment), ReadCalphaPoints(prediction)),
+                0.003);
+    const Transcript read = Run({"-M", "pair.maxsub", "-C", "0"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.err, "");
+  }
 }
 
 TEST_F(ListModes, FailedRmsdPairIsNoNeighbour) {

@@ -15,7 +15,7 @@
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
 #include "tests/tool/tool_run.h"
-#include "tool/position_spool.h"
+#include "tool/superposition_spool.h"
 
 namespace pelorvaine {
 namespace {
@@ -84,16 +84,18 @@ TEST_F(MaxSubFile, FullFormReadsBackTheSameTables) {
   }
 }
 
-// Positions spooled to a temporary file as the pairs finish give the same
-// file as positions held in the tables, and are not held in memory.
-TEST_F(MaxSubFile, SpooledPositionsWriteTheSameFile) {
+// Superpositions and positions spooled to a temporary file as the pairs
+// finish give the same file as those held in the tables, and are not held
+// in memory.
+TEST_F(MaxSubFile, SpooledSuperpositionsWriteTheSameFile) {
   TempDir dir;
   const std::string inMemory = dir.File("memory.maxsub"), spooled = dir.File("spooled.maxsub");
   ASSERT_EQ(WriteMaxSubFile(inMemory.c_str(), list_, tables_), 1);
-  PositionSpool spool(spooled.c_str(), list_.count);
+  SuperpositionSpool spool(spooled.c_str(), list_.count);
   ASSERT_TRUE(spool.ok());
   const ComparisonTables streamed = AllVsAllMaxSub(list_, true, &spool);
   EXPECT_EQ(streamed.positions.size(), 0u);
+  EXPECT_EQ(streamed.transforms.size(), 0u);
   ASSERT_EQ(WriteMaxSubFile(spooled.c_str(), list_, streamed, spool), 1);
   const std::string expected = testing::ReadWholeFile(inMemory);
   EXPECT_NE(expected.find("POS  :     10     11    "), std::string::npos);

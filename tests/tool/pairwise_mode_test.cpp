@@ -13,10 +13,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/compare/reference_fit.h"
 #include "tests/tool/tool_run.h"
 
 namespace pelorvaine {
@@ -192,6 +194,58 @@ TEST_F(PairwiseMode, RmsdKindLineAndScript) {
   int fitted = 0;
   EXPECT_NEAR(CalphaRmsd(script, 'A', 'B', &fitted), 0.232, 0.001);
   EXPECT_EQ(fitted, 99);
+}
+
+// rRMSD divides the RMSD by the RMSD expected of random chains with the
+// radii of gyration of the two chains' C-alpha atoms, so the same two files
+// give the same value in every mode, whatever else was read (every atom in
+// the pairwise mode, more atoms with -contact or -bb). The expected value
+// comes from an independent fit and radii of the C-alpha atoms.
+TEST_F(PairwiseMode, RelativeRmsdIsTheSameInEveryMode) {
+  using testing::Point;
+  const std::vector<Point> a = testing::ReadCalphaPoints(reference_);
+  const std::vector<Point> b = testing::ReadCalphaPoints(model_);
+  ASSERT_EQ(a.size(), 99u) << "cannot read " << reference_;
+  ASSERT_EQ(b.size(), 99u) << "cannot read " << model_;
+  auto radius = [](const std::vector<Point>& set) {
+    const Point c = testing::Centroid(set);
+    double sum = 0.0;
+    for (const Point& p : set)
+      for (int k = 0; k < 3; ++k) sum += (p[k] - c[k]) * (p[k] - c[k]);
+    return std::sqrt(sum / static_cast<double>(set.size()));
+  };
+  const double ra = radius(a), rb = radius(b);
+  const double v = 1.0 - 99.0;
+  const double c = 0.42 + 0.05 * v * std::exp(v / 4.7) + 0.63 * std::exp(v / 37.0);
+  const double randomRmsd = std::sqrt(ra * ra + rb * rb - 2.0 * ra * rb * c);
+  const double spread = 0.09 + 1.16 * std::exp(v / 1.6) + 0.25 * std::exp(v / 36.0);
+
+  std::ofstream(dir_.File("one.list")) << model_ << "\n";
+  std::ofstream(dir_.File("two.list")) << reference_ << "\n" << model_ << "\n";
+  const std::vector<std::string> pairwise = {"-e", reference_, "-p", model_, "-rmsd"};
+  const std::vector<std::string> againstList = {"-e", reference_, "-l", "one.list", "-rmsd"};
+  const std::vector<std::string> allAgainstAll = {"-l", "two.list", "-rmsd", "-L", "2", "-C", "0"};
+  const std::regex field("= *([0-9.]+) \\(Pairs= *99, (rRMSD=([0-9.]+) \\( *(-?[0-9.]+)\\))\\)");
+  for (const char* extra : {"", "-contact", "-bb"}) {
+    std::string first;
+    for (std::vector<std::string> args : {pairwise, againstList, allAgainstAll}) {
+      if (*extra != '\0') args.push_back(extra);
+      const Transcript t = RunTool(args, dir_.path());
+      ASSERT_EQ(t.status, 0) << args[2] << " " << extra << ": " << t.err;
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(t.out, m, field)) << args[2] << " " << extra << ": " << t.out;
+      const double rmsd = std::stod(m[1]), relative = std::stod(m[3]), z = std::stod(m[4]);
+      // The printed RMSD carries three decimals.
+      EXPECT_NEAR(relative, rmsd / randomRmsd, 0.0005 + 0.0005 / randomRmsd) << extra;
+      EXPECT_NEAR(z, (relative - 1.0) / spread, 0.005 + 0.0005 / spread) << extra;
+      if (*extra == '\0') {
+        EXPECT_NEAR(rmsd, testing::ReferenceFit(a, b, true), 0.0005);
+        EXPECT_NEAR(relative, testing::ReferenceFit(a, b, true) / randomRmsd, 0.0005);
+      }
+      if (first.empty()) first = m[2];
+      EXPECT_EQ(m[2], first) << args[2] << " " << extra;
+    }
+  }
 }
 
 TEST_F(PairwiseMode, NativeContactsOfAChainWithItself) {

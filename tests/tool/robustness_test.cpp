@@ -198,8 +198,8 @@ TEST(Robustness, NoResidueInCommonIsAFailedComparison) {
   };
   const std::vector<Case> cases = {
       {"-rmsd", "0 equivalent atoms, a fit needs at least 3", "RMSD="},
-      {"-gdt", "no superposition found", "GDT="},
-      {"-TM", "no superposition found", "MaxSub="},
+      {"-gdt", "no superposition found (residues paired by residue number: 0; a search needs 5)", "GDT="},
+      {"-TM", "no superposition found (residues paired by residue number: 0; a search needs 5)", "MaxSub="},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -213,14 +213,54 @@ TEST(Robustness, NoResidueInCommonIsAFailedComparison) {
   }
 }
 
+// A search that finds nothing to score says why, and only what is true of
+// the pair: the 99 residues of the 1HPV chains all pair, so the reason is
+// the cut-off, the significance rule of -noscore or the -mS / -mP limits. A
+// TM-driven search accepts a solution by its TM-score and still scores.
+TEST(Robustness, FailedSearchSaysWhy) {
+  TempDir dir;
+  const std::string a = testing::ExampleFile("1hpv_A.pdb"), b = testing::ExampleFile("1hpv_B.pdb");
+  struct Case {
+    std::vector<std::string> options;
+    std::string why;  // empty: the pair scores
+  };
+  const std::vector<Case> cases = {
+      {{"-d", "0.001"},
+       "no superposition found (residues paired by residue number: 99; the search scored no "
+       "superposition with 3 of them within the cut-off)"},
+      {{"-d", "0.001", "-gdt"},
+       "no superposition found (residues paired by residue number: 99; the search scored no "
+       "superposition with 3 of them within the cut-off)"},
+      {{"-d", "0.05", "-noscore"}, " pairs within the cut-off are too few to score under -noscore)"},
+      {{"-mS", "2", "-mP", "1000"},
+       "no superposition found (the best scores 0.996 with 99 pairs, below -mS 2 with fewer than -mP "
+       "1000 pairs)"},
+      {{"-d", "0.001", "-TM"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-e", a, "-p", b};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+    Transcript t = RunTool(args, dir.path());
+    if (c.why.empty()) {
+      EXPECT_EQ(t.status, 0) << t.err;
+      EXPECT_NE(t.out.find("Iter 1: Pairs="), std::string::npos) << t.out;
+      continue;
+    }
+    EXPECT_EQ(t.status, 1) << t.err;
+    EXPECT_NE(t.err.find(c.why + "\n"), std::string::npos) << t.err;
+  }
+}
+
 // With -in residues pair by structure, and the reason says so.
 TEST(Robustness, TooShortForTheStructureMappingNamesIt) {
   TempDir dir;
   WriteFile(dir.File("reference.pdb"), CalphaChain(1, 2));
   Transcript t = RunTool({"-e", "reference.pdb", "-p", "reference.pdb", "-in"}, dir.path());
   EXPECT_EQ(t.status, 1) << t.err;
-  EXPECT_NE(t.err.find("no superposition found (too few residues pair by structure"),
-            std::string::npos)
+  EXPECT_NE(t.err.find("no superposition found (residues paired by structure: "), std::string::npos)
+      << t.err;
+  EXPECT_NE(t.err.find("; a search needs 5)"), std::string::npos)
       << t.err;
 }
 
