@@ -4,7 +4,6 @@
 // eigenproblem in the plane perpendicular to it.
 #include "support/superpose.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "support/geometry.h"
@@ -121,20 +120,26 @@ struct Correlation {
   }
 };
 
+// What the characteristic cubic tells of the eigenvalues of S.
+enum class Roots {
+  kEqual,      // S is zero or its eigenvalues are equal as far as the cubic can tell (h <= 0)
+  kClosePair,  // two lie close together relative to their spread: sin^2(3 phi) below kSeparatedRoots
+  kSeparated,
+};
+
 // Eigenvalues of S = r^T r (S11, S12, S22, S13, S23, S33) from the
-// characteristic cubic, largest first. Returns the separation of the roots,
-// (h^3 - g^2) / h^3 = sin^2(3 phi), which is near 0 when two of them lie
-// close together relative to their spread; -1 when S is zero or its three
-// eigenvalues are equal as far as the cubic can tell (h <= 0).
-double CubicEigenvalues(const double s[6], double sigma, double ev[3]) {
+// characteristic cubic, largest first; with h^3 - g^2 = h^3 sin^2(3 phi),
+// their separation.
+Roots CubicEigenvalues(const double s[6], double sigma, double ev[3]) {
   const double spur = (s[0] + s[2] + s[5]) / 3.0;
   const double cof = (s[2] * s[5] - s[4] * s[4] + s[0] * s[5] - s[3] * s[3] + s[0] * s[2] - s[1] * s[1]) / 3.0;
   ev[0] = ev[1] = ev[2] = spur;
-  if (!(spur > 0.0)) return -1.0;
+  if (!(spur > 0.0)) return Roots::kEqual;
   const double h = spur * spur - cof;
-  if (!(h > 0.0)) return -1.0;
+  if (!(h > 0.0)) return Roots::kEqual;
   const double g = (spur * cof - sigma * sigma) / 2.0 - spur * h;
-  double q = h * h * h - g * g;
+  const double h3 = h * h * h;
+  double q = h3 - g * g;
   if (q < 0.0) q = 0.0;
   const double phi = std::atan2(std::sqrt(q), -g) / 3.0;
   const double cth = std::sqrt(h) * std::cos(phi);
@@ -142,7 +147,7 @@ double CubicEigenvalues(const double s[6], double sigma, double ev[3]) {
   ev[0] = spur + 2.0 * cth;
   ev[1] = spur - cth + sth;
   ev[2] = spur - cth - sth;
-  return q / (h * h * h);
+  return q >= kSeparatedRoots * h3 ? Roots::kSeparated : Roots::kClosePair;
 }
 
 void Apply(const double r[3][3], const double v[3], double out[3]) {
@@ -187,15 +192,16 @@ void Eigenvectors(const double r[3][3], const double s[6], double sigma, double 
   for (int l = 0; l < 3; ++l)
     for (int i = 0; i < 3; ++i) a[l][i] = (l == i) ? 1.0 : 0.0;
   double ev[3];
-  const double separation = CubicEigenvalues(s, sigma, ev);
-  if (separation < 0.0) return;
+  const Roots roots = CubicEigenvalues(s, sigma, ev);
+  if (roots == Roots::kEqual) return;
   const int m = (ev[0] - ev[1] > ev[1] - ev[2]) ? 0 : 2;
   const int mp = 2 - m;
-  double isolated[3];
-  EigenVector(s, ev[m], isolated);
-  if (!(Dot3(isolated, isolated) > 0.0)) return;
-  std::copy(isolated, isolated + 3, a[m]);
-  if (separation >= kSeparatedRoots) {
+  EigenVector(s, ev[m], a[m]);
+  if (!(Dot3(a[m], a[m]) > 0.0)) {
+    a[m][m] = 1.0;  // no vector: the identity
+    return;
+  }
+  if (roots == Roots::kSeparated) {
     EigenVector(s, ev[mp], a[mp]);
     if (Orthonormalise(a[m], Dot3(a[0], a[2]), a[mp])) {
       Cross3(a[2], a[0], a[1]);
@@ -212,29 +218,31 @@ void Eigenvectors(const double r[3][3], const double s[6], double sigma, double 
 
 // The rotation from the eigenvectors: b_l = r a_l made orthonormal and
 // right-handed, U = sum b_l a_l^T (column by column). Returns the trace of
-// U^T r, the sum the rotation gains, taken from the images r a_l themselves
-// so that it holds the sign and the digits of the smallest singular value
-// (a mirror-related pair gives it up). With no rotation found U stays the
-// identity and the trace is that of r.
+// U^T r, the sum the rotation gains: taken from U and r themselves, it holds
+// the sign and the digits of the smallest singular value (a mirror-related
+// pair gives it up). With no rotation found U stays as it was.
 double RotationAndGain(const double r[3][3], const double a[3][3], double U[9]) {
-  double ra[3][3], b[3][3];
-  for (int l = 0; l < 3; ++l) Apply(r, a[l], ra[l]);
+  double b[3][3];
   for (int l = 0; l < 2; ++l) {
-    std::copy(ra[l], ra[l] + 3, b[l]);
+    Apply(r, a[l], b[l]);
     ScaleToUnitIfPositive(b[l]);
   }
-  if (!Orthonormalise(b[0], Dot3(b[0], b[1]), b[1])) return r[0][0] + r[1][1] + r[2][2];
-  Cross3(b[0], b[1], b[2]);
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) U[3 * j + i] = b[0][i] * a[0][j] + b[1][i] * a[1][j] + b[2][i] * a[2][j];
+  if (Orthonormalise(b[0], Dot3(b[0], b[1]), b[1])) {
+    Cross3(b[0], b[1], b[2]);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) U[3 * j + i] = b[0][i] * a[0][j] + b[1][i] * a[1][j] + b[2][i] * a[2][j];
+    }
   }
-  return Dot3(b[0], ra[0]) + Dot3(b[1], ra[1]) + Dot3(b[2], ra[2]);
+  double gain = 0.0;
+  for (int i = 0; i < 3; ++i) gain += U[i] * r[i][0] + U[3 + i] * r[i][1] + U[6 + i] * r[i][2];
+  return gain;
 }
 
-// Steps after the sums: the eigenvectors of r^T r and the rotation u.
-// Returns the residual e0 - 2 tr(u^T r) of that very rotation, which no
-// rounding takes below the least-squares optimum; on centred sets, whose e0
-// is of the order of the spread, it keeps its digits.
+// Steps after the sums: the eigenvectors of r^T r and the rotation, written
+// into u (which holds the identity on entry and keeps it when none is
+// found). Returns the residual e0 - 2 tr(u^T r) of that very rotation, which
+// no rounding takes below the least-squares optimum; on centred sets, whose
+// e0 is of the order of the spread, it keeps its digits.
 double SolveRotation(const Correlation& c, double u[9]) {
   const double r[3][3] = {{c.row0[0], c.row0[1], c.column2[0]},
                           {c.row1[0], c.row1[1], c.column2[1]},
@@ -249,7 +257,6 @@ double SolveRotation(const Correlation& c, double u[9]) {
   s[3] = column_dot(0, 2), s[4] = column_dot(1, 2), s[5] = column_dot(2, 2);
 
   double a[3][3];
-  SetIdentity(u);
   Eigenvectors(r, s, sigma, a);
   const double e = c.e0 - 2.0 * RotationAndGain(r, a, u);
   return e > 0.0 ? e : 0.0;
@@ -299,14 +306,19 @@ bool CentreAndFit(int n, const double* x1, const double* y1, const double* z1, c
     const double q0 = x2[m] - c20, q1 = y2[m] - c21, q2 = z2[m] - c22;
     c.Add(p0, p1, p2, q0, q1, q2);
   }
-  double u[9];
+  // With mode 0 the rotation goes to a scratch copy: U stays the identity.
+  double scratch[9];
+  double* u = U;
+  if (mode == 0) {
+    SetIdentity(scratch);
+    u = scratch;
+  }
   *e = SolveRotation(c, u);
   if (sum1 == nullptr) {
     double misfit = 0.0;
     for (int m = 0; m < n; ++m) misfit += SquaredMisfit(u, x1[m], y1[m], z1[m], x2[m], y2[m], z2[m]);
     *e = misfit;
   }
-  if (mode != 0) std::copy(u, u + 9, U);
   return true;
 }
 
@@ -332,7 +344,12 @@ int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, doub
     const double* y = Y + 3 * m;
     c.Add(x[0], x[1], x[2], y[0], y[1], y[2]);
   }
-  double u[9];
+  double scratch[9];
+  double* u = U;
+  if (mode == 0) {
+    SetIdentity(scratch);
+    u = scratch;
+  }
   SolveRotation(c, u);
   // The caller's sets may lie anywhere: the residual point by point.
   double misfit = 0.0;
@@ -342,7 +359,6 @@ int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, doub
     misfit += SquaredMisfit(u, x[0], x[1], x[2], y[0], y[1], y[2]);
   }
   *e = misfit;
-  if (mode != 0) std::copy(u, u + 9, U);
   return 0;
 }
 
