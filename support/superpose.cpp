@@ -188,11 +188,9 @@ void LargerPlaneEigenvector(const double r[3][3], const double a[3], double out[
 // lose every digit: then only the vector of the root lying apart from the
 // other two comes from the adjugate, and the other two solve the 2 x 2
 // problem in the plane perpendicular to it.
-void Eigenvectors(const double r[3][3], const double s[6], double sigma, double a[3][3]) {
+void Eigenvectors(const double r[3][3], const double s[6], const double ev[3], Roots roots, double a[3][3]) {
   for (int l = 0; l < 3; ++l)
     for (int i = 0; i < 3; ++i) a[l][i] = (l == i) ? 1.0 : 0.0;
-  double ev[3];
-  const Roots roots = CubicEigenvalues(s, sigma, ev);
   if (roots == Roots::kEqual) return;
   const int m = (ev[0] - ev[1] > ev[1] - ev[2]) ? 0 : 2;
   const int mp = 2 - m;
@@ -238,12 +236,16 @@ double RotationAndGain(const double r[3][3], const double a[3][3], double U[9]) 
   return gain;
 }
 
-// Steps after the sums: the eigenvectors of r^T r and the rotation, written
+// Steps after the sums: the eigenvalues of r^T r and, when asked for or
+// when the residual needs it, the eigenvectors and the rotation, written
 // into u (which holds the identity on entry and keeps it when none is
-// found). Returns the residual e0 - 2 tr(u^T r) of that very rotation, which
-// no rounding takes below the least-squares optimum; on centred sets, whose
-// e0 is of the order of the spread, it keeps its digits.
-double SolveRotation(const Correlation& c, double u[9]) {
+// found). Returns the residual, never below the least-squares optimum: with
+// a rotation e0 - 2 tr(u^T r) of that very rotation; without one, from
+// well-separated roots, e0 - 2 (s1 + s2 + det r / (s1 s2)), whose smallest
+// singular value, signed, comes from the determinant rather than from the
+// square root of an eigenvalue near zero. On centred sets, whose e0 is of
+// the order of the spread, both keep their digits.
+double SolveRotation(const Correlation& c, bool rotate, double u[9]) {
   const double r[3][3] = {{c.row0[0], c.row0[1], c.column2[0]},
                           {c.row1[0], c.row1[1], c.column2[1]},
                           {c.row2[0], c.row2[1], c.r22}};
@@ -256,9 +258,18 @@ double SolveRotation(const Correlation& c, double u[9]) {
   s[0] = column_dot(0, 0), s[1] = column_dot(0, 1), s[2] = column_dot(1, 1);
   s[3] = column_dot(0, 2), s[4] = column_dot(1, 2), s[5] = column_dot(2, 2);
 
-  double a[3][3];
-  Eigenvectors(r, s, sigma, a);
-  const double e = c.e0 - 2.0 * RotationAndGain(r, a, u);
+  double ev[3];
+  const Roots roots = CubicEigenvalues(s, sigma, ev);
+  double gain = 0.0;
+  const double s1 = rotate ? 0.0 : std::sqrt(ev[0]), s2 = rotate ? 0.0 : std::sqrt(ev[1]);
+  if (!rotate && roots == Roots::kSeparated && s1 * s2 > 0.0) {
+    gain = s1 + s2 + sigma / (s1 * s2);
+  } else {
+    double a[3][3];
+    Eigenvectors(r, s, ev, roots, a);
+    gain = RotationAndGain(r, a, u);
+  }
+  const double e = c.e0 - 2.0 * gain;
   return e > 0.0 ? e : 0.0;
 }
 
@@ -313,7 +324,7 @@ bool CentreAndFit(int n, const double* x1, const double* y1, const double* z1, c
     SetIdentity(scratch);
     u = scratch;
   }
-  *e = SolveRotation(c, u);
+  *e = SolveRotation(c, mode != 0 || sum1 == nullptr, u);
   if (sum1 == nullptr) {
     double misfit = 0.0;
     for (int m = 0; m < n; ++m) misfit += SquaredMisfit(u, x1[m], y1[m], z1[m], x2[m], y2[m], z2[m]);
@@ -350,7 +361,7 @@ int LeastSquaresRotation(int n, const double* X, const double* Y, int mode, doub
     SetIdentity(scratch);
     u = scratch;
   }
-  SolveRotation(c, u);
+  SolveRotation(c, true, u);
   // The caller's sets may lie anywhere: the residual point by point.
   double misfit = 0.0;
   for (int m = 0; m < n; ++m) {
