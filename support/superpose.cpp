@@ -1,7 +1,8 @@
 // Least-squares superposition: Kabsch's closed-form rotation, the eigenvalues
-// of r^T r taken from the characteristic cubic by the trigonometric method,
-// the eigenvectors from the cubic's best-conditioned root and a 2 x 2
-// eigenproblem in the plane perpendicular to it.
+// of r^T r taken from the characteristic cubic by the trigonometric method.
+// Where two roots lie too close for the cubic to keep their digits, the
+// eigenvectors come from the root lying apart and a 2 x 2 eigenproblem in
+// the plane perpendicular to it; the residual is that of the rotation found.
 #include "support/superpose.h"
 
 #include <cmath>
@@ -160,7 +161,7 @@ void Apply(const double r[3][3], const double v[3], double out[3]) {
 // their digits when S's eigenvalues lie many orders of magnitude apart.
 void LargerPlaneEigenvector(const double r[3][3], const double a[3], double out[3]) {
   double u[3], v[3], ru[3], rv[3];
-  PerpendicularUnit(a, u);
+  PerpendicularUnit(a, u);  // never fails for a unit vector
   Cross3(a, u, v);
   Apply(r, u, ru);
   Apply(r, v, rv);
@@ -236,15 +237,17 @@ double RotationAndGain(const double r[3][3], const double a[3][3], double U[9]) 
   return gain;
 }
 
+double NotBelowZero(double e) { return e > 0.0 ? e : 0.0; }
+
 // Steps after the sums: the eigenvalues of r^T r and, when asked for or
 // when the residual needs it, the eigenvectors and the rotation, written
 // into u (which holds the identity on entry and keeps it when none is
-// found). Returns the residual, never below the least-squares optimum: with
-// a rotation e0 - 2 tr(u^T r) of that very rotation; without one, from
-// well-separated roots, e0 - 2 (s1 + s2 + det r / (s1 s2)), whose smallest
-// singular value, signed, comes from the determinant rather than from the
-// square root of an eigenvalue near zero. On centred sets, whose e0 is of
-// the order of the spread, both keep their digits.
+// found). Returns the residual. With a rotation it is e0 - 2 tr(u^T r), the
+// residual of an actual rotation, so not below the optimum beyond rounding.
+// Without one, for well-separated roots, it is e0 - 2 (s1 + s2 + det r /
+// (s1 s2)): the smallest singular value, signed, comes from the determinant
+// rather than from the square root of an eigenvalue near zero. On centred
+// sets, whose e0 is of the order of the spread, both keep their digits.
 double SolveRotation(const Correlation& c, bool rotate, double u[9]) {
   const double r[3][3] = {{c.row0[0], c.row0[1], c.column2[0]},
                           {c.row1[0], c.row1[1], c.column2[1]},
@@ -260,17 +263,13 @@ double SolveRotation(const Correlation& c, bool rotate, double u[9]) {
 
   double ev[3];
   const Roots roots = CubicEigenvalues(s, sigma, ev);
-  double gain = 0.0;
-  const double s1 = rotate ? 0.0 : std::sqrt(ev[0]), s2 = rotate ? 0.0 : std::sqrt(ev[1]);
-  if (!rotate && roots == Roots::kSeparated && s1 * s2 > 0.0) {
-    gain = s1 + s2 + sigma / (s1 * s2);
-  } else {
-    double a[3][3];
-    Eigenvectors(r, s, ev, roots, a);
-    gain = RotationAndGain(r, a, u);
+  if (!rotate && roots == Roots::kSeparated) {
+    const double s1 = std::sqrt(ev[0]), s2 = std::sqrt(ev[1]);
+    if (s1 * s2 > 0.0) return NotBelowZero(c.e0 - 2.0 * (s1 + s2 + sigma / (s1 * s2)));
   }
-  const double e = c.e0 - 2.0 * gain;
-  return e > 0.0 ? e : 0.0;
+  double a[3][3];
+  Eigenvectors(r, s, ev, roots, a);
+  return NotBelowZero(c.e0 - 2.0 * RotationAndGain(r, a, u));
 }
 
 // |u x - y|^2 for u stored column by column.
