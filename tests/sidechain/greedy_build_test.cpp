@@ -14,6 +14,7 @@
 #include "sidechain/rotamer_library.h"
 #include "support/placement.h"
 #include "tests/sidechain/rotamer_fixtures.h"
+#include "tests/sidechain/side_chain_state.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -116,12 +117,9 @@ class SerineFixture {
 
 const Residue* Serine(Chain* chain) { return chain->FindResidue(37); }
 
-// Every test starts and ends without libraries, whatever ran before.
-class GreedyBuild : public ::testing::Test {
- protected:
-  void SetUp() override { ResetRotamerLibraries(); }
-  void TearDown() override { ResetRotamerLibraries(); }
-};
+// Every test starts and ends without libraries or packer state, whatever
+// ran before.
+class GreedyBuild : public testing::SideChainState {};
 
 unsigned FilledSlots(uint32_t residueIndex) {
   unsigned n = 0;

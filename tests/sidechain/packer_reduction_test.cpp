@@ -10,6 +10,7 @@
 #include "sidechain/packer.h"
 #include "sidechain/packer_graph.h"
 #include "tests/sidechain/packer_graph_fixture.h"
+#include "tests/sidechain/side_chain_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -19,6 +20,8 @@ using testing::SyntheticPacking;
 using testing::SyntheticResidue;
 using testing::SyntheticRotamer;
 
+class PackerReduction : public testing::SideChainState {};
+
 // Solves the fixture's graph and returns the chosen candidates.
 std::vector<int> Solve(SyntheticPacking& packing) {
   PackingReport report;
@@ -27,7 +30,7 @@ std::vector<int> Solve(SyntheticPacking& packing) {
   return packing.Chosen();
 }
 
-TEST(PackerReduction, MatchesExhaustiveSearchOnRandomGraphs) {
+TEST_F(PackerReduction, MatchesExhaustiveSearchOnRandomGraphs) {
   unsigned unified = 0;
   for (unsigned seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
@@ -63,7 +66,7 @@ std::vector<SyntheticResidue> Ring() {
   return ring;
 }
 
-TEST(PackerReduction, WorkedCasesInOnePass) {
+TEST_F(PackerReduction, WorkedCasesInOnePass) {
   struct Case {
     const char* name;
     std::vector<SyntheticResidue> residues;
@@ -101,7 +104,7 @@ TEST(PackerReduction, WorkedCasesInOnePass) {
   }
 }
 
-TEST(PackerReduction, UnificationMergesStatesAndKeepsTheirIds) {
+TEST_F(PackerReduction, UnificationMergesStatesAndKeepsTheirIds) {
   // Four residues in a tight cluster: every node has degree 3, so only
   // dead-end elimination or a merge can go on.
   std::mt19937 rng(7);
@@ -141,14 +144,14 @@ TEST(PackerReduction, UnificationMergesStatesAndKeepsTheirIds) {
   EXPECT_EQ(g.superResidues[1].resolved, 1u);
 }
 
-TEST(PackerReduction, UnificationWithOneActiveNodeChangesNothing) {
+TEST_F(PackerReduction, UnificationWithOneActiveNodeChangesNothing) {
   SyntheticPacking packing({Ring()[0]});
   EXPECT_EQ(ResidueUnification(), 1);
   EXPECT_EQ(Graph().superResidueCount, 1u);
   EXPECT_EQ(Reduction().unificationPasses, 0u);
 }
 
-TEST(PackerReduction, GoldsteinRemovesADominatedState) {
+TEST_F(PackerReduction, GoldsteinRemovesADominatedState) {
   std::vector<SyntheticResidue> residues = Ring();
   // A third state of residue 0 far worse than any pair gain.
   SyntheticRotamer bad = residues[0].rotamers[0];
@@ -161,7 +164,7 @@ TEST(PackerReduction, GoldsteinRemovesADominatedState) {
   for (const auto& s : states) EXPECT_LT(s.energy, 1000.0);
 }
 
-TEST(PackerReduction, StackReportsAnUnknownOperation) {
+TEST_F(PackerReduction, StackReportsAnUnknownOperation) {
   SyntheticPacking packing({Ring()[0]});
   operation op;
   op.type = 5;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "sidechain/rotamer_library.h"
 #include "support/logger.h"
 #include "tests/sidechain/packer_graph_fixture.h"
+#include "tests/sidechain/side_chain_state.h"
 #include "tests/sidechain/test_rotamer_library.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/reference_dihedral.h"
@@ -29,15 +29,11 @@
 namespace pelorvaine {
 namespace {
 
-using testing::DataFile;
 using testing::ReadAtomRecords;
 using testing::TempDir;
 
-std::unique_ptr<Chain> ReadEntry(const std::string& name) {
-  std::string path = DataFile("pdb-entries/" + name);
-  if (path.empty()) return nullptr;
-  return ReadAtomRecords(path);
-}
+// 1hpv_A, bundled in examples/.
+std::unique_ptr<Chain> ReadExample() { return ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb")); }
 
 // Reads a library written for the chain; the chain is left as read.
 void LoadChainLibrary(const TempDir& dir, Chain& chain) {
@@ -147,34 +143,15 @@ double PackerObjective(Chain& chain, const std::vector<int32_t>& numbers) {
   return total;
 }
 
-// The packer's process-wide settings as at start-up around every test: no
-// libraries, the logger's verbosity and the packer's clock.
-class PackerState : public ::testing::Test {
- protected:
-  void SetUp() override {
-    verbosity_ = verbosityLevel;
-    ResetRotamerLibraries();
-    PackingClock() = PackerClock();
-  }
-  void TearDown() override {
-    SetVerbosity(verbosity_);
-    ResetRotamerLibraries();
-    PackingClock() = PackerClock();
-  }
-
- private:
-  int verbosity_ = 1;
-};
-
-class SideChainPacking : public PackerState {};
+class SideChainPacking : public testing::SideChainState {};
 
 TEST_F(SideChainPacking, PacksARealChainCompletelyWithoutClashesAndBeatsGreedy) {
-  auto chain = ReadEntry("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = ReadExample();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   LoadChainLibrary(dir, *chain);
 
-  auto greedyChain = ReadEntry("1hpv_A.pdb");
+  auto greedyChain = ReadExample();
   GreedyBuildRotamers(greedyChain.get(), -1000, 1000, nullptr);
   std::vector<int32_t> greedy = RotamerNumbers(*greedyChain);
 
@@ -197,7 +174,7 @@ TEST_F(SideChainPacking, PacksARealChainCompletelyWithoutClashesAndBeatsGreedy) 
   EXPECT_EQ(HardCoreOverlaps(*chain), 0);
 
   // A second run on a fresh copy gives the same side chains.
-  auto again = ReadEntry("1hpv_A.pdb");
+  auto again = ReadExample();
   PackSideChains(again.get(), 0, 0);
   EXPECT_EQ(RotamerNumbers(*again), exact);
   ASSERT_EQ(again->atomCount, chain->atomCount);
@@ -208,15 +185,14 @@ TEST_F(SideChainPacking, PacksARealChainCompletelyWithoutClashesAndBeatsGreedy) 
 }
 
 TEST_F(SideChainPacking, KeepExistingGivesEachCompleteResidueItsOwnSlot) {
-  auto source = ReadEntry("1hpv_A.pdb");
-  if (!source) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
   struct Case {
     const char* name;
     bool emptyLibrary;
   };
   for (const Case& c : {Case{"empty library range", true}, Case{"library range", false}}) {
     SCOPED_TRACE(c.name);
-    auto chain = ReadEntry("1hpv_A.pdb");
+    auto chain = ReadExample();
+    ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
     TempDir dir;
     if (c.emptyLibrary) {
       // A library of CYS only: every other residue's range is empty.
@@ -245,8 +221,8 @@ TEST_F(SideChainPacking, KeepExistingGivesEachCompleteResidueItsOwnSlot) {
 }
 
 TEST_F(SideChainPacking, KeepExistingRepacksAResidueLackingAnAtom) {
-  auto chain = ReadEntry("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = ReadExample();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   LoadChainLibrary(dir, *chain);
   chain->AssignResidues(true, true);
@@ -273,8 +249,9 @@ TEST_F(SideChainPacking, KeepExistingRepacksAResidueLackingAnAtom) {
 }
 
 TEST_F(SideChainPacking, DisulphidePairKeepsOneStateEach) {
-  auto chain = ReadEntry("1tii_D.pdb");
-  if (!chain) GTEST_SKIP() << "1tii_D.pdb not in the shared data";
+  if (testing::DataDir().empty()) GTEST_SKIP() << "the shared data folder is not there";
+  auto chain = ReadAtomRecords(testing::DataPath("pdb-entries/1tii_D.pdb"));
+  ASSERT_TRUE(chain) << "cannot read pdb-entries/1tii_D.pdb of the shared data";
   TempDir dir;
   LoadChainLibrary(dir, *chain);
   SetVerbosity(2);
@@ -299,8 +276,8 @@ TEST_F(SideChainPacking, DisulphidePairKeepsOneStateEach) {
 }
 
 TEST_F(SideChainPacking, UnknownResidueTypeIsNotHandled) {
-  auto chain = ReadEntry("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = ReadExample();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   // Residue 5 renamed to an unknown name keeps its atoms.
   for (Atom* a = chain->firstAtom; a; a = a->next) {
     if (a->resSeq == 5) {
@@ -328,8 +305,8 @@ TEST_F(SideChainPacking, UnknownResidueTypeIsNotHandled) {
 }
 
 TEST_F(SideChainPacking, MissingLibraryIsAnError) {
-  auto chain = ReadEntry("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = ReadExample();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   for (int greedy : {0, 1}) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(PackSideChains(chain.get(), greedy, 0), 0u);
@@ -345,45 +322,65 @@ double AlwaysLate() {
 }
 
 TEST_F(SideChainPacking, TimeLimitHandsTheChainToTheGreedyBuild) {
-  auto chain = ReadEntry("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = ReadExample();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   LoadChainLibrary(dir, *chain);
-  auto greedyChain = ReadEntry("1hpv_A.pdb");
+  auto greedyChain = ReadExample();
   uint32_t greedy = GreedyBuildRotamers(greedyChain.get(), -1000, 1000, nullptr);
 
+  // Only the check after a merge ends the phases: this chain needs one.
   PackingClock().packingTimeLimit = 0.0;
   ::testing::internal::CaptureStderr();
   uint32_t result = PackSideChains(chain.get(), 0, 0);
   std::string err = ::testing::internal::GetCapturedStderr();
-  PackingClock().packingTimeLimit = 30.0;
-  if (LastPackingReport().exact) GTEST_SKIP() << "the reduction alone solved the chain";
+  ASSERT_FALSE(LastPackingReport().exact) << "the reduction solved the chain without a merge";
   EXPECT_NE(err.find("Time limit exceeded (>0.0)"), std::string::npos);
   EXPECT_EQ(result, greedy);
   EXPECT_EQ(RotamerNumbers(*chain), RotamerNumbers(*greedyChain));
 }
 
+// Four residues, each linked to the other three, with two states each: the
+// atoms of every residue's state 0 at the corners of a tetrahedron of edge
+// 3.0 A, those of state 1 likewise 20 A away. Equal states of two residues
+// clash by (1 - 3.0 / 3.4) 57.272, unequal ones not at all, and the self
+// energies are equal: every node has degree 3, and for either state the
+// gain of the other is -3 times that clash (Goldstein) or at most one clash
+// against a margin of two (split), so nothing is eliminated and only a merge
+// goes on.
+std::vector<testing::SyntheticResidue> FrustratedCluster() {
+  const double corners[4][3] = {
+      {0, 0, 0}, {3.0, 0, 0}, {1.5, 2.598076, 0}, {1.5, 0.866025, 2.44949}};
+  std::vector<testing::SyntheticResidue> residues(4);
+  for (int i = 0; i < 4; ++i) {
+    for (double shift : {0.0, 20.0}) {
+      testing::SyntheticRotamer rotamer;
+      rotamer.atoms.push_back({corners[i][0] + shift, corners[i][1], corners[i][2]});
+      residues[i].rotamers.push_back(rotamer);
+    }
+  }
+  return residues;
+}
+
 TEST_F(SideChainPacking, TimeLimitEndsThePhasesAfterAMerge) {
-  // A tight cluster that needs a merge; the clock jumps 100 s per reading.
-  std::mt19937 rng(11);
-  testing::SyntheticPacking packing(testing::RandomGraph(rng, 6, 4, 0.3));
+  // The clock jumps 100 s per reading.
+  testing::SyntheticPacking packing(FrustratedCluster());
   PackingClock().packingTimeLimit = 30.0;
   PackingClock().read = AlwaysLate;
   PackingReport report;
   ::testing::internal::CaptureStderr();
   bool solved = RunReductionPhases(ProcessorSeconds(), &report);
   std::string err = ::testing::internal::GetCapturedStderr();
-  PackingClock().read = nullptr;
-  if (Reduction().unificationPasses == 0) GTEST_SKIP() << "solved without a merge";
   EXPECT_FALSE(solved);
-  EXPECT_NE(err.find("Time limit exceeded (>30.0)"), std::string::npos) << err;
+  EXPECT_EQ(Reduction().unificationPasses, 1u);
+  EXPECT_EQ(err, "WARN  : Time limit exceeded (>30.0)\n");
+  // The merged node and the two residues left.
   CountActive();
-  EXPECT_GT(Graph().activeResidueCount, 0u);
+  EXPECT_EQ(Graph().activeResidueCount, 3u);
+  EXPECT_EQ(Graph().activeRotamerCount, 8u);
 }
 
-class PackWholeChain : public PackerState {};
-
-std::unique_ptr<Chain> ReadExample() { return ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb")); }
+class PackWholeChain : public testing::SideChainState {};
 
 void LoadBundledLibrary() {
   testing::CapturedOutput out(stdout);

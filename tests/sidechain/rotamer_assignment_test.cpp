@@ -21,6 +21,7 @@
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/sidechain/geometry_fixtures.h"
 #include "tests/sidechain/rotamer_fixtures.h"
+#include "tests/sidechain/side_chain_state.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -36,11 +37,7 @@ constexpr ResidueType kGly = 0, kCys = 1, kAsp = 2, kGlu = 3, kPhe = 4, kAla = 5
                       kTrp = 18;
 
 // Every test starts and ends without libraries, whatever ran before.
-class RotamerAssignment : public ::testing::Test {
- protected:
-  void SetUp() override { ResetRotamerLibraries(); }
-  void TearDown() override { ResetRotamerLibraries(); }
-};
+class RotamerAssignment : public testing::SideChainState {};
 
 // The libraries bundled in data/rotamers.
 void LoadBundledLibraries() {

@@ -17,6 +17,7 @@
 
 #include "support/logger.h"
 #include "tests/sidechain/rotamer_fixtures.h"
+#include "tests/sidechain/side_chain_state.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -33,6 +34,10 @@ using testing::WritePlain;
 constexpr double kDeg = 0.017453292519943295;
 constexpr unsigned kNone = 0xFFFFFFFFu;
 constexpr ResidueType kCys = 1, kSer = 15, kThr = 16, kTyr = 19;
+
+// Every test starts and ends without libraries and with the logger as at
+// start-up, whatever ran before.
+class RotamerLibrary : public testing::SideChainState {};
 
 // Reads a backbone-dependent file with the messages captured; returns them.
 std::string ReadBbdep(const std::string& path, double cutOff, int* result,
@@ -54,7 +59,7 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(RotamerLibrary, AngleCellRule) {
+TEST_F(RotamerLibrary, AngleCellRule) {
   struct Case {
     double angle;  // radians
     int cell;
@@ -77,7 +82,7 @@ std::string TwoSerineCategories() {
          BbdepLine("SER", -50, -40, 3, 0, 0.6) + BbdepLine("SER", -50, -40, 1, 0, 0.4);
 }
 
-TEST(RotamerLibrary, BbdepTextCategoriesRanksEnergiesAndCutOff) {
+TEST_F(RotamerLibrary, BbdepTextCategoriesRanksEnergiesAndCutOff) {
   TempDir dir;
   WritePlain(dir.File("lib"), TwoSerineCategories());
   int result = -1;
@@ -123,7 +128,7 @@ TEST(RotamerLibrary, BbdepTextCategoriesRanksEnergiesAndCutOff) {
   EXPECT_EQ(BbdepRotamerCount(), 8u);
 }
 
-TEST(RotamerLibrary, BbdepWithEveryCellAndReadsThatReplace) {
+TEST_F(RotamerLibrary, BbdepWithEveryCellAndReadsThatReplace) {
   TempDir dir;
   std::string text;
   for (int t = 1; t < 20; ++t) {
@@ -161,7 +166,7 @@ TEST(RotamerLibrary, BbdepWithEveryCellAndReadsThatReplace) {
   EXPECT_EQ(BbdepRotamerCount(), 1u);
 }
 
-TEST(RotamerLibrary, BbindPercentCutOffAndTypes) {
+TEST_F(RotamerLibrary, BbindPercentCutOffAndTypes) {
   EXPECT_TRUE(RotamerLibraryMissing(false));
   TempDir dir;
   WritePlain(dir.File("bbind"),
@@ -198,7 +203,7 @@ TEST(RotamerLibrary, BbindPercentCutOffAndTypes) {
   EXPECT_EQ(BbindRotamerCount(), 18u);
 }
 
-TEST(RotamerLibrary, RawRecordsAreRecategorised) {
+TEST_F(RotamerLibrary, RawRecordsAreRecategorised) {
   TempDir dir;
   std::string bytes;
   const double probabilities[] = {0.5, 0.3, 0.2};
@@ -239,7 +244,7 @@ TEST(RotamerLibrary, RawRecordsAreRecategorised) {
   EXPECT_EQ(BbdepLastRotamer(kSer, -1.0, 2.5), 2u);
 }
 
-TEST(RotamerLibrary, PathSuffixChoosesTheForm) {
+TEST_F(RotamerLibrary, PathSuffixChoosesTheForm) {
   TempDir dir;
   const std::string text = BbdepLine("SER", 0, 0, 1, 0, 1.0) + BbdepLine("SER", 0, 0, 2, 0, 1.0);
   int result = -1;
@@ -287,7 +292,7 @@ void ExpectInChild(const char* home, const char* bbdep, const char* bbind, const
   EXPECT_EXIT(RunInEnvironment(home, bbdep, bbind, dump, body), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(RotamerLibrary, DumpWrittenFieldByFieldAndReadInDumpMode) {
+TEST_F(RotamerLibrary, DumpWrittenFieldByFieldAndReadInDumpMode) {
   TempDir dir;
   WritePlain(dir.File("lib"), TwoSerineCategories());
   int result = -1;
@@ -352,7 +357,7 @@ bool Paths(const std::string& bbdep, const std::string& bbind) {
   return BbdepLibraryPath() == bbdep && BbindLibraryPath() == bbind;
 }
 
-TEST(RotamerLibrary, DefaultPathsFromTheEnvironment) {
+TEST_F(RotamerLibrary, DefaultPathsFromTheEnvironment) {
   ExpectInChild(nullptr, nullptr, nullptr, nullptr, [] {
     return Paths("/potentials/bbdep02.sortlib.bin", "/potentials/bbind02.sortlib");
   });
@@ -414,7 +419,7 @@ std::string ManyRaw(unsigned count) {
   return bytes;
 }
 
-TEST(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
+TEST_F(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
   const std::string serine = BbdepLine("SER", 0, 0, 1, 0, 1.0);
   const std::vector<BadInput> cases = {
       {"long residue name", "long",
@@ -485,7 +490,7 @@ TEST(RotamerLibrary, BadInputsAreRefusedWithinTheTables) {
   }
 }
 
-TEST(RotamerLibrary, ZeroProbabilitiesGiveFiniteEnergiesAndEmptyRangesOutside) {
+TEST_F(RotamerLibrary, ZeroProbabilitiesGiveFiniteEnergiesAndEmptyRangesOutside) {
   TempDir dir;
   WritePlain(dir.File("zero"), BbdepLine("SER", 0, 0, 1, 0, 0.0) +
                                    BbdepLine("SER", 0, 0, 2, 0, 0.5) +
@@ -519,7 +524,7 @@ TEST(RotamerLibrary, ZeroProbabilitiesGiveFiniteEnergiesAndEmptyRangesOutside) {
   EXPECT_EQ(BbdepLastRotamer(kSer, 0.0, 0.0), 2u);
 }
 
-TEST(RotamerLibrary, BundledLibrariesReadCompletely) {
+TEST_F(RotamerLibrary, BundledLibrariesReadCompletely) {
   const std::string bbdep = testing::SourceFile("data/rotamers/bbdep02.sortlib");
   const std::string bbind = testing::SourceFile("data/rotamers/bbind02.sortlib");
   int result = -1;

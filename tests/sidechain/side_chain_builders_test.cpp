@@ -20,6 +20,7 @@
 #include "sidechain/side_chain_placement.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/sidechain/geometry_fixtures.h"
+#include "tests/sidechain/side_chain_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -32,6 +33,9 @@ using testing::Distance;
 using testing::NamedAtom;
 
 constexpr double kDeg = 0.017453292519943295;
+
+// The builders read and write the process-wide placement slots.
+class SideChainBuilders : public testing::SideChainState {};
 
 // The ALA template as the backbone every test side chain grows from.
 class AlanineBackbone {
@@ -75,7 +79,7 @@ double BranchAngle(double bondAngle, double turn) {
          kDeg;
 }
 
-TEST(SideChainBuilders, BranchedAndPlanarGroupsFromTheInternalCoordinates) {
+TEST_F(SideChainBuilders, BranchedAndPlanarGroupsFromTheInternalCoordinates) {
   AlanineBackbone bb;
   for (double chi1 : {-170.0, -60.0, 0.0, 60.0, 175.0}) {
     CandidateResidue thr(16);
@@ -155,7 +159,7 @@ TEST(SideChainBuilders, BranchedAndPlanarGroupsFromTheInternalCoordinates) {
   }
 }
 
-TEST(SideChainBuilders, ChainsAmidesCarboxylatesAndCentroids) {
+TEST_F(SideChainBuilders, ChainsAmidesCarboxylatesAndCentroids) {
   AlanineBackbone bb;
   for (double chi2 : {-120.0, 0.0, 95.0}) {
     CandidateResidue asp(2);
@@ -211,7 +215,7 @@ TEST(SideChainBuilders, ChainsAmidesCarboxylatesAndCentroids) {
               -175.0, 1e-6);
 }
 
-TEST(SideChainBuilders, AromaticRingsAreRigidCopiesTurnedByChi2) {
+TEST_F(SideChainBuilders, AromaticRingsAreRigidCopiesTurnedByChi2) {
   AlanineBackbone bb;
   struct Ring {
     ResidueType type;
@@ -255,7 +259,7 @@ TEST(SideChainBuilders, AromaticRingsAreRigidCopiesTurnedByChi2) {
   }
 }
 
-TEST(SideChainBuilders, CandidateRecordsCollectAtomsInOrderAndReuseThem) {
+TEST_F(SideChainBuilders, CandidateRecordsCollectAtomsInOrderAndReuseThem) {
   AlanineBackbone bb;
   CandidateResidue arg(14);
   bb.Build(&arg, -65.0, 180.0, 180.0, 180.0);
@@ -296,7 +300,7 @@ TEST(SideChainBuilders, CandidateRecordsCollectAtomsInOrderAndReuseThem) {
   EXPECT_NEAR(Distance(bb.cb, og), 1.42, 1e-9);
 }
 
-TEST(SideChainBuilders, EveryBuilderByType) {
+TEST_F(SideChainBuilders, EveryBuilderByType) {
   for (int type = -2; type < 30; ++type) {
     const bool has = type >= 1 && type <= 19 && type != 5;
     EXPECT_EQ(BuilderOfType(static_cast<ResidueType>(type)) != nullptr, has) << type;
@@ -340,13 +344,14 @@ std::vector<double> RebuildDeviations(Chain* chain) {
   return deviations;
 }
 
-TEST(SideChainBuilders, RealSideChainsRebuiltFromTheirOwnChis) {
+TEST_F(SideChainBuilders, RealSideChainsRebuiltFromTheirOwnChis) {
   const char* files[] = {"pdb-entries/1hpv_A.pdb", "pdb-corpus/1a3a_B.pdb.gz",
                          "pdb-corpus/1a8q_A.pdb.gz", "pdb-corpus/1dpt_A.pdb.gz"};
+  if (testing::DataDir().empty()) GTEST_SKIP() << "the shared data folder is not there";
   std::vector<double> all;
   for (const char* file : files) {
     std::unique_ptr<Chain> chain = testing::ReadRealChain(file);
-    if (!chain) GTEST_SKIP() << "../shared/data is not there";
+    ASSERT_TRUE(chain) << "cannot read " << file << " of the shared data";
     const std::vector<double> deviations = RebuildDeviations(chain.get());
     EXPECT_GT(deviations.size(), 20u) << file;
     all.insert(all.end(), deviations.begin(), deviations.end());

@@ -15,6 +15,7 @@
 #include "sidechain/rotamer_library.h"
 #include "tests/sidechain/geometry_fixtures.h"
 #include "tests/sidechain/rotamer_fixtures.h"
+#include "tests/sidechain/side_chain_state.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -31,12 +32,9 @@ constexpr ResidueType kGly = 0, kPhe = 4, kAla = 5, kLeu = 9, kSer = 15, kVal = 
 // Record numbers of CompleteBbindLibrary: one per type, GLY and ALA left out.
 unsigned RecordOf(ResidueType type) { return static_cast<unsigned>(type - (type > kAla ? 2 : 1)); }
 
-// Every test starts and ends without libraries, whatever ran before.
-class SideChainPlacement : public ::testing::Test {
- protected:
-  void SetUp() override { ResetRotamerLibraries(); }
-  void TearDown() override { ResetRotamerLibraries(); }
-};
+// Every test starts and ends without libraries and with empty placement
+// slots, whatever ran before.
+class SideChainPlacement : public testing::SideChainState {};
 
 void LoadBbind() {
   testing::TempDir dir;
