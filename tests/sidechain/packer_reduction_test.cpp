@@ -151,6 +151,26 @@ TEST_F(PackerReduction, UnificationWithOneActiveNodeChangesNothing) {
   EXPECT_EQ(Reduction().unificationPasses, 0u);
 }
 
+// Two active residues 30 A apart have no link after the refresh: there is
+// no pair to merge.
+TEST_F(PackerReduction, UnificationWithoutLinkedActiveNodesFails) {
+  const std::vector<SyntheticResidue> ring = Ring();
+  std::vector<SyntheticResidue> residues(ring.begin(), ring.begin() + 2);
+  for (auto& rot : residues[1].rotamers) {
+    for (auto& p : rot.atoms) p[0] += 30.0;
+  }
+  SyntheticPacking packing(residues);
+  ASSERT_TRUE(Graph().superResidues[0].neighbours.empty());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ResidueUnification(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR : Residue unification failed\n");
+  EXPECT_EQ(Graph().superResidueCount, 2u);
+  EXPECT_EQ(Reduction().unificationPasses, 1u);
+  EXPECT_TRUE(Reduction().operationStack.empty());
+  CountActive();
+  EXPECT_EQ(Graph().activeResidueCount, 2u);
+}
+
 TEST_F(PackerReduction, GoldsteinRemovesADominatedState) {
   std::vector<SyntheticResidue> residues = Ring();
   // A third state of residue 0 far worse than any pair gain.

@@ -547,5 +547,37 @@ TEST_F(RotamerLibrary, BundledLibrariesReadCompletely) {
   EXPECT_EQ(LibraryRotamersOfType(5), 0);
 }
 
+// SER at phi -60 and at -58 are two categories (their phi differ) in one
+// cell (12): the later one takes the cell's index entry, both its numbers.
+TEST_F(RotamerLibrary, ALaterCategoryInTheSameCellTakesItsIndexEntry) {
+  TempDir dir;
+  WritePlain(dir.File("lib"),
+             BbdepLine("SER", -60, -40, 1, 0, 0.6) + BbdepLine("SER", -60, -40, 2, 0, 0.4) +
+                 BbdepLine("SER", -58, -40, 1, 0, 0.5) + BbdepLine("SER", -58, -40, 2, 0, 0.3) +
+                 BbdepLine("SER", -58, -40, 3, 0, 0.2));
+  int result = -1;
+  ReadBbdep(dir.File("lib"), 1.01, &result);
+  ASSERT_EQ(BbdepRotamerCount(), 5u);
+  ASSERT_EQ(BbdepRotamer(2)->category, 1u);
+  ASSERT_EQ(AngleCell(-60 * kDeg), 12);
+  ASSERT_EQ(AngleCell(-58 * kDeg), 12);
+  for (double phi : {-60.0, -58.0}) {
+    EXPECT_EQ(BbdepFirstRotamer(kSer, phi * kDeg, -40 * kDeg), 2u) << phi;
+    EXPECT_EQ(BbdepLastRotamer(kSer, phi * kDeg, -40 * kDeg), 4u) << phi;
+  }
+}
+
+// The number of bin combinations of each type: the product over its chis
+// of the bins each chi's rule can give (three for chi1, PRO two; ASP chi2
+// three, PHE and TYR two, ...).
+TEST_F(RotamerLibrary, RotamerClassesOfEveryType) {
+  const int expected[20] = {0, 3, 9, 27, 6, 0, 9, 9, 81, 9, 27, 18, 2, 36, 81, 3, 3, 3, 9, 6};
+  for (int type = 0; type < 20; ++type) {
+    EXPECT_EQ(LibraryRotamersOfType(static_cast<ResidueType>(type)), expected[type]) << type;
+  }
+  EXPECT_EQ(LibraryRotamersOfType(static_cast<ResidueType>(20)), 0);
+  EXPECT_EQ(LibraryRotamersOfType(static_cast<ResidueType>(-1)), 0);
+}
+
 }  // namespace
 }  // namespace pelorvaine
