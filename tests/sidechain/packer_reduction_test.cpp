@@ -171,6 +171,24 @@ TEST_F(PackerReduction, UnificationWithoutLinkedActiveNodesFails) {
   EXPECT_EQ(Graph().activeResidueCount, 2u);
 }
 
+// The frustrated cluster of four with a second state of residue 3 that
+// costs 1000 more: the rotamer reduction removes it and fixes residue 3,
+// and then the residue reduction, run again, solves the ring of three left.
+// No merge is needed, and none is made while a reduction still changes
+// something.
+TEST_F(PackerReduction, ReductionsGoOnBeforeAnyMerge) {
+  std::vector<SyntheticResidue> residues = testing::FrustratedCluster();
+  residues[3].rotamers[1] = residues[3].rotamers[0];
+  residues[3].rotamers[1].self = 1000.0;
+  SyntheticPacking packing(residues);
+  std::vector<int> chosen = Solve(packing);
+  EXPECT_EQ(Reduction().unificationPasses, 0u);
+  EXPECT_GE(Reduction().rotamerReductionPasses, 1u);
+  for (int k : chosen) ASSERT_GE(k, 0);
+  EXPECT_EQ(chosen[3], 0);
+  EXPECT_NEAR(packing.Total(chosen), packing.ExhaustiveMinimum(), 1e-9);
+}
+
 TEST_F(PackerReduction, GoldsteinRemovesADominatedState) {
   std::vector<SyntheticResidue> residues = Ring();
   // A third state of residue 0 far worse than any pair gain.

@@ -12,14 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "energy/disulphide.h"
 #include "pdb/chain.h"
 #include "sidechain/greedy_build.h"
 #include "sidechain/packer_graph.h"
 #include "sidechain/packer_reduction.h"
+#include "sidechain/residue_templates.h"
 #include "sidechain/rotamer_assignment.h"
 #include "sidechain/rotamer_library.h"
 #include "support/logger.h"
 #include "tests/sidechain/packer_graph_fixture.h"
+#include "tests/sidechain/serine_backbone.h"
 #include "tests/sidechain/side_chain_state.h"
 #include "tests/sidechain/test_rotamer_library.h"
 #include "tests/support/captured_output.h"
@@ -248,6 +251,68 @@ TEST_F(SideChainPacking, KeepExistingRepacksAResidueLackingAnAtom) {
   EXPECT_TRUE(HasAtom(*packed, " OD2"));
 }
 
+// With keepExisting, a residue keeps its own side chain only when it holds
+// every atom its type needs; one missing atom, whichever, has it packed
+// from the library and named in a warning. One template residue of each
+// type, complete and then without each atom in turn.
+TEST_F(SideChainPacking, KeepExistingNeedsEveryAtomOfTheType) {
+  const std::map<int, std::vector<std::string>> required = {
+      {1, {" SG "}},
+      {2, {" CG ", " OD1", " OD2"}},
+      {3, {" CG ", " CD ", " OE1", " OE2"}},
+      {4, {" CG ", " CD1", " CD2", " CE1", " CE2", " CZ "}},
+      {6, {" CG ", " CD2", " ND1", " CE1", " NE2"}},
+      {7, {" CG1", " CG2", " CD1"}},
+      {8, {" CG ", " CD ", " CE ", " NZ "}},
+      {9, {" CG ", " CD1", " CD2"}},
+      {10, {" CG ", " SD ", " CE "}},
+      {11, {" CG ", " OD1", " ND2"}},
+      {12, {" CG ", " CD "}},
+      {13, {" CG ", " CD ", " OE1", " NE2"}},
+      {14, {" CG ", " CD ", " NE ", " CZ ", " NH1", " NH2"}},
+      {15, {" OG "}},
+      {16, {" OG1", " CG2"}},
+      {17, {" CG1", " CG2"}},
+      {18, {" CG ", " CD2", " CE2", " CD1", " NE1", " CE3", " CZ2", " CZ3", " CH2"}},
+      {19, {" CG ", " CD1", " CE1", " CD2", " CE2", " CZ ", " OH "}},
+  };
+  // One record of each type in the cell of the undefined torsions (-60, 60).
+  std::string text;
+  for (const auto& [type, atoms] : required) {
+    text += testing::BbdepLine(testing::kTypeNames[type], -60, 60, 1, 1, 1.0);
+  }
+  TempDir dir;
+  testing::WriteAndReadLibrary(dir.File("types.lib"), text);
+  SetVerbosity(3);
+  for (const auto& [type, atoms] : required) {
+    for (size_t missing = 0; missing <= atoms.size(); ++missing) {
+      const std::string name = missing < atoms.size() ? atoms[missing] : "";
+      SCOPED_TRACE(std::string(testing::kTypeNames[type]) + " without '" + name + "'");
+      std::unique_ptr<Chain> chain(ResidueTemplate(static_cast<ResidueType>(type)));
+      for (Atom* a = chain->firstAtom; a != nullptr; a = a->next) {
+        if (a->name == name) {
+          chain->DeleteAtom(a);
+          break;
+        }
+      }
+      testing::CapturedOutput err(stderr);
+      testing::CapturedOutput out(stdout);
+      PackSideChains(chain.get(), 0, 1);
+      const std::string messages = err.Release();
+      const Residue* r = chain->firstResidue;
+      if (name.empty()) {
+        EXPECT_EQ(static_cast<uint32_t>(r->rotamerNumber), kKeptRotamerNumber);
+        EXPECT_EQ(messages.find("is missing side chain atoms"), std::string::npos) << messages;
+      } else {
+        EXPECT_NE(static_cast<uint32_t>(r->rotamerNumber), kKeptRotamerNumber);
+        EXPECT_NE(messages.find("is missing side chain atoms " + name), std::string::npos)
+            << messages;
+        EXPECT_TRUE(HasAtom(*r, name));
+      }
+    }
+  }
+}
+
 TEST_F(SideChainPacking, DisulphidePairKeepsOneStateEach) {
   if (testing::DataDir().empty()) GTEST_SKIP() << "the shared data folder is not there";
   auto chain = ReadAtomRecords(testing::DataPath("pdb-entries/1tii_D.pdb"));
@@ -273,6 +338,68 @@ TEST_F(SideChainPacking, DisulphidePairKeepsOneStateEach) {
   }
   ASSERT_TRUE(sgA && sgB);
   EXPECT_LT(Chain::Distance(sgA, sgB), 3.0);
+
+  // A cysteine bonds once. CYS 10 and CYS 81 as they are, and between them
+  // (as residue 11) CYS 10 mirrored through the plane of CA, CB and SG of
+  // CYS 81: with their own side chains kept, the mirror image pairs with
+  // CYS 81 as CYS 10 does (distances, angles and unsigned dihedrals alike),
+  // so two pairs that share CYS 81 qualify, and only the first is bonded.
+  const auto source = ReadAtomRecords(testing::DataPath("pdb-entries/1tii_D.pdb"));
+  const Atom *ca81 = nullptr, *cb81 = nullptr, *sg81 = nullptr;
+  for (const Atom* x = source->firstAtom; x; x = x->next) {
+    if (x->resSeq != 81) continue;
+    if (std::string(x->name) == " CA ") ca81 = x;
+    if (std::string(x->name) == " CB ") cb81 = x;
+    if (std::string(x->name) == " SG ") sg81 = x;
+  }
+  ASSERT_TRUE(ca81 && cb81 && sg81);
+  double u[3], v[3], n[3];
+  for (int k = 0; k < 3; ++k) {
+    u[k] = cb81->coord[k] - ca81->coord[k];
+    v[k] = sg81->coord[k] - ca81->coord[k];
+  }
+  testing::Cross(u, v, n);
+  testing::Normalise(n);
+  Chain three;
+  for (int pass = 0; pass < 3; ++pass) {
+    const short wanted = pass == 2 ? 81 : 10;
+    for (const Atom* x = source->firstAtom; x; x = x->next) {
+      if (x->resSeq != wanted) continue;
+      double p[3] = {x->coord[0], x->coord[1], x->coord[2]};
+      if (pass == 1) {
+        double h = 0.0;
+        for (int k = 0; k < 3; ++k) h += (p[k] - ca81->coord[k]) * n[k];
+        for (int k = 0; k < 3; ++k) p[k] -= 2.0 * h * n[k];
+      }
+      const short number = pass == 1 ? 11 : wanted;
+      three.AppendAtom(new Atom(p, x->name, "CYS", number, ' '));
+    }
+  }
+  // Both pairs with CYS 81 qualify, and CYS 10 with its mirror image does
+  // not come first.
+  three.AssignResidues(true, true);
+  auto score = [&three](short p, short q) {
+    const Residue* x = three.FindResidue(p);
+    const Residue* y = three.FindResidue(q);
+    auto find = [](const Residue* r, AtomFlags mask) {
+      return FirstWithMask(r->firstAtom, r->lastAtom, mask);
+    };
+    return DisulphideScore(find(x, kMaskCA), find(x, kMaskCB), find(x, kMaskSG), find(y, kMaskCA),
+                           find(y, kMaskCB), find(y, kMaskSG), 0.0, 0.0);
+  };
+  ASSERT_LT(score(10, 81), 45.0);
+  ASSERT_NEAR(score(11, 81), score(10, 81), 1e-6);
+  ASSERT_GT(score(10, 11), score(10, 81) + 1.0);
+  testing::CapturedOutput bonds(stdout);
+  PackSideChains(&three, 0, 1);
+  const std::string said = bonds.Release();
+  size_t count = 0;
+  for (size_t at = said.find("Disulphide bond"); at != std::string::npos;
+       at = said.find("Disulphide bond", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 1u) << said;
+  EXPECT_NE(said.find("-   81"), std::string::npos) << said;
 }
 
 TEST_F(SideChainPacking, UnknownResidueTypeIsNotHandled) {
@@ -316,6 +443,50 @@ TEST_F(SideChainPacking, MissingLibraryIsAnError) {
   }
 }
 
+// Residue 39, an ALA, holds its N, CA, C, O and CB 1.2 A from where the
+// first serine rotamer (chi1 -65) puts OG, on the side away from the second
+// (180): the first rotamer's backbone screen is exactly 5 x 10.0 = 50.0,
+// which does not exceed the screen, so both candidates stay.
+TEST_F(SideChainPacking, ACandidateAtExactlyTheScreenStays) {
+  auto chain = testing::SerineBackbone();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+  double og1[3], og2[3], w[3], u[3], v[3];
+  testing::SerineOxygen(chain.get(), -65.0, og1);
+  testing::SerineOxygen(chain.get(), 180.0, og2);
+  for (int k = 0; k < 3; ++k) w[k] = og1[k] - og2[k];
+  testing::Normalise(w);
+  testing::Perpendiculars(w, u, v);
+  const double spread[5][2] = {{0, 0}, {0.35, 0}, {-0.35, 0}, {0, 0.35}, {0, -0.35}};
+  const char* names[5] = {" N  ", " CA ", " C  ", " O  ", " CB "};
+  for (int i = 0; i < 5; ++i) {
+    double d[3], p[3];
+    for (int k = 0; k < 3; ++k) d[k] = w[k] + spread[i][0] * u[k] + spread[i][1] * v[k];
+    testing::Normalise(d);
+    for (int k = 0; k < 3; ++k) p[k] = og1[k] + 1.2 * d[k];
+    ASSERT_GT(testing::Distance(p, og2), 3.1);  // beyond every O contact distance
+    chain->AppendAtom(new Atom(p, names[i], "ALA", 39, ' '));
+  }
+  std::string text;
+  for (int phi = -180; phi < 180; phi += 10) {
+    for (int psi = -180; psi < 180; psi += 10) {
+      text += testing::BbdepLine("SER", phi, psi, 1, 0, 0.6, -65.0, 0.0);
+      text += testing::BbdepLine("SER", phi, psi, 2, 0, 0.4, 180.0, 0.0);
+    }
+  }
+  TempDir dir;
+  testing::WriteAndReadLibrary(dir.File("ser.lib"), text);
+  PackSideChains(chain.get(), 0, 0);
+  ASSERT_TRUE(LastPackingReport().exact);
+  EXPECT_EQ(LastPackingReport().candidatesKept, 2u);
+  const Residue* ser = chain->FindResidue(37);
+  const auto& slots = Graph().candidates.Slots(ser->index);
+  ASSERT_EQ(slots.size(), 2u);
+  ASSERT_TRUE(slots[0] && slots[1]);
+  // Sorted by packing energy: 180 (0.0 + 3 ln 1.5) before -65 (50.0 + 0).
+  EXPECT_EQ(slots[0]->clashEnergy, 0.0);
+  EXPECT_EQ(slots[1]->clashEnergy, 50.0);
+}
+
 double AlwaysLate() {
   static double t = 0.0;
   return t += 100.0;
@@ -340,31 +511,9 @@ TEST_F(SideChainPacking, TimeLimitHandsTheChainToTheGreedyBuild) {
   EXPECT_EQ(RotamerNumbers(*chain), RotamerNumbers(*greedyChain));
 }
 
-// Four residues, each linked to the other three, with two states each: the
-// atoms of every residue's state 0 at the corners of a tetrahedron of edge
-// 3.0 A, those of state 1 likewise 20 A away. Equal states of two residues
-// clash by (1 - 3.0 / 3.4) 57.272, unequal ones not at all, and the self
-// energies are equal: every node has degree 3, and for either state the
-// gain of the other is -3 times that clash (Goldstein) or at most one clash
-// against a margin of two (split), so nothing is eliminated and only a merge
-// goes on.
-std::vector<testing::SyntheticResidue> FrustratedCluster() {
-  const double corners[4][3] = {
-      {0, 0, 0}, {3.0, 0, 0}, {1.5, 2.598076, 0}, {1.5, 0.866025, 2.44949}};
-  std::vector<testing::SyntheticResidue> residues(4);
-  for (int i = 0; i < 4; ++i) {
-    for (double shift : {0.0, 20.0}) {
-      testing::SyntheticRotamer rotamer;
-      rotamer.atoms.push_back({corners[i][0] + shift, corners[i][1], corners[i][2]});
-      residues[i].rotamers.push_back(rotamer);
-    }
-  }
-  return residues;
-}
-
 TEST_F(SideChainPacking, TimeLimitEndsThePhasesAfterAMerge) {
   // The clock jumps 100 s per reading.
-  testing::SyntheticPacking packing(FrustratedCluster());
+  testing::SyntheticPacking packing(testing::FrustratedCluster());
   PackingClock().packingTimeLimit = 30.0;
   PackingClock().read = AlwaysLate;
   PackingReport report;
