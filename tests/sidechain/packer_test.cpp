@@ -252,39 +252,23 @@ TEST_F(SideChainPacking, KeepExistingRepacksAResidueLackingAnAtom) {
 }
 
 // With keepExisting, a residue keeps its own side chain only when it holds
-// every atom its type needs; one missing atom, whichever, has it packed
-// from the library and named in a warning. One template residue of each
-// type, complete and then without each atom in turn.
+// every atom of its side chain beyond CB; one missing atom, whichever, has
+// it packed from the library and named in a warning. One template residue
+// of each type, complete and then without each atom in turn.
 TEST_F(SideChainPacking, KeepExistingNeedsEveryAtomOfTheType) {
-  const std::map<int, std::vector<std::string>> required = {
-      {1, {" SG "}},
-      {2, {" CG ", " OD1", " OD2"}},
-      {3, {" CG ", " CD ", " OE1", " OE2"}},
-      {4, {" CG ", " CD1", " CD2", " CE1", " CE2", " CZ "}},
-      {6, {" CG ", " CD2", " ND1", " CE1", " NE2"}},
-      {7, {" CG1", " CG2", " CD1"}},
-      {8, {" CG ", " CD ", " CE ", " NZ "}},
-      {9, {" CG ", " CD1", " CD2"}},
-      {10, {" CG ", " SD ", " CE "}},
-      {11, {" CG ", " OD1", " ND2"}},
-      {12, {" CG ", " CD "}},
-      {13, {" CG ", " CD ", " OE1", " NE2"}},
-      {14, {" CG ", " CD ", " NE ", " CZ ", " NH1", " NH2"}},
-      {15, {" OG "}},
-      {16, {" OG1", " CG2"}},
-      {17, {" CG1", " CG2"}},
-      {18, {" CG ", " CD2", " CE2", " CD1", " NE1", " CE3", " CZ2", " CZ3", " CH2"}},
-      {19, {" CG ", " CD1", " CE1", " CD2", " CE2", " CZ ", " OH "}},
-  };
   // One record of each type in the cell of the undefined torsions (-60, 60).
-  std::string text;
-  for (const auto& [type, atoms] : required) {
-    text += testing::BbdepLine(testing::kTypeNames[type], -60, 60, 1, 1, 1.0);
+  std::vector<int> types;
+  for (int type = 1; type < 20; ++type) {
+    if (!ExpectedSideChain(type).empty()) types.push_back(type);
   }
+  ASSERT_EQ(types.size(), 18u);
+  std::string text;
+  for (int type : types) text += testing::BbdepLine(testing::kTypeNames[type], -60, 60, 1, 1, 1.0);
   TempDir dir;
   testing::WriteAndReadLibrary(dir.File("types.lib"), text);
   SetVerbosity(3);
-  for (const auto& [type, atoms] : required) {
+  for (int type : types) {
+    const std::vector<std::string>& atoms = ExpectedSideChain(type);
     for (size_t missing = 0; missing <= atoms.size(); ++missing) {
       const std::string name = missing < atoms.size() ? atoms[missing] : "";
       SCOPED_TRACE(std::string(testing::kTypeNames[type]) + " without '" + name + "'");
