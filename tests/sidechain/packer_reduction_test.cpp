@@ -189,6 +189,18 @@ TEST_F(PackerReduction, ReductionsGoOnBeforeAnyMerge) {
   EXPECT_NEAR(packing.Total(chosen), packing.ExhaustiveMinimum(), 1e-9);
 }
 
+// The frustrated cluster of four with a third state of residue 0 that is a
+// copy of its first: the two only tie (the Goldstein sum is exactly 0, and
+// the split test covers nothing), so neither is removed, nor anything else.
+TEST_F(PackerReduction, AStateThatOnlyTiesIsKept) {
+  std::vector<SyntheticResidue> residues = testing::FrustratedCluster();
+  residues[0].rotamers.push_back(residues[0].rotamers[0]);
+  SyntheticPacking packing(residues);
+  CountActive();
+  EXPECT_EQ(RotamerReduction(), 0u);
+  EXPECT_EQ(Graph().superResidues[0].rotamers.size(), 3u);
+}
+
 TEST_F(PackerReduction, GoldsteinRemovesADominatedState) {
   std::vector<SyntheticResidue> residues = Ring();
   // A third state of residue 0 far worse than any pair gain.
