@@ -345,6 +345,35 @@ TEST_F(GreedyBuild, APartialRangeLeavesTheRestAlone) {
   EXPECT_EQ(chain->atomCount, before + 1);
 }
 
+// A range of only the first or only the last residue computes that
+// residue's torsions from its neighbours: the missing phi of the first is
+// taken as -60 degrees, the missing psi of the last as 60.
+TEST_F(GreedyBuild, APartialRangeAtAnEndTakesTheMissingTorsionAsDefault) {
+  {
+    testing::CapturedOutput out(stdout);
+    ASSERT_EQ(ReadBbdepRotamerLibrary(testing::SourceFile("data/rotamers/bbdep02.sortlib").c_str(),
+                                      1.0, nullptr),
+              1);
+  }
+  for (short number : {1, 99}) {
+    SCOPED_TRACE("residue " + std::to_string(number));
+    auto chain = testing::ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb"));
+    ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+    GreedyBuildRotamers(chain.get(), number, number, nullptr);
+    const Residue* r = chain->FindResidue(number);
+    ASSERT_NE(r, nullptr);
+    const double phi = number == 1 ? -60.0 * kDegree : r->phi;
+    const double psi = number == 99 ? 60.0 * kDegree : r->psi;
+    EXPECT_DOUBLE_EQ(r->phi, phi);
+    EXPECT_DOUBLE_EQ(r->psi, psi);
+    EXPECT_GT(r->phi, -M_PI);
+    EXPECT_LT(r->psi, M_PI);
+    // The rotamer applied is one of the cell of those torsions.
+    EXPECT_GE(static_cast<unsigned>(r->rotamerNumber), BbdepFirstRotamer(r->residueType, phi, psi));
+    EXPECT_LE(static_cast<unsigned>(r->rotamerNumber), BbdepLastRotamer(r->residueType, phi, psi));
+  }
+}
+
 // A range that holds none of the chain's residues builds nothing and says so.
 TEST_F(GreedyBuild, ARangeWithoutResiduesIsAnError) {
   auto chain = testing::ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb"));

@@ -220,6 +220,16 @@ TEST_F(SideChainPacking, KeepExistingGivesEachCompleteResidueItsOwnSlot) {
     for (const Atom* a = chain->firstAtom; a && k < before.size(); a = a->next, ++k) {
       EXPECT_DOUBLE_EQ(a->coord[0], before[k][0]);
     }
+    // Each kept side chain's self energy is its clash with the backbone.
+    double clashes = 0.0;
+    for (uint32_t i = 0; i < chain->residueCount; ++i) {
+      if (ExpectedSideChain(chain->residues[i].residueType).empty()) continue;
+      const Residue* kept = Graph().candidates.Slots(i)[0];
+      ASSERT_NE(kept, nullptr);
+      EXPECT_EQ(kept->packerEnergy, kept->clashEnergy);
+      clashes += kept->clashEnergy;
+    }
+    EXPECT_GT(clashes, 0.0);
   }
 }
 

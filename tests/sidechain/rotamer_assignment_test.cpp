@@ -144,12 +144,16 @@ void LoadBbind(const std::string& text) {
 
 // A template residue whose side chain is rebuilt at the given chis.
 struct SetResidue {
-  SetResidue(ResidueType type, double chi1, double chi2 = 0.0) : chain(ResidueTemplate(type)) {
+  SetResidue(ResidueType type, double chi1, double chi2 = 0.0, double chi3 = 0.0,
+             double chi4 = 0.0)
+      : chain(ResidueTemplate(type)) {
     chain->AssignResidues(true, true);
     residue = chain->firstResidue;
     RotamerRecord record{};
     record.chi1 = chi1 * kDeg;
     record.chi2 = chi2 * kDeg;
+    record.chi3 = chi3 * kDeg;
+    record.chi4 = chi4 * kDeg;
     sideChainPlacement = SideChainPlacement{
         &record, residue, residue->n, residue->ca, NamedAtom(*residue, " CB "), nullptr};
     BuilderOfType(type)();
@@ -215,6 +219,21 @@ TEST_F(RotamerAssignment, MeasuredChisFindTheRecordWithTheSameBins) {
   SetResidue lys(kLys, 60.0);
   EXPECT_EQ(AssignResidueRotamer(lys.residue, false, true), 1);
   EXPECT_EQ(AssignResidueRotamer(lys.residue, true, true), 1);
+}
+
+// Every bin counts: LYS at chis 60, 60, 60, 180 has bins 1, 1, 1, 2 and
+// finds the second record, not the first that differs only in r4; GLN at
+// 60, 180, -100 has r2 = 2, so its chi3 takes the rule for r2 = 2 (bin 2;
+// the other rule would give 1).
+TEST_F(RotamerAssignment, EveryBinOfTheRecordIsMatched) {
+  LoadBbind(BbindLine("LYS", 1, 1, 1, 1, 50.0) + BbindLine("LYS", 1, 1, 1, 2, 30.0) +
+            BbindLine("GLN", 1, 2, 1, 0, 50.0) + BbindLine("GLN", 1, 2, 2, 0, 30.0));
+  SetResidue lys(kLys, 60.0, 60.0, 60.0, 180.0);
+  EXPECT_EQ(AssignResidueRotamer(lys.residue, false, true), 2);
+  EXPECT_EQ(lys.residue->rotamerNumber, 1);
+  SetResidue gln(kGln, 60.0, 180.0, -100.0);
+  EXPECT_EQ(AssignResidueRotamer(gln.residue, false, true), 2);
+  EXPECT_EQ(gln.residue->rotamerNumber, 3);
 }
 
 TEST_F(RotamerAssignment, ChainEnergyWithoutResiduesOrNumbers) {

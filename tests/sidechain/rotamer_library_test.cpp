@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -565,6 +566,30 @@ TEST_F(RotamerLibrary, ALaterCategoryInTheSameCellTakesItsIndexEntry) {
     EXPECT_EQ(BbdepFirstRotamer(kSer, phi * kDeg, -40 * kDeg), 2u) << phi;
     EXPECT_EQ(BbdepLastRotamer(kSer, phi * kDeg, -40 * kDeg), 4u) << phi;
   }
+}
+
+// The bundled library without the CYS records of one cell: that cell is
+// reported and the read gives 0, as for any other type.
+TEST_F(RotamerLibrary, AnEmptyCysteineCellIsReported) {
+  std::ifstream in(testing::SourceFile("data/rotamers/bbdep02.sortlib"));
+  ASSERT_TRUE(in) << "cannot read data/rotamers/bbdep02.sortlib";
+  std::string text, line;
+  unsigned dropped = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("CYS -60 60 ", 0) == 0) {
+      ++dropped;
+      continue;
+    }
+    text += line + "\n";
+  }
+  ASSERT_GT(dropped, 0u);
+  TempDir dir;
+  WritePlain(dir.File("lib"), text);
+  int result = -1;
+  const std::string messages = ReadBbdep(dir.File("lib"), 0.9, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Contains(messages, "WARN  : No rotamer for CYS [ -60][  60]")) << messages;
+  EXPECT_FALSE(Contains(messages, "No rotamer for SER"));
 }
 
 // The number of bin combinations of each type: the product over its chis
