@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -97,6 +98,32 @@ TEST_F(PackerGraph, ApplyReplacesOnlyTheSideChainAndTwiceIsOnce) {
   EXPECT_DOUBLE_EQ(r.lastAtom->coord[0], candidate->lastAtom->coord[0]);
   EXPECT_EQ(Graph().superResidues[0].chosenId, Graph().superResidues[0].rotamers[1].id);
   EXPECT_EQ(Graph().superResidues[0].resolved, 1u);
+}
+
+// Absorbing a fixed state adds its pair energies to every state of each
+// neighbour and unlinks the node from them; its own list stays.
+TEST_F(PackerGraph, AbsorbAddsThePairEnergiesAndUnlinks) {
+  SyntheticPacking packing(Cluster(3, 0.5, 9));
+  auto& g = Graph();
+  ASSERT_EQ(g.superResidues[0].neighbours.size(), 2u);
+  std::vector<std::vector<double>> expected(3);
+  for (uint32_t n : {1u, 2u}) {
+    for (uint32_t s = 0; s < g.superResidues[n].rotamers.size(); ++s) {
+      expected[n].push_back(g.superResidues[n].rotamers[s].energy +
+                            CandidatePairEnergy(g.superResidues[0].rotamers[1].members[0],
+                                                g.superResidues[n].rotamers[s].members[0]));
+    }
+  }
+  const std::vector<uint32_t> own = g.superResidues[0].neighbours;
+  AbsorbFixedSuperRotamer(0, 1);
+  EXPECT_EQ(g.superResidues[0].neighbours, own);
+  for (uint32_t n : {1u, 2u}) {
+    const auto& list = g.superResidues[n].neighbours;
+    EXPECT_EQ(std::count(list.begin(), list.end(), 0u), 0) << n;
+    for (uint32_t s = 0; s < g.superResidues[n].rotamers.size(); ++s) {
+      EXPECT_NEAR(g.superResidues[n].rotamers[s].energy, expected[n][s], 1e-9) << n << " " << s;
+    }
+  }
 }
 
 TEST_F(PackerGraph, RefreshDropsLinksWithoutInteraction) {

@@ -201,6 +201,17 @@ TEST_F(PackerReduction, AStateThatOnlyTiesIsKept) {
   EXPECT_EQ(Graph().superResidues[0].rotamers.size(), 3u);
 }
 
+// Among states of equal energy the search from the last state keeps the
+// first it meets: an isolated residue with two identical states is fixed
+// to the second.
+TEST_F(PackerReduction, ATieGoesToTheLastState) {
+  SyntheticResidue twins = Ring()[0];
+  twins.rotamers[1] = twins.rotamers[0];
+  SyntheticPacking packing({twins});
+  EXPECT_EQ(ResidueReduction(), 1u);
+  EXPECT_EQ(packing.Chosen(), std::vector<int>{1});
+}
+
 TEST_F(PackerReduction, GoldsteinRemovesADominatedState) {
   std::vector<SyntheticResidue> residues = Ring();
   // A third state of residue 0 far worse than any pair gain.

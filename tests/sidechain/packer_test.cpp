@@ -481,6 +481,51 @@ TEST_F(SideChainPacking, ACandidateAtExactlyTheScreenStays) {
   EXPECT_EQ(slots[1]->clashEnergy, 50.0);
 }
 
+// When every candidate clashes past the screen, the least bad one stays,
+// the last slot among equals: two identical serine rotamers whose OG has
+// ALA 39's five backbone atoms and ALA 40's CA within 1.2 A score 60.0
+// each, and the second is applied.
+TEST_F(SideChainPacking, AllCandidatesPastTheScreenKeepTheLastOfTheLeastBad) {
+  auto chain = testing::SerineBackbone();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+  double og[3], w[3], u[3], v[3];
+  testing::SerineOxygen(chain.get(), -65.0, og);
+  for (const Atom* a = chain->firstAtom; a; a = a->next) {
+    if (a->resSeq == 37 && std::string(a->name) == " CB ") {
+      for (int k = 0; k < 3; ++k) w[k] = og[k] - a->coord[k];
+    }
+  }
+  testing::Normalise(w);
+  testing::Perpendiculars(w, u, v);
+  const double spread[6][2] = {{0, 0}, {0.35, 0}, {-0.35, 0}, {0, 0.35}, {0, -0.35}, {0.25, 0.25}};
+  const char* names[6] = {" N  ", " CA ", " C  ", " O  ", " CB ", " CA "};
+  for (int i = 0; i < 6; ++i) {
+    double d[3], p[3];
+    for (int k = 0; k < 3; ++k) d[k] = w[k] + spread[i][0] * u[k] + spread[i][1] * v[k];
+    testing::Normalise(d);
+    for (int k = 0; k < 3; ++k) p[k] = og[k] + 1.2 * d[k];
+    chain->AppendAtom(new Atom(p, names[i], "ALA", static_cast<short>(i < 5 ? 39 : 40), ' '));
+  }
+  std::string text;
+  for (int phi = -180; phi < 180; phi += 10) {
+    for (int psi = -180; psi < 180; psi += 10) {
+      for (int copy = 0; copy < 2; ++copy) {
+        text += testing::BbdepLine("SER", phi, psi, 1, 0, 0.5, -65.0, 0.0);
+      }
+    }
+  }
+  TempDir dir;
+  testing::WriteAndReadLibrary(dir.File("twins.lib"), text);
+  PackSideChains(chain.get(), 0, 0);
+  const Residue* ser = chain->FindResidue(37);
+  const unsigned first = BbdepFirstRotamer(15, ser->phi, ser->psi);
+  const auto& slots = Graph().candidates.Slots(ser->index);
+  ASSERT_NE(slots[0], nullptr);
+  EXPECT_EQ(slots[1], nullptr);
+  EXPECT_EQ(slots[0]->clashEnergy, 60.0);
+  EXPECT_EQ(static_cast<unsigned>(ser->rotamerNumber), first + 1);
+}
+
 double AlwaysLate() {
   static double t = 0.0;
   return t += 100.0;
