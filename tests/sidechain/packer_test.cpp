@@ -440,26 +440,10 @@ TEST_F(SideChainPacking, MissingLibraryIsAnError) {
 // Residue 39, an ALA, holds its N, CA, C, O and CB 1.2 A from where the
 // first serine rotamer (chi1 -65) puts OG, on the side away from the second
 // (180): the first rotamer's backbone screen is exactly 5 x 10.0 = 50.0,
-// which does not exceed the screen, so both candidates stay.
+// which does not exceed the screen, so both candidates stay. With the CA
+// of residue 40 there too it is 60.0, past the screen after the sum stood
+// at exactly 50.0, and only the second stays.
 TEST_F(SideChainPacking, ACandidateAtExactlyTheScreenStays) {
-  auto chain = testing::SerineBackbone();
-  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
-  double og1[3], og2[3], w[3], u[3], v[3];
-  testing::SerineOxygen(chain.get(), -65.0, og1);
-  testing::SerineOxygen(chain.get(), 180.0, og2);
-  for (int k = 0; k < 3; ++k) w[k] = og1[k] - og2[k];
-  testing::Normalise(w);
-  testing::Perpendiculars(w, u, v);
-  const double spread[5][2] = {{0, 0}, {0.35, 0}, {-0.35, 0}, {0, 0.35}, {0, -0.35}};
-  const char* names[5] = {" N  ", " CA ", " C  ", " O  ", " CB "};
-  for (int i = 0; i < 5; ++i) {
-    double d[3], p[3];
-    for (int k = 0; k < 3; ++k) d[k] = w[k] + spread[i][0] * u[k] + spread[i][1] * v[k];
-    testing::Normalise(d);
-    for (int k = 0; k < 3; ++k) p[k] = og1[k] + 1.2 * d[k];
-    ASSERT_GT(testing::Distance(p, og2), 3.1);  // beyond every O contact distance
-    chain->AppendAtom(new Atom(p, names[i], "ALA", 39, ' '));
-  }
   std::string text;
   for (int phi = -180; phi < 180; phi += 10) {
     for (int psi = -180; psi < 180; psi += 10) {
@@ -469,16 +453,44 @@ TEST_F(SideChainPacking, ACandidateAtExactlyTheScreenStays) {
   }
   TempDir dir;
   testing::WriteAndReadLibrary(dir.File("ser.lib"), text);
-  PackSideChains(chain.get(), 0, 0);
-  ASSERT_TRUE(LastPackingReport().exact);
-  EXPECT_EQ(LastPackingReport().candidatesKept, 2u);
-  const Residue* ser = chain->FindResidue(37);
-  const auto& slots = Graph().candidates.Slots(ser->index);
-  ASSERT_EQ(slots.size(), 2u);
-  ASSERT_TRUE(slots[0] && slots[1]);
-  // Sorted by packing energy: 180 (0.0 + 3 ln 1.5) before -65 (50.0 + 0).
-  EXPECT_EQ(slots[0]->clashEnergy, 0.0);
-  EXPECT_EQ(slots[1]->clashEnergy, 50.0);
+  for (int atoms : {5, 6}) {
+    SCOPED_TRACE(std::to_string(atoms) + " atoms");
+    auto chain = testing::SerineBackbone();
+    ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+    double og1[3], og2[3], w[3], u[3], v[3];
+    testing::SerineOxygen(chain.get(), -65.0, og1);
+    testing::SerineOxygen(chain.get(), 180.0, og2);
+    for (int k = 0; k < 3; ++k) w[k] = og1[k] - og2[k];
+    testing::Normalise(w);
+    testing::Perpendiculars(w, u, v);
+    const double spread[6][2] = {{0, 0},     {0.35, 0},  {-0.35, 0},
+                                 {0, 0.35},  {0, -0.35}, {0.25, 0.25}};
+    const char* names[6] = {" N  ", " CA ", " C  ", " O  ", " CB ", " CA "};
+    for (int i = 0; i < atoms; ++i) {
+      double d[3], p[3];
+      for (int k = 0; k < 3; ++k) d[k] = w[k] + spread[i][0] * u[k] + spread[i][1] * v[k];
+      testing::Normalise(d);
+      for (int k = 0; k < 3; ++k) p[k] = og1[k] + 1.2 * d[k];
+      ASSERT_GT(testing::Distance(p, og2), 3.1);  // beyond every O contact distance
+      chain->AppendAtom(new Atom(p, names[i], "ALA", static_cast<short>(i < 5 ? 39 : 40), ' '));
+    }
+    PackSideChains(chain.get(), 0, 0);
+    ASSERT_TRUE(LastPackingReport().exact);
+    const Residue* ser = chain->FindResidue(37);
+    const auto& slots = Graph().candidates.Slots(ser->index);
+    ASSERT_EQ(slots.size(), 2u);
+    ASSERT_NE(slots[0], nullptr);
+    // Sorted by packing energy: 180 (0.0 + 3 ln 1.5) before -65 (50.0 + 0).
+    EXPECT_EQ(slots[0]->clashEnergy, 0.0);
+    if (atoms == 5) {
+      EXPECT_EQ(LastPackingReport().candidatesKept, 2u);
+      ASSERT_NE(slots[1], nullptr);
+      EXPECT_EQ(slots[1]->clashEnergy, 50.0);
+    } else {
+      EXPECT_EQ(LastPackingReport().candidatesKept, 1u);
+      EXPECT_EQ(slots[1], nullptr);
+    }
+  }
 }
 
 // When every candidate clashes past the screen, the least bad one stays,
