@@ -14,6 +14,7 @@
 #include "energy/torsions.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/reference_dihedral.h"
@@ -88,6 +89,7 @@ const std::string kWideHeader =
 const std::string kNoFlags(49, ' ');
 
 TEST(BackboneGeometryReport, OneResidue) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   auto chain = PlanarChain({{"ALA", 1}});
   int count = -1;
   EXPECT_EQ(Report(chain.get(), 1, 1, &count),
@@ -107,6 +109,7 @@ TEST(BackboneGeometryReport, OneResidue) {
 // 0 although both of its angles are defined. CA-CA and CA-CA-CA worked out
 // by hand: 3.825 and 155.026.
 TEST(BackboneGeometryReport, ThreeResiduesWithGeometry) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   auto chain = PlanarChain({{"ALA", 1}, {"UNK", 2}, {"ALA", 3}});
   EXPECT_EQ(Report(chain.get(), 0, 1),
             kWideHeader +
@@ -123,6 +126,7 @@ TEST(BackboneGeometryReport, ThreeResiduesWithGeometry) {
 }
 
 TEST(BackboneGeometryReport, CisPeptideFlagAndUndefinedOmega) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   // The second residue's CA turned to the side of the first one's.
   auto chain = PlanarChain({{"ALA", 1}, {"ALA", 2}}, {30, -30, 30, 90, 30, -30});
   BuildRareBinMasks(0.0);  // only empty bins: none near the trans angles here
@@ -134,6 +138,7 @@ TEST(BackboneGeometryReport, CisPeptideFlagAndUndefinedOmega) {
 }
 
 TEST(BackboneGeometryReport, AdjacencyByResidueNumbers) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   auto gap = PlanarChain({{"ALA", 10}, {"ALA", 12}});
   EXPECT_EQ(Report(gap.get(), 0, 0), kHeader +
                                          "ALA   10  C  999.900  999.900  999.900            0\n"
@@ -155,6 +160,7 @@ TEST(BackboneGeometryReport, AdjacencyByResidueNumbers) {
 // stored energy against a sum worked out here from the atoms; the file's TE
 // adds up its chains'.
 TEST(BackboneGeometryReport, RealChainCountAndEnergy) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   auto chain = testing::ReadExampleChain("1hpv_A.pdb");
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   BuildRareBinMasks(0.05);
@@ -192,6 +198,7 @@ TEST(BackboneGeometryReport, RealChainCountAndEnergy) {
 }
 
 TEST(BackboneGeometryReport, EmptyChainPrintsNothing) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   Chain chain;
   int count = -1;
   EXPECT_EQ(Report(&chain, 1, 1, &count), "");

@@ -11,6 +11,7 @@
 #include "energy/torsions.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/reference_dihedral.h"
 
@@ -38,6 +39,7 @@ double InnerSum(Chain* chain, int type = -1) {
 std::unique_ptr<Chain> RealChain() { return testing::ReadExampleChain("1hpv_A.pdb"); }
 
 TEST(ChainTorsionEnergy, SumOverTheResidues) {
+  const testing::StartUpEnergyTables state;  // no profile, start-up switches
   auto chain = RealChain();
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   const double total = ChainTorsionEnergy(chain.get(), 0);
@@ -63,6 +65,7 @@ TEST(ChainTorsionEnergy, SumOverTheResidues) {
 // A profile of glycine everywhere weighs every residue as glycine, except
 // those that a proline follows.
 TEST(ChainTorsionEnergy, ProfileWeighting) {
+  const testing::StartUpEnergyTables state;  // no profile, start-up switches
   auto chain = RealChain();
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   const unsigned n = chain->ResidueCount(false);
@@ -81,6 +84,7 @@ TEST(ChainTorsionEnergy, ProfileWeighting) {
 // Residue numbers 50 and up moved by one: the residues on either side of the
 // gap lose their energy here, although their peptide bond is intact.
 TEST(ChainTorsionEnergyByResidue, GapInTheNumbering) {
+  const testing::StartUpEnergyTables state;  // no profile, start-up switches
   auto chain = RealChain();
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   chain->AssignResidues(true, true);
@@ -101,6 +105,7 @@ TEST(ChainTorsionEnergyByResidue, GapInTheNumbering) {
 
 // A residue type without torsion statistics adds nothing.
 TEST(ChainTorsionEnergy, TypesWithoutStatisticsAddNothing) {
+  const testing::StartUpEnergyTables state;  // no profile, start-up switches
   auto source = RealChain();
   ASSERT_TRUE(source) << "cannot read examples/1hpv_A.pdb";
   Chain renamed;
@@ -123,6 +128,7 @@ TEST(ChainTorsionEnergy, TypesWithoutStatisticsAddNothing) {
 }
 
 TEST(PdbTorsionEnergy, SumOfTheChains) {
+  const testing::StartUpEnergyTables state;  // no profile, start-up switches
   auto first = RealChain();
   auto second = testing::ReadExampleChain("1hpv_B.pdb");
   ASSERT_TRUE(first && second) << "cannot read examples/1hpv_A.pdb and 1hpv_B.pdb";

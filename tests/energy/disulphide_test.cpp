@@ -8,6 +8,7 @@
 
 #include "pdb/chain.h"
 #include "support/placement.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/support/captured_output.h"
 #include "support/logger.h"
 
@@ -60,6 +61,7 @@ TEST(DisulphideScore, IdealGeometryAndStretchedBond) {
 }
 
 TEST(DisulphideSelection, EachCysteineInOneBondBestFirst) {
+  const testing::StartUpEnergyTables state;  // verbosity and selection as at start-up
   // Cysteines 1 and 2 ideally bonded; cysteine 3 is 2 shifted by 0.2 A
   // along the bond, so that it scores with 1 (about 4) worse than 2 does.
   Cysteine a, b;

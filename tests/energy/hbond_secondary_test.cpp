@@ -14,6 +14,7 @@
 #include "energy/secondary_structure.h"
 #include "pdb/chain.h"
 #include "tests/energy/backbone_builder.h"
+#include "tests/energy/potential_fixture.h"
 
 namespace pelorvaine {
 namespace {
@@ -51,6 +52,7 @@ std::vector<Bond> Join(std::vector<Bond> a, const std::vector<Bond>& b) {
 }
 
 TEST(HBondSecondaryStructure, LettersOfTurnsHelicesAndBridges) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   const struct {
     const char* what;
     unsigned options;
@@ -100,6 +102,7 @@ TEST(HBondSecondaryStructure, LetterPriority) {
 }
 
 TEST(BuildSheets, LaddersRunsAndSheetLetters) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   // Two antiparallel ladders joined across a bulge (two extra residues on
   // the first strand, none on the second), and a parallel ladder elsewhere:
   // the run shares one letter, the counter goes on.
@@ -140,6 +143,7 @@ TEST(BuildSheets, LaddersRunsAndSheetLetters) {
 }
 
 TEST(BuildSheets, TwentySevenRunsWrapTheLetters) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   std::vector<Bond> bonds;
   for (unsigned k = 0; k < 27; ++k) {  // isolated antiparallel bridges (3k, 200 - 3k)
     const unsigned i = 3 * k, j = 200 - 3 * k;
@@ -155,6 +159,7 @@ TEST(BuildSheets, TwentySevenRunsWrapTheLetters) {
 }
 
 TEST(HBondSecondaryStructure, ExtendedResiduesBesideStrands) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   // Residue 10 'T' with phi -120, psi 130 after a strand residue: 'e'; the
   // same after a 3-10 residue stays 'T'.
   std::vector<testing::BackboneTorsions> t(20, {-60.0, 140.0, 180.0});
@@ -178,6 +183,7 @@ TEST(HBondSecondaryStructure, ExtendedResiduesBesideStrands) {
 }
 
 TEST(HBondSecondaryStructure, IdealHelix) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   auto chain = testing::BuildHelix(14);
   EXPECT_STREQ(AssignSecondaryStructure(chain.get(), 0x6, 0), "CHHHHHHHHHHHHC");
   EXPECT_EQ(SsOptionsInUse(), 0x6u);

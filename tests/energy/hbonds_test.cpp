@@ -11,6 +11,7 @@
 #include "energy/hbond_tables.h"
 #include "pdb/chain.h"
 #include "tests/energy/backbone_builder.h"
+#include "tests/energy/potential_fixture.h"
 
 namespace pelorvaine {
 namespace {
@@ -42,6 +43,7 @@ struct HandPlacedBond {
 };
 
 TEST(HBondEnergies, ElectrostaticAndPotentialOnHandPlacedAtoms) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   const double n[3] = {3.0, 0.0, 0.0}, h[3] = {2.0, 0.0, 0.0};
   HandPlacedBond bond(n, h);
   std::unique_ptr<HBondRecord> record(bond.Make());
@@ -126,6 +128,7 @@ std::unique_ptr<Chain> InLinePair(double nx, short acceptorSeq, short donorSeq,
 }
 
 TEST(BuildBackboneHBonds, CandidateRules) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   const double strong = 3.0, weak = DistanceForEnergy(-0.3);
   ASSERT_NEAR(InLineEnergy(weak), -0.3, 1e-9);
   const struct {
@@ -160,6 +163,7 @@ TEST(BuildBackboneHBonds, CandidateRules) {
 }
 
 TEST(BuildBackboneHBonds, KeepWeakIsIgnoredOnceRecordsExist) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   auto chain = InLinePair(DistanceForEnergy(-0.3), 20, 10);
   EXPECT_EQ(BuildBackboneHBonds(chain.get(), 0), 0u);
   EXPECT_EQ(StrongHBondsOnly(), 1);
@@ -174,6 +178,7 @@ TEST(BuildBackboneHBonds, KeepWeakIsIgnoredOnceRecordsExist) {
 // E = -0.04 needs N and O farther apart than the search reaches: asked of
 // MakeBackboneHBond directly.
 TEST(HBondEnergies, TooWeakEvenWhenWeakBondsAreKept) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   const double d = DistanceForEnergy(-0.04);
   ASSERT_NEAR(InLineEnergy(d), -0.04, 1e-9);
   const double n[3] = {d, 0.0, 0.0}, h[3] = {d - 1.0, 0.0, 0.0};
@@ -195,6 +200,7 @@ TEST(HBondEnergies, TooWeakEvenWhenWeakBondsAreKept) {
 }
 
 TEST(HBondEnergies, ContactAndMissingAtoms) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   const double n[3] = {0.3, 0.0, 0.0}, h[3] = {2.0, 0.0, 0.0};
   HandPlacedBond close(n, h);
   KeepWeakHBonds(1);
@@ -275,6 +281,7 @@ TEST(StoreHBondTerms, SumsBySeparationAndSheet) {
 }
 
 TEST(BuildBackboneHBonds, IdealHelixBondsEachNHToTheOFourBack) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   auto chain = testing::BuildHelix(16);
   BuildBackboneHBonds(chain.get(), 1);
   ASSERT_GT(chain->hbondCount, 0u);

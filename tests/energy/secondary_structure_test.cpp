@@ -18,6 +18,7 @@
 #include "energy/hbond_secondary.h"
 #include "pdb/chain.h"
 #include "tests/energy/backbone_builder.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/energy/ss_reference.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/test_support.h"
@@ -27,18 +28,8 @@ namespace {
 
 constexpr double kDeg = 0.017453292519943295;
 
-std::unique_ptr<Chain> RealChainOrSkip(const char* relative) {
-  auto chain = testing::ReadRealChain(relative);
-  if (!chain) ADD_FAILURE() << "cannot read " << relative;
-  return chain;
-}
-
-// A chain bundled in examples/, there in every clone.
-std::unique_ptr<Chain> ExampleChain(const char* name) {
-  auto chain = testing::ReadExampleChain(name);
-  if (!chain) ADD_FAILURE() << "cannot read examples/" << name;
-  return chain;
-}
+// The chain of examples/1hpv_A.pdb, bundled in every clone.
+std::unique_ptr<Chain> ExampleChain() { return testing::ReadExampleChain("1hpv_A.pdb"); }
 
 // Keeps only the CA atoms of a chain.
 void StripToCalpha(Chain* chain) {
@@ -93,6 +84,7 @@ TEST(SmoothCalphaLetters, IsolatedLettersPairsAndGaps) {
 }
 
 TEST(AssignSecondaryStructure, ShortChainsAreCoil) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   for (unsigned n : {1u, 2u, 3u}) {
     auto chain = testing::BuildHelix(n);
     EXPECT_EQ(std::string(AssignSecondaryStructure(chain.get(), 0x22, 0)), std::string(n, 'C'));
@@ -103,13 +95,14 @@ TEST(AssignSecondaryStructure, ShortChainsAreCoil) {
 }
 
 TEST(AssignSecondaryStructure, CachedThreeStatesAndForcedRuns) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   auto chain = testing::BuildHelix(14);
   const std::string full = AssignSecondaryStructure(chain.get(), 0x126, 0);
   EXPECT_STREQ(AssignSecondaryStructure(chain.get(), 0x22, 0), full.c_str());
   for (char c : full) EXPECT_TRUE(c == 'H' || c == 'E' || c == 'C') << full;
   // A forced run with three states after a reduction gives three states.
-  auto mixed = ExampleChain("1hpv_A.pdb");
-  if (!mixed) return;
+  auto mixed = ExampleChain();
+  ASSERT_TRUE(mixed) << "cannot read examples/1hpv_A.pdb";
   AssignSecondaryStructure(mixed.get(), 0x22, 0);
   AssignSecondaryStructure(mixed.get(), 0x22, 1);
   for (const char* c = mixed->ssString; *c != '\0'; ++c) EXPECT_TRUE(std::strchr("HEC", *c)) << *c;
@@ -124,8 +117,9 @@ TEST(AssignSecondaryStructure, CachedThreeStatesAndForcedRuns) {
 }
 
 TEST(AssignSecondaryStructure, CalphaChainsFallBackAndKeepTheirBreaks) {
-  auto chain = ExampleChain("1hpv_A.pdb");
-  if (!chain) return;
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
+  auto chain = ExampleChain();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   StripToCalpha(chain.get());
   chain->AssignResidues(true, true);
   ASSERT_EQ(DetectChainBreaks(chain.get()), 98u);  // no C or N anywhere
@@ -141,6 +135,7 @@ TEST(AssignSecondaryStructure, CalphaChainsFallBackAndKeepTheirBreaks) {
 }
 
 TEST(AssignSecondaryStructure, TorsionWindowsPairTwoByTwo) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   const struct {
     const char* what;
     std::vector<testing::BackboneTorsions> t;  // phi, psi per residue (omega 180)
@@ -170,8 +165,9 @@ TEST(AssignSecondaryStructure, TorsionWindowsPairTwoByTwo) {
 }
 
 TEST(ClassifyStrandConnections, HairpinLoopsOfARealChain) {
-  auto chain = ExampleChain("1hpv_A.pdb");
-  if (!chain) return;
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
+  auto chain = ExampleChain();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   std::unique_ptr<char[]> loops(ClassifyStrandConnections(chain.get()));
   const std::string l = loops.get();
   ASSERT_EQ(l.size(), 99u);
@@ -185,8 +181,9 @@ TEST(ClassifyStrandConnections, HairpinLoopsOfARealChain) {
 }
 
 TEST(ClassifyStrandConnections, WithoutBondMatrix) {
-  auto chain = ExampleChain("1hpv_A.pdb");
-  if (!chain) return;
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
+  auto chain = ExampleChain();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   // Assigned by the C-alpha method first: no bond records or matrix yet.
   AssignSecondaryStructure(chain.get(), 0x100, 0);
   EXPECT_FALSE(chain->cacheFlags & kCacheHBondMatrix);
@@ -196,7 +193,8 @@ TEST(ClassifyStrandConnections, WithoutBondMatrix) {
   EXPECT_NE(std::string(loops.get()).find('P'), std::string::npos);
 
   // A CA-only chain has no hydrogen bonds: letters without bridges.
-  auto calpha = ExampleChain("1hpv_A.pdb");
+  auto calpha = ExampleChain();
+  ASSERT_TRUE(calpha) << "cannot read examples/1hpv_A.pdb";
   StripToCalpha(calpha.get());
   std::unique_ptr<char[]> none(ClassifyStrandConnections(calpha.get()));
   EXPECT_EQ(std::string(none.get()), std::string(99, 'C'));
@@ -229,6 +227,7 @@ testing::Agreement AgreementOver(const std::vector<testing::ReferenceChain>& ref
 }
 
 TEST(AssignSecondaryStructure, AgreesWithMkdssp) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   if (testing::DataDir().empty()) GTEST_SKIP() << "no shared data folder";
   const auto references =
       testing::ReadReferenceLetters(testing::SourceFile("tests/energy/fixtures/ss_reference.txt"));
@@ -249,6 +248,7 @@ TEST(AssignSecondaryStructure, AgreesWithMkdssp) {
 
 // mkdssp run now on one chain, when it is installed.
 TEST(AssignSecondaryStructure, AgreesWithMkdsspRunNow) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   const char* mkdssp = "/usr/bin/mkdssp";
   if (!std::filesystem::exists(mkdssp)) GTEST_SKIP() << "mkdssp is not installed";
   const std::string source = testing::DataFile("pdb-entries/1tii_D.pdb");
@@ -273,7 +273,8 @@ TEST(AssignSecondaryStructure, AgreesWithMkdsspRunNow) {
     }
   }
   ASSERT_GT(reference.letters.size(), 90u);
-  auto chain = RealChainOrSkip("pdb-entries/1tii_D.pdb");
+  auto chain = testing::ReadChainAt(source);
+  ASSERT_TRUE(chain) << "cannot read " << source;
   AssignSecondaryStructure(chain.get(), kSsHBondFull | kSsDetectBreaks, 0);
   EXPECT_GE(testing::CompareWithReference(*chain, reference).Fraction(), 0.98);
 }

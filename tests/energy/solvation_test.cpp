@@ -193,6 +193,9 @@ TEST_F(SolvationEnergy, CentroidCounts) {
 // scored as a charged type, the sparse ones are. (Nearly every residue has
 // the 10 outer neighbours of the buried flag, so the flag cannot split them.)
 TEST_F(SolvationEnergy, BundledPotentialFavoursCrowdedHydrophobics) {
+  if (testing::DataDir().empty()) {
+    GTEST_SKIP() << "no corpus: no data folder " << PELORVAINE_DATA_DIR;
+  }
   const std::string stub = testing::SourceFile("data/potentials/default.sp");
   ASSERT_EQ(LoadSolvationPotentialSets(stub.c_str()), 1);
   double sum[20][2] = {}, count[20][2] = {};
@@ -207,7 +210,7 @@ TEST_F(SolvationEnergy, BundledPotentialFavoursCrowdedHydrophobics) {
       }
     }
   });
-  if (chains == 0) GTEST_SKIP() << "no corpus under " << PELORVAINE_DATA_DIR;
+  ASSERT_GT(chains, 0u);
   auto mean = [&](int t, int crowded) { return sum[t][crowded] / count[t][crowded]; };
   for (int t : {4, 7, 9, 10, 17}) {  // PHE ILE LEU MET VAL
     SCOPED_TRACE(t);

@@ -248,6 +248,9 @@ TEST(ChainStericEnergy, DefaultFileFromTheEnvironment) {
 // pairs): no two reference atoms of a corpus chain come closer than the
 // minimum of their other type pairs.
 TEST(ChainStericEnergy, BundledTableAndTheCorpus) {
+  if (testing::DataDir().empty()) {
+    GTEST_SKIP() << "no corpus: no data folder " << PELORVAINE_DATA_DIR;
+  }
   const StartUpEnergyTables tables;  // the built-in table before and after
   ASSERT_EQ(ReadStericEnergyFile(testing::SourceFile("data/potentials/default.se").c_str()), 1);
   EXPECT_NEAR(MaxStericDistance(), 5.31171, 1e-6);  // read in single precision
@@ -274,7 +277,7 @@ TEST(ChainStericEnergy, BundledTableAndTheCorpus) {
       }
     }
   });
-  if (chains == 0) GTEST_SKIP() << "no corpus under " << PELORVAINE_DATA_DIR;
+  ASSERT_GT(chains, 0u);
   EXPECT_GT(pairs, 1000000u);
 }
 

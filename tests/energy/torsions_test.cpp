@@ -27,16 +27,10 @@ double Centre(int k) { return Node(k) + kW / 2.0; }
 double Degrees(double d) { return d * kPi / 180.0; }
 int Bin10(double a) { return static_cast<int>((a + kPi) / kW); }
 
-// The masks are process-wide: a test that rebuilds them leaves them as
-// they are built on first use.
-struct MasksRestoredToTheDefault {
-  ~MasksRestoredToTheDefault() { BuildRareBinMasks(0.0005); }
-};
-
 // Each operation's answer at phi = -pi, pi, 3.5 - 2pi, 3.5 and 999.9 for
 // glycine in coil at psi -165 degrees, where glycine's slices are populated.
 TEST(TorsionAngles, AcceptanceDiffersByOperation) {
-  const MasksRestoredToTheDefault restore;
+  const testing::StartUpEnergyTables state;  // masks and switches as at start-up
   const double psi = Degrees(-165);
   const double wrapped = 3.5 - 2.0 * kPi;
   ASSERT_LT(TorsionEnergy(kGly, -kPi, psi, 'C', 0), 0.0);
@@ -94,7 +88,7 @@ TEST(TorsionAngles, AcceptanceDiffersByOperation) {
 // One step below pi, (a + pi) / w rounds to 36: the angle stays in the last
 // bin and the interpolation reaches the corner at pi.
 TEST(TorsionAngles, JustBelowPiStaysInTheLastBin) {
-  const MasksRestoredToTheDefault restore;
+  const testing::StartUpEnergyTables state;  // masks and switches as at start-up
   const double below = std::nextafter(kPi, 0.0);
   const double psi = Degrees(-165);
   EXPECT_EQ(TorsionProbabilitySS(kGly, below, psi, 'C', 0),
@@ -108,6 +102,7 @@ TEST(TorsionAngles, JustBelowPiStaysInTheLastBin) {
 }
 
 TEST(TorsionEnergy, InterpolatesBetweenBinCorners) {
+  const testing::StartUpEnergyTables state;  // interpolation on, before and after
   const auto& table = kTorsionEnergyTable[2][kAla];
   EXPECT_NEAR(TorsionEnergy(kAla, Node(12), Node(14), 'H', 0), table[12][14], 1e-12);
   const double centre =
@@ -123,7 +118,6 @@ TEST(TorsionEnergy, InterpolatesBetweenBinCorners) {
 
   interpolateTorsionEnergy = 0;
   EXPECT_EQ(TorsionEnergy(kAla, Centre(12), Centre(14), 'H', 0), table[12][14]);
-  interpolateTorsionEnergy = 1;
 }
 
 TEST(TorsionProbability, InterpolatesTheResidueTable) {
@@ -134,6 +128,7 @@ TEST(TorsionProbability, InterpolatesTheResidueTable) {
 }
 
 TEST(TorsionClasses, PreProlineAndClassesWithoutASlice) {
+  const testing::StartUpEnergyTables state;  // the masks of first use
   const double phi = Degrees(-75), psi = Degrees(145);
   const double prePro = TorsionEnergy(kAla, phi, psi, 'C', 1);
   EXPECT_LT(prePro, 0.0);
@@ -191,7 +186,7 @@ TEST(MarkRareTorsionBins, TheWalkStopsAtTheValueThatExceedsTheFraction) {
 }
 
 TEST(BuildRareBinMasks, ZeroFractionMarksExactlyTheEmptyBins) {
-  const MasksRestoredToTheDefault restore;
+  const testing::StartUpEnergyTables state;  // masks and switches as at start-up
   BuildRareBinMasks(0.0);
   int empty = 0;
   for (int s = 0; s < 3; ++s) {
@@ -224,7 +219,7 @@ TEST(BuildRareBinMasks, ZeroFractionMarksExactlyTheEmptyBins) {
 }
 
 TEST(BuildRareBinMasks, DefaultFractionOnFirstUseAndRebuiltForAnotherOne) {
-  const MasksRestoredToTheDefault restore;
+  const testing::StartUpEnergyTables state;  // masks and switches as at start-up
   // The default 0.0005 marks more than the empty bins of a well-filled slice.
   int rare = 0, emptyBins = 0;
   for (int i = 0; i < 36; ++i) {

@@ -14,6 +14,7 @@
 #include "energy/residue_prescreens.h"
 #include "pdb/chain.h"
 #include "support/placement.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 
 namespace pelorvaine {
@@ -65,6 +66,7 @@ double CoincidentPairCount(const char* first, const std::vector<const char*>& fi
 }
 
 TEST(ChainVdwEnergy, CovalentExclusionsAcrossThePeptideBond) {
+  const testing::StartUpEnergyTables state;  // the disulphide selection as at start-up
   const std::vector<const char*> leu = {" N  ", " CA ", " C  ", " O  ", " CB ", " CG ", " HA "};
   const std::vector<const char*> pro = {" N  ", " CA ", " C  ", " O  ", " CB ", " CG ", " CD "};
   // Of the 6 x 7 heavy-atom pairs, these are left out: C with N, CA, C, CB
@@ -118,6 +120,7 @@ double DirectClashSum(Chain& chain, int minSeparation, Skip skip) {
 }
 
 TEST(ChainVdwEnergy, SelectedDisulphidesDoNotClash) {
+  const testing::StartUpEnergyTables state;  // the disulphide selection as at start-up
   // Two cysteines bonded ideally and an alanine whose CB sits 1 A from the
   // second cysteine's SG.
   double ca[3] = {0, 0, 0}, cb[3] = {1.53, 0, 0}, sg[3] = {2.2, 1.6, 0};
@@ -148,6 +151,7 @@ TEST(ChainVdwEnergy, SelectedDisulphidesDoNotClash) {
 }
 
 TEST(ChainVdwEnergy, RealChainMatchesADirectSum) {
+  const testing::StartUpEnergyTables state;  // the disulphide selection as at start-up
   std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   const double vdw = ChainVdwEnergy(chain.get(), 2, false);
