@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "energy/torsions.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
+#include "tests/energy/backbone_builder.h"
 #include "tests/energy/potential_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/captured_output.h"
@@ -137,6 +139,19 @@ TEST(BackboneGeometryReport, CisPeptideFlagAndUndefinedOmega) {
                 kNoFlags + "\n");
 }
 
+// The Cis flag marks peptide bonds turned less than 90 degrees from cis:
+// omega 60 and -85 are flagged, 95 and 180 are not.
+TEST(BackboneGeometryReport, CisFlagBelowNinetyDegrees) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
+  BuildRareBinMasks(0.0);  // only empty bins: none near these torsions
+  for (double omega : {60.0, -85.0, 95.0, 180.0}) {
+    SCOPED_TRACE(omega);
+    auto chain = testing::BuildBackbone({{-70.0, 140.0, omega}, {-70.0, 140.0, 180.0}});
+    const std::string first = Report(chain.get(), 1, 0).substr(kHeader.size());
+    EXPECT_EQ(first.find("++ Cis ++") < first.find('\n'), std::fabs(omega) < 90.0) << first;
+  }
+}
+
 TEST(BackboneGeometryReport, AdjacencyByResidueNumbers) {
   const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   auto gap = PlanarChain({{"ALA", 10}, {"ALA", 12}});
@@ -181,6 +196,10 @@ TEST(BackboneGeometryReport, RealChainCountAndEnergy) {
   }
   EXPECT_GT(rare, 0);
   EXPECT_EQ(count, rare);
+  // Scored by the three-state letters.
+  for (unsigned i = 0; i < n; ++i) {
+    EXPECT_NE(std::strchr("HEC", chain->GetResidue(i)->ssCode), nullptr) << i;
+  }
   ASSERT_NE(chain->stats, nullptr);
   EXPECT_NEAR(chain->stats->TE, energy, 1e-9);
   EXPECT_LT(energy, 0.0);

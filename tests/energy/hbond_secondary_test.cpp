@@ -69,6 +69,10 @@ TEST(HBondSecondaryStructure, LettersOfTurnsHelicesAndBridges) {
       {"3-10 run of two between helices", 0x2,
        Join(Join(Turns(4, {2, 3}), Turns(3, {6, 7})), Turns(4, {8, 9})), {}, "CCCHHHHTTHHHHCCCCCCC"},
       {"single bridge", 0x2, {{15, 3}, {3, 15}}, {}, "CCCBCCCCCCCCCCCBCCCC"},
+      {"parallel bridge: N-H of i + 1 to O of j, N-H of j to O of i - 1", 0x2, {{4, 15}, {15, 2}},
+       {}, "CCCBCCCCCCCCCCCBCCCC"},
+      {"parallel bridge: N-H of j + 1 to O of i, N-H of i to O of j - 1", 0x2, {{16, 3}, {3, 14}},
+       {}, "CCCBCCCCCCCCCCCBCCCC"},
       {"two consecutive antiparallel bridges", 0x2, {{15, 3}, {3, 15}, {14, 4}, {4, 14}}, {},
        "CCCEECCCCCCCCCEECCCC"},
       {"short form: strands from adjacent bridges", 0x1, {{15, 3}, {3, 15}, {14, 4}, {4, 14}}, {},
@@ -142,6 +146,31 @@ TEST(BuildSheets, LaddersRunsAndSheetLetters) {
   EXPECT_EQ(chain->residues[3].bridgePartners[1], nullptr);
 }
 
+// Two antiparallel ladders, 3-4 / 24-25 and a later one whose first strand
+// starts d1 residues after 4 and whose second strand ends at 22 (one residue
+// short of 24): linked across the bulge for d1 up to 5, and then the gap
+// residues of both strands are bulge residues.
+TEST(BuildSheets, BulgesOfUpToFiveResidues) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
+  for (unsigned d1 : {5u, 6u}) {
+    SCOPED_TRACE(d1);
+    const unsigned i = 4 + d1;
+    auto chain = MatrixChain(30, {{25, 3}, {3, 25}, {24, 4}, {4, 24},
+                                  {22, i}, {i, 22}, {21, i + 1}, {i + 1, 21}});
+    AssignSecondaryStructure(chain.get(), 0x2, 0);
+    const LadderRecord* first = chain->ladderHead;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->next, nullptr);
+    const bool linked = d1 <= 5;
+    EXPECT_EQ(first->nextInSheet, linked ? first->next : nullptr);
+    EXPECT_EQ(first->next->sheetLetter, linked ? 'A' : 'B');
+    std::string bulges;
+    for (unsigned k = 0; k < 30; ++k) bulges += (chain->residues[k].flags & kBulge) ? 'b' : '.';
+    EXPECT_EQ(bulges, linked ? ".....bbbb..............b......"
+                             : "..............................");
+  }
+}
+
 TEST(BuildSheets, TwentySevenRunsWrapTheLetters) {
   const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   std::vector<Bond> bonds;
@@ -174,10 +203,17 @@ TEST(HBondSecondaryStructure, ExtendedResiduesBesideStrands) {
   for (unsigned i = 0; i < n; ++i) chain->residues[i].phi = chain->residues[i].psi = 0.0;
   chain->residues[10].phi = -120.0 * 0.017453292519943295;
   chain->residues[10].psi = 130.0 * 0.017453292519943295;
+  // Residues 3 and 4 extended (psi past 20 degrees, or below -170) in coil:
+  // each residue after an extended one is 'e' with it, residue 5 too.
+  chain->residues[3].phi = chain->residues[4].phi = -120.0 * 0.017453292519943295;
+  chain->residues[3].psi = 130.0 * 0.017453292519943295;
+  chain->residues[4].psi = -175.0 * 0.017453292519943295;
   auto set = [&](unsigned a, unsigned b) { chain->hbondMatrix[a * n + b] = 1; };
   set(9, 16), set(16, 9), set(8, 17), set(17, 8);  // ladder on 8-9 / 16-17
   set(13, 9);                                       // 4-turn at 9: T on 10
-  EXPECT_EQ(std::string(AssignSecondaryStructure(chain.get(), 0x12, 0)).substr(8, 3), "EEe");
+  const std::string letters = AssignSecondaryStructure(chain.get(), 0x12, 0);
+  EXPECT_EQ(letters.substr(8, 3), "EEe");
+  EXPECT_EQ(letters.substr(2, 5), "CeeeC");
   EXPECT_TRUE(chain->residues[10].flags & kStrandMark);
   EXPECT_EQ(chain->residues[10].ssCode, 'e');
 }

@@ -15,6 +15,7 @@
 #include "pdb/chain.h"
 #include "pdb/pdb_reader.h"
 #include "tests/energy/corpus_fixture.h"
+#include "tests/energy/perturbed_chains.h"
 #include "tests/energy/potential_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/test_support.h"
@@ -185,6 +186,30 @@ TEST_F(SolvationEnergy, CentroidCounts) {
   EXPECT_NEAR(total, 0.04, 1e-12);
   EXPECT_NEAR(chain->stats->SPF, 0.04, 1e-12);
   EXPECT_NEAR(ChainSolvationEnergyOnCentroids(chain.get(), false), -0.04, 1e-12);
+}
+
+// The bundled potential scores each native chain below the same burial
+// pattern given its own residues in twenty shuffled orders: hydrophobic
+// residues where the native has them, buried, beat any other placement.
+TEST_F(SolvationEnergy, NativeSequencesBelowShuffledOnes) {
+  const std::string stub = testing::SourceFile("data/potentials/default.sp");
+  ASSERT_EQ(LoadSolvationPotentialSets(stub.c_str()), 1) << "cannot read " << stub;
+  for (const char* name : {"1hpv_A.pdb", "1hpv_B.pdb"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<Chain> chain = testing::ReadExampleChain(name);
+    ASSERT_TRUE(chain) << "cannot read examples/" << name;
+    const std::vector<ResidueType> types = testing::ReferenceAtomTypes(*chain);
+    const double native = ChainSolvationEnergy(chain.get(), false, false);
+    EXPECT_LT(native, 0.0);
+    // Only the reference atoms count: one atom per residue scores the same.
+    EXPECT_NEAR(ChainSolvationEnergy(testing::ReferenceAtomsAs(*chain, types).get(), false, false),
+                native, 1e-9);
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+      SCOPED_TRACE(seed);
+      auto shuffled = testing::ReferenceAtomsAs(*chain, testing::Shuffled(types, seed));
+      EXPECT_LT(native, ChainSolvationEnergy(shuffled.get(), false, false) - 10.0);
+    }
+  }
 }
 
 // The bundled potential, over the environments of the corpus it was derived
