@@ -14,30 +14,14 @@
 #include "energy/secondary_structure.h"
 #include "pdb/chain.h"
 #include "tests/energy/backbone_builder.h"
+#include "tests/energy/bond_matrix_chain.h"
 #include "tests/energy/potential_fixture.h"
 
 namespace pelorvaine {
 namespace {
 
-using Bond = std::pair<unsigned, unsigned>;  // N-H of first to O of second
-
-// n residues with CA atoms on a straight line (no bends), whose bond matrix
-// is set by hand; the chain counts as having hydrogen bonds.
-std::unique_ptr<Chain> MatrixChain(unsigned n, const std::vector<Bond>& bonds,
-                                   const std::vector<unsigned>& breaksAfter = {}) {
-  auto chain = std::make_unique<Chain>();
-  for (unsigned i = 0; i < n; ++i)
-    chain->AppendAtom(new Atom(3.8 * i, 0.0, 0.0, " CA ", "ALA", static_cast<short>(i + 1), ' '));
-  chain->AssignResidues(true, true);
-  chain->hbondMatrix.reset(new uint32_t[n * n]());
-  chain->hbondMatrixRows = chain->hbondMatrixCols = n;
-  for (const Bond& b : bonds) chain->hbondMatrix[b.first * n + b.second] = 1;
-  chain->hbondCount = 1;  // no records are read without the energy options
-  chain->cacheFlags |= kCacheHBonds | kCacheHBondMatrix;
-  if (!breaksAfter.empty()) chain->cacheFlags |= kCacheBreaks;
-  for (unsigned k : breaksAfter) chain->residues[k].flags |= kResidueBreakAfter;
-  return chain;
-}
+using testing::Bond;
+using testing::MatrixChain;
 
 // Turns at i as bonds N(i + n) -> O(i).
 std::vector<Bond> Turns(unsigned n, std::initializer_list<unsigned> starts) {

@@ -18,6 +18,7 @@
 #include "energy/hbond_secondary.h"
 #include "pdb/chain.h"
 #include "tests/energy/backbone_builder.h"
+#include "tests/energy/bond_matrix_chain.h"
 #include "tests/energy/potential_fixture.h"
 #include "tests/energy/ss_reference.h"
 #include "tests/pdb/real_chain_fixture.h"
@@ -106,6 +107,9 @@ TEST(AssignSecondaryStructure, CachedThreeStatesAndForcedRuns) {
   AssignSecondaryStructure(mixed.get(), 0x22, 0);
   AssignSecondaryStructure(mixed.get(), 0x22, 1);
   for (const char* c = mixed->ssString; *c != '\0'; ++c) EXPECT_TRUE(std::strchr("HEC", *c)) << *c;
+  for (unsigned i = 0; i < mixed->residueCapacity; ++i) {
+    EXPECT_EQ(mixed->residues[i].ssCode, mixed->ssString[i]) << i;
+  }
   // Eight states when asked for, though the chain was reduced before.
   const std::string eight = AssignSecondaryStructure(mixed.get(), 0x2, 1);
   EXPECT_FALSE(mixed->cacheFlags & kCacheThreeState);
@@ -150,6 +154,11 @@ TEST(AssignSecondaryStructure, TorsionWindowsPairTwoByTwo) {
        "CCCC"},
       {"helical then extended", {{-60, -45, 180}, {-60, -45, 180}, {-120, 130, 180}, {-120, 130, 180}},
        "HHEE"},
+      {"psi -10 and 0 degrees: no window", {{-60, -10, 180}, {-60, -10, 180}, {-60, 0, 180},
+       {-60, 0, 180}}, "CCCC"},
+      {"psi -11 and -89 degrees: helical",
+       {{-60, -11, 180}, {-60, -11, 180}, {-60, -89, 180}, {-60, -89, 180}, {60, 60, 180}},
+       "HHHHC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,6 +187,25 @@ TEST(ClassifyStrandConnections, HairpinLoopsOfARealChain) {
   EXPECT_EQ(l.substr(66, 2), "PP");
   EXPECT_EQ(l.substr(24, 6), "DDDDDD");
   EXPECT_EQ(l.find_first_not_of("CHEPD"), std::string::npos);
+}
+
+// Two strands, 10-11 and d residues on, each paired antiparallel with a
+// later one (60-61 and 50-51): the residues between the first two are 'D'
+// when the second starts at most 15 residues after the first ends, else
+// 'd'.
+TEST(ClassifyStrandConnections, ShortConnectionsUpToFifteenResidues) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
+  for (unsigned d : {15u, 16u}) {
+    SCOPED_TRACE(d);
+    const unsigned s = 11 + d;
+    auto chain = testing::MatrixChain(70, {{10, 61}, {61, 10}, {11, 60}, {60, 11},
+                                           {s, 51}, {51, s}, {s + 1, 50}, {50, s + 1}});
+    std::unique_ptr<char[]> loops(ClassifyStrandConnections(chain.get()));
+    const std::string l = loops.get();
+    EXPECT_EQ(l.substr(10, 2), "EE");
+    EXPECT_EQ(l.substr(s, 2), "EE");
+    EXPECT_EQ(l.substr(12, d - 1), std::string(d - 1, d <= 15 ? 'D' : 'd')) << l;
+  }
 }
 
 TEST(ClassifyStrandConnections, WithoutBondMatrix) {

@@ -166,15 +166,17 @@ TEST_F(SolvationEnergy, RealChainTotalsMatchDirectSums) {
   EXPECT_TRUE(chain->cacheFlags & kCacheSolvation);
 }
 
-// Glycine CA atoms carry the centroid mark: three glycines in a row 6 A
-// apart give centroid counts 1, 2, 1 and energies from the inner table.
+// Glycine CA atoms carry the centroid mark: three glycines in a row, 6.0
+// and 5.5 A apart (the ends exactly 11.5 A, which is not within the
+// radius), give centroid counts 1, 2, 1 and energies from the inner table.
 TEST_F(SolvationEnergy, CentroidCounts) {
   testing::TempDir dir;
   WriteFixturePotential(dir.File("pot"));
   ASSERT_EQ(LoadSolvationPotential(dir.File("pot").c_str()), 1);
   auto chain = std::make_unique<Chain>();
   for (short k = 0; k < 3; ++k) {
-    chain->AppendAtom(new Atom(6.0 * k, 0, 0, " CA ", "GLY", static_cast<short>(k + 1), ' '));
+    const double x[] = {0.0, 6.0, 11.5};
+    chain->AppendAtom(new Atom(x[k], 0, 0, " CA ", "GLY", static_cast<short>(k + 1), ' '));
   }
   ChainDist cd(chain.get(), 11.5, kFlagCentroid, nullptr);
   const double total = ChainCentroidSolvationEnergy(cd, false);
@@ -188,9 +190,31 @@ TEST_F(SolvationEnergy, CentroidCounts) {
   EXPECT_NEAR(ChainSolvationEnergyOnCentroids(chain.get(), false), -0.04, 1e-12);
 }
 
+// The centroid counts of a chain of more than 200 residues use set 2, with
+// its own radii: glycines 5 A apart on a line have 2 neighbours within set
+// 2's 9 A, where set 0's 11.5 A would give 4.
+TEST_F(SolvationEnergy, CentroidChainsUseTheSetOfTheirLength) {
+  testing::TempDir dir;
+  const char* headers[3] = {"8.0 11.5 1.0 40 1.0", "8.0 11.5 1.0 40 1.0", "6.0 9.0 1.0 40 1.0"};
+  for (int n = 0; n < 3; ++n) {
+    testing::WritePlain(dir.File("pot." + std::to_string(n)),
+                        testing::ZeroPotentialText(headers[n], 40));
+  }
+  ASSERT_EQ(LoadSolvationPotentialSets(dir.File("pot").c_str()), 1);
+  auto chain = std::make_unique<Chain>();
+  for (short k = 0; k < 250; ++k) {
+    chain->AppendAtom(new Atom(5.0 * k, 0, 0, " CA ", "GLY", static_cast<short>(k + 1), ' '));
+  }
+  ChainSolvationEnergyOnCentroids(chain.get(), false);
+  EXPECT_EQ(chain->GetResidue(100)->outerCount, 2u);
+  EXPECT_EQ(chain->GetResidue(100)->innerCount, 2u);
+  ChainDist cd(chain.get(), SolvationOuterRadius(), kFlagCentroid, nullptr);
+  ChainCentroidSolvationEnergy(cd, false);
+  EXPECT_EQ(chain->GetResidue(100)->centroidCount, 2u);
+}
+
 // The bundled potential scores each native chain below the same burial
-// pattern given its own residues in twenty shuffled orders: hydrophobic
-// residues where the native has them, buried, beat any other placement.
+// pattern given its own residues in twenty shuffled orders.
 TEST_F(SolvationEnergy, NativeSequencesBelowShuffledOnes) {
   const std::string stub = testing::SourceFile("data/potentials/default.sp");
   ASSERT_EQ(LoadSolvationPotentialSets(stub.c_str()), 1) << "cannot read " << stub;

@@ -310,6 +310,38 @@ TEST(TorsionTables, PropertiesOfRealStatistics) {
   EXPECT_TRUE(si >= 4 && si <= 7 && sj >= 29 && sj <= 32) << si << " " << sj;
 }
 
+// Every entry of the phi, psi and energy tables from the joint table, by the
+// tables' method: the phi and psi tables are its marginals; the energy
+// table is minus it smoothed once with the periodic kernel (1 2 1)^T (1 2 1)
+// / 16 and normalised (the kernel keeps the sum at 1).
+TEST(TorsionTables, MarginalsAndSmoothedEnergyOfTheJointTable) {
+  const double kernel[3] = {0.25, 0.5, 0.25};
+  for (int s = 0; s < 3; ++s) {
+    for (int c = 0; c < 21; ++c) {
+      SCOPED_TRACE(::testing::Message() << "ss " << s << " class " << c);
+      const auto& joint = kJointTorsionTable[s][c];
+      for (int i = 0; i < 36; ++i) {
+        double phi = 0.0, psi = 0.0;
+        for (int j = 0; j < 36; ++j) {
+          phi += joint[i][j];
+          psi += joint[j][i];
+          double smoothed = 0.0;
+          for (int di = -1; di <= 1; ++di) {
+            for (int dj = -1; dj <= 1; ++dj) {
+              const double p = joint[(i + di + 36) % 36][(j + dj + 36) % 36];
+              smoothed += kernel[di + 1] * kernel[dj + 1] * p;
+            }
+          }
+          ASSERT_NEAR(kTorsionEnergyTable[s][c][i][j], -smoothed, 1e-6 * smoothed + 1e-9)
+              << i << " " << j;
+        }
+        ASSERT_NEAR(kPhiTable[s][c][i], phi, 1e-6 * phi + 1e-9) << i;
+        ASSERT_NEAR(kPsiTable[s][c][i], psi, 1e-6 * psi + 1e-9) << i;
+      }
+    }
+  }
+}
+
 TEST(ProfileTorsionEnergy, WeightsTheTypesByTheProfileRow) {
   const testing::StartUpEnergyTables tables;  // no profile before and after
   const double phi = Degrees(-63), psi = Degrees(-41);

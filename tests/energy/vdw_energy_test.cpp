@@ -97,6 +97,16 @@ TEST(LennardJones, EveryTypePairFromItsRadiusAndDepth) {
   }
 }
 
+// By the second character of the atom name.
+TEST(ElementRadius, BySecondCharacterOfTheName) {
+  const struct {
+    const char* name;
+    double radius;
+  } cases[] = {{" CA ", 1.53}, {"1HB ", 1.08}, {" N  ", 1.395}, {" OG1", 1.26},
+               {" SG ", 1.665}, {"FE  ", 1.8}, {" X  ", 1.8}, {"", 1.8}};
+  for (const auto& c : cases) EXPECT_EQ(ElementRadius(c.name), c.radius) << c.name;
+}
+
 // Residue i and i + 1 (numbers 1 and 2) with all their atoms at one point:
 // every pair that counts adds a clash value of exactly 1.
 double CoincidentPairCount(const char* first, const std::vector<const char*>& firstAtoms,
