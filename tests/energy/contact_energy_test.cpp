@@ -10,6 +10,7 @@
 
 #include "pdb/chain.h"
 #include "tests/energy/perturbed_chains.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/captured_output.h"
 
@@ -58,6 +59,7 @@ std::unique_ptr<Chain> SeparatedAlanines(int n, double x) {
 }
 
 TEST(ChainContactEnergy, SeparationRulesByAtomClass) {
+  const testing::StartUpEnergyTables state;  // the logger shows level-0 warnings
   // Classes of kAtoms and OXT: N 1, CA 2, C 3, O 3, CB 4, OXT 4. Pairs
   // (lower, higher) that count at each separation, from the
   // minimum-separation table.
@@ -112,6 +114,7 @@ TEST(ChainContactEnergy, SeparationRulesByAtomClass) {
 // more of them, and a lower energy, than its copies expanded by a fifth and
 // by a half.
 TEST(ChainContactEnergy, NativeChainBelowExpandedCopies) {
+  const testing::StartUpEnergyTables state;  // the logger shows level-0 warnings
   std::unique_ptr<Chain> native = testing::ReadExampleChain("1hpv_A.pdb");
   ASSERT_TRUE(native) << "cannot read examples/1hpv_A.pdb";
   testing::CapturedOutput skipped(stderr);  // a line for every pair too close in sequence
