@@ -190,27 +190,37 @@ TEST_F(SolvationEnergy, CentroidCounts) {
   EXPECT_NEAR(ChainSolvationEnergyOnCentroids(chain.get(), false), -0.04, 1e-12);
 }
 
-// The centroid counts of a chain of more than 200 residues use set 2, with
-// its own radii: glycines 5 A apart on a line have 2 neighbours within set
-// 2's 9 A, where set 0's 11.5 A would give 4.
-TEST_F(SolvationEnergy, CentroidChainsUseTheSetOfTheirLength) {
+// The counts of a chain of more than 200 residues use set 2, with its own
+// radii and cells as large as its outer radius: residues 5 A apart on a
+// line have 4 neighbours within set 2's 11.5 A (2 within its 8 A), where
+// set 0's 6 A, or cells of 6 A, would see fewer.
+TEST_F(SolvationEnergy, LongChainsUseTheSetOfTheirLength) {
   testing::TempDir dir;
-  const char* headers[3] = {"8.0 11.5 1.0 40 1.0", "8.0 11.5 1.0 40 1.0", "6.0 9.0 1.0 40 1.0"};
+  const char* headers[3] = {"4.0 6.0 1.0 40 1.0", "4.0 6.0 1.0 40 1.0", "8.0 11.5 1.0 40 1.0"};
   for (int n = 0; n < 3; ++n) {
     testing::WritePlain(dir.File("pot." + std::to_string(n)),
                         testing::ZeroPotentialText(headers[n], 40));
   }
   ASSERT_EQ(LoadSolvationPotentialSets(dir.File("pot").c_str()), 1);
-  auto chain = std::make_unique<Chain>();
-  for (short k = 0; k < 250; ++k) {
-    chain->AppendAtom(new Atom(5.0 * k, 0, 0, " CA ", "GLY", static_cast<short>(k + 1), ' '));
-  }
-  ChainSolvationEnergyOnCentroids(chain.get(), false);
-  EXPECT_EQ(chain->GetResidue(100)->outerCount, 2u);
-  EXPECT_EQ(chain->GetResidue(100)->innerCount, 2u);
-  ChainDist cd(chain.get(), SolvationOuterRadius(), kFlagCentroid, nullptr);
+  auto line = [](const char* atom, const char* residue) {
+    auto chain = std::make_unique<Chain>();
+    for (short k = 0; k < 250; ++k) {
+      chain->AppendAtom(new Atom(5.0 * k, 0, 0, atom, residue, static_cast<short>(k + 1), ' '));
+    }
+    return chain;
+  };
+  auto alanines = line(" CB ", "ALA");
+  ChainSolvationEnergy(alanines.get(), false, false);
+  EXPECT_EQ(alanines->GetResidue(100)->outerCount, 4u);
+  EXPECT_EQ(alanines->GetResidue(100)->innerCount, 2u);
+  // Glycine CA atoms carry the centroid mark.
+  auto glycines = line(" CA ", "GLY");
+  ChainSolvationEnergyOnCentroids(glycines.get(), false);
+  EXPECT_EQ(glycines->GetResidue(100)->outerCount, 4u);
+  EXPECT_EQ(glycines->GetResidue(100)->innerCount, 2u);
+  ChainDist cd(glycines.get(), 11.5, kFlagCentroid, nullptr);
   ChainCentroidSolvationEnergy(cd, false);
-  EXPECT_EQ(chain->GetResidue(100)->centroidCount, 2u);
+  EXPECT_EQ(glycines->GetResidue(100)->centroidCount, 4u);
 }
 
 // The bundled potential scores each native chain below the same burial
