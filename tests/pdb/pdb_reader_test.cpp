@@ -25,6 +25,7 @@
 #include "pdb/pdb_writer.h"
 #include "support/logger.h"
 #include "tests/pdb/file_fixtures.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -218,6 +219,7 @@ TEST(ParseAtomRecord, RefusedRecordLeavesTheAtomInTheSlot) {
 }
 
 TEST(ReadResidueExclusionFile, KeysAreColumnsTwentyThreeToTwentySeven) {
+  const testing::KeptState<testing::KeptLogger, testing::KeptResidueExclusions> kept;
   TempDir dir;
   const std::string path = dir.File("exclude");
   testing::WritePlain(path, "  12 \n   7A\n  30\n");
@@ -454,11 +456,8 @@ TEST(ReadStructureFile, SuffixDecidesTheReaderCaseSensitively) {
   EXPECT_EQ(Read(dir.File("m.bz2"), 0).result, 1u);
   // A name whose only '.' is its first character has no suffix.
   testing::WritePlain(dir.File(".gz"), text);
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir.File("").c_str()), 0);
+  const testing::InDirectory inDir(dir.path());
   EXPECT_EQ(Read(".gz", 0).result, 1u);
-  ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(ReadStructureFile, NonFiniteCoordinatesAreRefusedWithFileAndLine) {
@@ -607,6 +606,7 @@ TEST(ReadPdbListFile, ProgressEveryTwentiethFile) {
   testing::WritePlain(list, lines);
   PdbList pdbs;
   unsigned counter = 0;
+  const testing::KeptLogger kept;
   SetProgressOverwrite(1);  // every progress line, as on a terminal
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(ReadPdbListFile(list.c_str(), pdbs, counter, kAllAtomsWord, nullptr, 0, 1), 41u);
@@ -719,7 +719,7 @@ TEST(RealModelSet, EveryCasp10ModelReadsWithItsResidues) {
 
 // Thousands of messages go to a log file, out of sight; the console comes
 // back for the tests that follow.
-class MutatedInput : public ::testing::Test {
+class MutatedInput : public testing::KeptStateTest<testing::KeptLogger> {
  protected:
   void SetUp() override { OpenLogFile(dir.File("fuzz.log").c_str()); }
   void TearDown() override { CloseLogFile(); }

@@ -13,6 +13,7 @@
 #include "support/options.h"
 #include "tests/pdb/file_fixtures.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -21,14 +22,12 @@ using testing::CapturedOutput;
 using testing::ReadWholeFile;
 using testing::TempDir;
 
-class LoggerTest : public ::testing::Test {
+// The logger and the program name that names a dated log file are
+// process-wide.
+class LoggerTest : public testing::KeptStateTest<testing::KeptLogger, testing::KeptProgramName> {
  protected:
   // Progress lines as on a terminal, whatever the captured stream is.
-  void SetUp() override {
-    ResetLogger();
-    SetProgressOverwrite(1);
-  }
-  void TearDown() override { ResetLogger(); }
+  void SetUp() override { SetProgressOverwrite(1); }
 };
 
 enum class Call { kInfo, kWarn, kError, kProgress, kPlain };
@@ -167,7 +166,7 @@ TEST_F(LoggerTest, ProgressOffATerminalKeepsOnlyTheLastLineOfEachRun) {
   }
 }
 
-TEST_F(LoggerTest, ClosingTheLogFileReturnsToTheConsoleAndTellsAFailedWrite) {
+TEST_F(LoggerTest, ClosingTheLogFileReturnsToTheConsole) {
   EXPECT_EQ(CloseLogFile(), 1);  // none open
   TempDir dir;
   OpenLogFile(dir.File("run.log").c_str());
@@ -178,9 +177,16 @@ TEST_F(LoggerTest, ClosingTheLogFileReturnsToTheConsoleAndTellsAFailedWrite) {
   CapturedOutput out(stdout);
   InfoMsg(0, "console");
   EXPECT_EQ(out.Release(), "INFO  : console\n");
-  if (!std::filesystem::exists("/dev/full")) return;
+}
+
+TEST_F(LoggerTest, ClosingALogFileOnAFullDiskTellsTheFailedWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
   OpenLogFile("/dev/full");
+  ProgressMsg(0, "lost");
   EXPECT_EQ(CloseLogFile(), 0);
+  CapturedOutput out(stdout);
+  InfoMsg(0, "console");
+  EXPECT_EQ(out.Release(), "INFO  : console\n");
 }
 
 TEST_F(LoggerTest, OverlongMessagesAreCut) {

@@ -14,6 +14,7 @@
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
+#include "tests/support/process_state.h"
 #include "tests/tool/tool_run.h"
 #include "tool/superposition_spool.h"
 
@@ -26,8 +27,9 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The five 1tii subunits compared all against all.
-class MaxSubFile : public ::testing::Test {
+// The five 1tii subunits compared all against all, with the engine's
+// process-wide options set here.
+class MaxSubFile : public testing::KeptStateTest<testing::KeptEngine, testing::KeptLogger> {
  protected:
   void SetUp() override {
     const std::string first = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_D.pdb";
