@@ -218,6 +218,21 @@ TEST(ParseAtomRecord, RefusedRecordLeavesTheAtomInTheSlot) {
   delete slot;
 }
 
+// Every amino-acid name is read, the ambiguous and unknown ones too; only
+// the four nucleotides are refused.
+TEST(ParseAtomRecord, NucleotidesAreTheOnlyRefusedResidueNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"ALA", true}, {"TYR", true}, {"PCA", true}, {"ASX", true}, {"GLX", true}, {"UNK", true},
+      {"XYZ", true}, {"  A", false}, {"  T", false}, {"  C", false}, {"  G", false},
+  };
+  for (const auto& [residue, read] : cases) {
+    FullAtom* slot = nullptr;
+    EXPECT_EQ(ParseAtomRecord(Record(" CA ", residue).c_str(), kReadCalphaOnly, slot), read ? 1 : 0)
+        << "'" << residue << "'";
+    delete slot;
+  }
+}
+
 TEST(ReadResidueExclusionFile, KeysAreColumnsTwentyThreeToTwentySeven) {
   const testing::KeptState<testing::KeptLogger, testing::KeptResidueExclusions> kept;
   TempDir dir;
@@ -441,6 +456,23 @@ TEST(ReadStructureFile, FilesThatCannotBeOpened) {
     ReadOutcome read = Read(path, kToolWord);
     EXPECT_EQ(read.result, 0u);
     EXPECT_EQ(read.errors, errors);
+  }
+}
+
+// A record needs 54 characters, its line end counted, to be read: one cut
+// shorter is skipped in every form, whatever its z field still shows.
+TEST(ReadStructureFile, RecordsCutBeforeColumnFiftyFourAreSkipped) {
+  TempDir dir;
+  const std::string whole = Record(" CA ", "ALA");  // 80 columns and the line end
+  const std::string read = whole.substr(0, 53) + "\n";
+  const std::string cut = whole.substr(0, 52) + "\n";
+  ASSERT_EQ(read.size(), 54u);
+  for (const char* name : {"m.pdb", "m.pdb.gz"}) {
+    SCOPED_TRACE(name);
+    ReadOutcome outcome = Read(WriteStructure(dir, name, cut + read + cut), kAllAtomsWord);
+    ASSERT_EQ(outcome.result, 1u) << outcome.errors;
+    ASSERT_EQ(outcome.pdb->firstChain->atomCount, 1u);
+    EXPECT_DOUBLE_EQ(outcome.pdb->firstChain->firstAtom->coord[2], 3.0);
   }
 }
 

@@ -62,6 +62,12 @@ TEST_F(Options, HasOptionAndOptionValue) {
   EXPECT_EQ(FloatOption("-d", 0.0, args.argc(), args.argv()), 0.0);
   EXPECT_EQ(HasOption("-E", args.argc(), args.argv()), 0);
 
+  // A repeated option gives the value after its first occurrence.
+  Args twice{"tool", "-d", "3", "--d", "4"};
+  EXPECT_STREQ(OptionValue("-d", "none", twice.argc(), twice.argv()), "3");
+  EXPECT_EQ(FloatOption("-d", 0.0, twice.argc(), twice.argv()), 3.0);
+  EXPECT_EQ(IntOption("-d", 0, twice.argc(), twice.argv()), 3);
+
   Args alone{"tool"};
   EXPECT_STREQ(OptionValue("tool", "none", alone.argc(), alone.argv()), "none");
   EXPECT_EQ(HasOption("tool", alone.argc(), alone.argv()), 1);
