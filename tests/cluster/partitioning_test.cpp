@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,20 @@
 
 namespace pelorvaine {
 namespace {
+
+// The partitioning routines seed the random library, and the C generator
+// from the clock: every test starts from the default seeds and leaves a
+// fresh generator state, and the C generator at its start-up seed, behind.
+class SeededClusterRandom : public testing::SeededGenerators {
+ protected:
+  void TearDown() override {
+    std::srand(1);
+    SeededGenerators::TearDown();
+  }
+};
+class Partitioning : public SeededClusterRandom {};
+class PartitionOnceRule : public SeededClusterRandom {};
+class SeededPartitioning : public SeededClusterRandom {};
 
 // Six points in the plane in two far-apart groups of three.
 struct TwoGroups {
@@ -38,7 +53,7 @@ void ExpectGroups(const int* ids) {
   EXPECT_NE(ids[0], ids[3]);
 }
 
-TEST(Partitioning, KMeansAndKMediansFindTheTwoGroups) {
+TEST_F(Partitioning, KMeansAndKMediansFindTheTwoGroups) {
   TwoGroups g;
   for (char method : {'a', 'm'}) {
     SCOPED_TRACE(method);
@@ -65,7 +80,7 @@ TEST(Partitioning, KMeansAndKMediansFindTheTwoGroups) {
   }
 }
 
-TEST(Partitioning, TransposedDataGivesTheSamePartition) {
+TEST_F(Partitioning, TransposedDataGivesTheSamePartition) {
   TwoGroups g;
   double columns[2][6];
   int present[2][6];
@@ -83,7 +98,7 @@ TEST(Partitioning, TransposedDataGivesTheSamePartition) {
   EXPECT_NEAR(error, 8.0 / 3.0, 1e-12);
 }
 
-TEST(Partitioning, OneElementPerClusterWhenKEqualsN) {
+TEST_F(Partitioning, OneElementPerClusterWhenKEqualsN) {
   TwoGroups g;
   setAllSeeds(1234567890, 123456789);
   int ids[6];
@@ -105,7 +120,7 @@ TEST(Partitioning, OneElementPerClusterWhenKEqualsN) {
   for (int c = 0; c < 6; ++c) EXPECT_EQ(sorted[c], c);
 }
 
-TEST(Partitioning, MoreClustersThanElementsFindsNone) {
+TEST_F(Partitioning, MoreClustersThanElementsFindsNone) {
   TwoGroups g;
   int ids[6] = {9, 9, 9, 9, 9, 9};
   double* centres[7] = {};
@@ -121,7 +136,7 @@ TEST(Partitioning, MoreClustersThanElementsFindsNone) {
   for (int id : ids) EXPECT_EQ(id, 9);
 }
 
-TEST(Partitioning, FixedSeedsReproduceTheAssignment) {
+TEST_F(Partitioning, FixedSeedsReproduceTheAssignment) {
   TwoGroups g;
   Metric metric;
   MetricForLetter('e', &metric);
@@ -146,7 +161,7 @@ TEST(Partitioning, FixedSeedsReproduceTheAssignment) {
                                         first.begin() + 40);
 }
 
-TEST(PartitionOnceRule, NeverMovesTheLastMemberOutOfACluster) {
+TEST_F(PartitionOnceRule, NeverMovesTheLastMemberOutOfACluster) {
   // On a line: A = 0 and B = 2 start in cluster 0 (centre 1), C = -0.5 and
   // D = 2.5 alone in clusters 1 and 2. A moves to C first; B, now the last
   // member of cluster 0, would be closer to D's centre but stays.
@@ -180,7 +195,7 @@ std::unique_ptr<DistanceMatrix> FiveElements() {
   return d;
 }
 
-TEST(Partitioning, KMedoidsGivesMedoidIndices) {
+TEST_F(Partitioning, KMedoidsGivesMedoidIndices) {
   const auto d = FiveElements();
   // Element 1 is the medoid of {0, 1, 2} (1 + 1.5 against 3 for element 0);
   // in {3, 4} the first element with the least sum, 3.
@@ -199,7 +214,7 @@ TEST(Partitioning, KMedoidsGivesMedoidIndices) {
   EXPECT_GE(found, 1);
 }
 
-TEST(Partitioning, KMedoidsToleratesAnEmptyStartingCluster) {
+TEST_F(Partitioning, KMedoidsToleratesAnEmptyStartingCluster) {
   const auto d = FiveElements();
   int ids[5] = {0, 0, 0, 0, 0};  // cluster 1 empty: it has no medoid
   double error = 0.0;
@@ -208,7 +223,7 @@ TEST(Partitioning, KMedoidsToleratesAnEmptyStartingCluster) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(ids[i], 2) << i;
 }
 
-TEST(Partitioning, DistanceBetweenClusters) {
+TEST_F(Partitioning, DistanceBetweenClusters) {
   TwoGroups g;
   const int a[2] = {0, 1}, b[2] = {3, 4}, bad[1] = {6};
   auto distance = [&](char method, int n1, const int* m1, int n2, const int* m2) {
@@ -227,7 +242,7 @@ TEST(Partitioning, DistanceBetweenClusters) {
   EXPECT_EQ(distance('s', 2, a, 1, bad), 0.0);
 }
 
-TEST(Partitioning, SelfOrganisingMapSeparatesTwoDirections) {
+TEST_F(Partitioning, SelfOrganisingMapSeparatesTwoDirections) {
   // Eight vectors near the two axes; a 2 x 1 map must give each axis a cell.
   double values[8][2] = {{1, 0.05}, {2, 0},   {3, 0.1},  {1, -0.05},
                          {0, 1},    {0.1, 2}, {-0.05, 3}, {0.02, 1}};
@@ -259,7 +274,7 @@ TEST(Partitioning, SelfOrganisingMapSeparatesTwoDirections) {
   EXPECT_EQ(cellOf[0][0], -7);
 }
 
-TEST(Partitioning, SingularValueDecompositionRecoversKnownFactors) {
+TEST_F(Partitioning, SingularValueDecompositionRecoversKnownFactors) {
   // A = P diag(3, 2, 0.5) Q^T with P (4 x 3) and Q (3 x 3) orthonormal
   // columns made from plane rotations.
   const double c1 = std::cos(0.3), s1 = std::sin(0.3), c2 = std::cos(1.1), s2 = std::sin(1.1);
@@ -302,10 +317,6 @@ TEST(Partitioning, SingularValueDecompositionRecoversKnownFactors) {
       EXPECT_NEAR(vv, p == q ? 1.0 : 0.0, 1e-12);
     }
 }
-
-// Seeding, and partitioning that draws seeds from the clock, leave the
-// generators at their default seeds afterwards.
-class SeededPartitioning : public testing::SeededGenerators {};
 
 TEST_F(SeededPartitioning, SeedsFromRandAreFoldedIntoTheSeedRangesOnlyWhenOutside) {
   // rand() can give 0, or more than the moduli allow; each would stop the

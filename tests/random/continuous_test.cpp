@@ -25,7 +25,9 @@ using testing::ChiSquare;
 using testing::ExpectMoments;
 using testing::MakeNextRawInteger;
 
-TEST(ContinuousDeviates, MomentsWithinFourStandardErrors) {
+class ContinuousDeviates : public testing::SeededGenerators {};
+
+TEST_F(ContinuousDeviates, MomentsWithinFourStandardErrors) {
   ExpectMoments("uniform", [] { return uniformDeviate(); }, 0.5, 1.0 / 12.0);
   ExpectMoments("GENUNF", [] { return GENUNF(2.0f, 5.0f); }, 3.5, 9.0 / 12.0);
   ExpectMoments("standardNormal", [] { return standardNormal(); }, 0.0, 1.0);
@@ -48,20 +50,20 @@ TEST(ContinuousDeviates, MomentsWithinFourStandardErrors) {
   ExpectMoments("GENBET BC both small", [] { return GENBET(0.5f, 0.5f); }, 0.5, 0.125);
 }
 
-TEST(ContinuousDeviates, TransferSign) {
+TEST_F(ContinuousDeviates, TransferSign) {
   EXPECT_EQ(transferSign(3.0f, -2.0f), -3.0f);
   EXPECT_EQ(transferSign(-3.0f, 0.0f), -3.0f);
   EXPECT_EQ(transferSign(0.0f, -1.0f), 0.0f);
   EXPECT_EQ(transferSign(-3.0f, 2.0f), 3.0f);
 }
 
-TEST(ContinuousDeviates, DegenerateIntervalStillDraws) {
+TEST_F(ContinuousDeviates, DegenerateIntervalStillDraws) {
   setAllSeeds(1234567890, 123456789);
   EXPECT_EQ(GENUNF(1.0f, 1.0f), 1.0f);
   EXPECT_EQ(nextRawInteger(), 696626468);  // the second raw integer
 }
 
-TEST(ContinuousDeviates, BetaSymmetry) {
+TEST_F(ContinuousDeviates, BetaSymmetry) {
   // With a = 2 in both, Beta(3, 2) delivers b/(b + w) where Beta(2, 3)
   // delivers w/(b + w) from the same draws.
   for (int k = 0; k < 200; ++k) {
@@ -72,7 +74,7 @@ TEST(ContinuousDeviates, BetaSymmetry) {
   }
 }
 
-TEST(ContinuousDeviates, NormalWithUniformOfOneIsNegative) {
+TEST_F(ContinuousDeviates, NormalWithUniformOfOneIsNegative) {
   setAllSeeds(1234567890, 123456789);
   MakeNextRawInteger(2147483561);
   EXPECT_LT(standardNormal(), 0.0f);
@@ -88,7 +90,7 @@ double UpperQuantile(double q) {
   return 0.5 * (lo + hi);
 }
 
-TEST(ContinuousDeviates, NormalTablesMatchTheirDefinitions) {
+TEST_F(ContinuousDeviates, NormalTablesMatchTheirDefinitions) {
   using namespace normal_tables;
   double a[32];
   for (int i = 0; i < 32; ++i) a[i] = UpperQuantile(0.5 - i / 64.0);
@@ -103,7 +105,7 @@ TEST(ContinuousDeviates, NormalTablesMatchTheirDefinitions) {
   }
 }
 
-TEST(ContinuousDeviates, GammaCachesSurviveASmallShape) {
+TEST_F(ContinuousDeviates, GammaCachesSurviveASmallShape) {
   // Shapes 2, 0.5, 2: the third call redoes step 1 but keeps step 4, and so
   // draws what a fresh process would draw for shape 2.
   setAllSeeds(11, 22);
@@ -115,7 +117,7 @@ TEST(ContinuousDeviates, GammaCachesSurviveASmallShape) {
   EXPECT_EQ(standardGamma(0.0f), 0.0f);
 }
 
-TEST(ContinuousDeviates, FOverflowIsReportedAndCapped) {
+TEST_F(ContinuousDeviates, FOverflowIsReportedAndCapped) {
   // One degree of freedom in the denominator can give a chi-square so small
   // that the quotient overflows: search a seed that does, then check the
   // message and the capped value.

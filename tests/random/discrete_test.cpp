@@ -28,7 +28,9 @@ namespace {
 using testing::ChiSquare;
 using testing::ExpectMoments;
 
-TEST(DiscreteDeviates, MomentsWithinFourStandardErrors) {
+class DiscreteDeviates : public testing::SeededGenerators {};
+
+TEST_F(DiscreteDeviates, MomentsWithinFourStandardErrors) {
   ExpectMoments("ignuin", [] { return ignuin(3, 9); }, 6.0, 4.0);
   for (float mu : {0.5f, 4.0f, 9.99f, 10.0f, 30.0f, 250.0f})
     ExpectMoments("poissonDeviate", [mu] { return poissonDeviate(mu); }, mu, mu);
@@ -39,7 +41,7 @@ TEST(DiscreteDeviates, MomentsWithinFourStandardErrors) {
   ExpectMoments("IGNNBN", [] { return IGNNBN(5, 0.4f); }, 7.5, 18.75);
 }
 
-TEST(DiscreteDeviates, BinomialSymmetry) {
+TEST_F(DiscreteDeviates, BinomialSymmetry) {
   for (std::int32_t n : {10, 100}) {
     setAllSeeds(42, 4242);
     std::vector<std::int32_t> low;
@@ -49,7 +51,7 @@ TEST(DiscreteDeviates, BinomialSymmetry) {
   }
 }
 
-TEST(DiscreteDeviates, PoissonEdges) {
+TEST_F(DiscreteDeviates, PoissonEdges) {
   setAllSeeds(1234567890, 123456789);
   EXPECT_EQ(poissonDeviate(0.0f), 0);
   EXPECT_EQ(poissonDeviate(-1.0f), 0);
@@ -68,7 +70,7 @@ TEST(DiscreteDeviates, PoissonEdges) {
   }
 }
 
-TEST(DiscreteDeviates, UniformIntegerEdges) {
+TEST_F(DiscreteDeviates, UniformIntegerEdges) {
   setAllSeeds(1234567890, 123456789);
   std::int32_t a, b, c, d;
   GETSD(&a, &b);
@@ -85,7 +87,7 @@ TEST(DiscreteDeviates, UniformIntegerEdges) {
   }
 }
 
-TEST(DiscreteDeviates, PermutationEdges) {
+TEST_F(DiscreteDeviates, PermutationEdges) {
   setAllSeeds(1234567890, 123456789);
   std::int32_t one[1] = {17};
   randomPermutation(one, 1);
@@ -101,7 +103,7 @@ TEST(DiscreteDeviates, PermutationEdges) {
   randomPermutation(values.data(), 0);
 }
 
-TEST(DiscreteDeviates, MultinomialCounts) {
+TEST_F(DiscreteDeviates, MultinomialCounts) {
   setAllSeeds(1234567890, 123456789);
   const float p[2] = {0.2f, 0.3f};
   double mean[3] = {0, 0, 0};

@@ -14,14 +14,19 @@
 #include "random/continuous.h"
 #include "random/discrete.h"
 #include "random/multivariate_normal.h"
+#include "tests/random/moments.h"
 
 namespace pelorvaine {
 namespace {
 
+// Every test starts from a fresh generator state and leaves one behind.
+class Generators : public testing::FreshGenerators {};
+class RandomStops : public testing::FreshGenerators {};
+
 // One step of a component generator, straight from its definition.
 std::int64_t Step(std::int64_t s, std::int64_t a, std::int64_t m) { return a * s % m; }
 
-TEST(Generators, FirstDrawsWithoutSeedingFollowTheDefinition) {
+TEST_F(Generators, FirstDrawsWithoutSeedingFollowTheDefinition) {
   std::int64_t s1 = 1234567890, s2 = 123456789;
   for (std::int32_t expected : {695163044, 696626468, 1059541850}) {
     s1 = Step(s1, 40014, 2147483563);
@@ -40,21 +45,38 @@ TEST(Generators, FirstDrawsWithoutSeedingFollowTheDefinition) {
   EXPECT_EQ(b, 739987727);
 }
 
-TEST(Generators, AntitheticMirrorsTheRawInteger) {
+TEST_F(Generators, ResetGivesTheStateOfAFreshProcess) {
+  setAllSeeds(5, 6);
+  std::int32_t g = 7, flag = -1;
+  GSCGN(1, &g);
+  SETANT(1);
+  nextRawInteger();
+  resetGeneratorState();
+  GSCGN(0, &g);
+  EXPECT_EQ(g, 1);
+  initializedFlag(0, &flag);
+  EXPECT_EQ(flag, 0);
+  seedsSetFlag(0, &flag);
+  EXPECT_EQ(flag, 0);
+  // Unseeded and not antithetic again: the first draw of the default seeds.
+  EXPECT_EQ(nextRawInteger(), 695163044);
+}
+
+TEST_F(Generators, AntitheticMirrorsTheRawInteger) {
   initGeneratorConstants();
   SETANT(1);
   EXPECT_EQ(nextRawInteger(), 1452320519);
   EXPECT_EQ(2147483563 - 695163044, 1452320519);
 }
 
-TEST(Generators, UniformEndPoints) {
+TEST_F(Generators, UniformEndPoints) {
   // Raw integers from 2147483500 up round to 1.0; 1 gives about 2^-31.
   EXPECT_EQ(static_cast<float>(2147483500.0 * 4.656613057E-10), 1.0f);
   EXPECT_LT(static_cast<float>(2147483499.0 * 4.656613057E-10), 1.0f);
   EXPECT_NEAR(static_cast<float>(1.0 * 4.656613057E-10), 4.656613e-10f, 1e-16);
 }
 
-TEST(Generators, StreamsStartTwoToTheFiftyApart) {
+TEST_F(Generators, StreamsStartTwoToTheFiftyApart) {
   setAllSeeds(1234567890, 123456789);
   std::int32_t g = 2, a = 0, b = 0;
   GSCGN(1, &g);
@@ -73,7 +95,7 @@ TEST(Generators, StreamsStartTwoToTheFiftyApart) {
   EXPECT_EQ(jump2 * 123456789 % 2147483399, 1392541422);
 }
 
-TEST(Generators, SeedingKeepsTheCurrentGenerator) {
+TEST_F(Generators, SeedingKeepsTheCurrentGenerator) {
   setAllSeeds(1, 1);
   std::int32_t g = 5;
   GSCGN(1, &g);
@@ -89,7 +111,7 @@ TEST(Generators, SeedingKeepsTheCurrentGenerator) {
   EXPECT_EQ(g, 32);
 }
 
-TEST(Generators, BlocksAndAdvances) {
+TEST_F(Generators, BlocksAndAdvances) {
   setAllSeeds(1234567890, 123456789);
   const std::int32_t first = nextRawInteger();
   const std::int32_t second = nextRawInteger();
@@ -118,12 +140,12 @@ TEST(Generators, BlocksAndAdvances) {
   EXPECT_EQ(b, jump2 * 123456789 % 2147483399);
 }
 
-TEST(Generators, ModularProduct) {
+TEST_F(Generators, ModularProduct) {
   EXPECT_EQ(mltmod(40014, 1, 2147483563), 40014);
   EXPECT_EQ(mltmod(2147483562, 2147483562, 2147483563), 1);  // (-1)^2
 }
 
-TEST(Generators, PhraseToSeeds) {
+TEST_F(Generators, PhraseToSeeds) {
   std::int32_t a = 0, b = 0;
   phraseToSeeds("abc", &a, &b);
   EXPECT_EQ(a, 1030857168);
@@ -145,7 +167,7 @@ TEST(Generators, PhraseToSeeds) {
   EXPECT_EQ(a, c);
 }
 
-TEST(Generators, TrimmedLength) {
+TEST_F(Generators, TrimmedLength) {
   EXPECT_EQ(trimmedLength("ab c  "), 4);
   EXPECT_EQ(trimmedLength("ab\t"), 3);
   EXPECT_EQ(trimmedLength(""), 0);
@@ -159,7 +181,7 @@ struct StopCase {
   std::string text;
 };
 
-TEST(RandomStops, EveryStopEndsWithStatusOneAndItsText) {
+TEST_F(RandomStops, EveryStopEndsWithStatusOneAndItsText) {
   const float overOne[] = {1.2f};
   const float overSum[] = {0.6f, 0.5f};
   const float exactSum[] = {0.5f, 0.5f};
