@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,13 +68,48 @@ TEST_F(Generators, AntitheticMirrorsTheRawInteger) {
   SETANT(1);
   EXPECT_EQ(nextRawInteger(), 1452320519);
   EXPECT_EQ(2147483563 - 695163044, 1452320519);
+  // Initialising the constants again switches every generator back to
+  // plain values: the second default raw integer.
+  initGeneratorConstants();
+  EXPECT_EQ(nextRawInteger(), 696626468);
 }
 
 TEST_F(Generators, UniformEndPoints) {
-  // Raw integers from 2147483500 up round to 1.0; 1 gives about 2^-31.
-  EXPECT_EQ(static_cast<float>(2147483500.0 * 4.656613057E-10), 1.0f);
-  EXPECT_LT(static_cast<float>(2147483499.0 * 4.656613057E-10), 1.0f);
-  EXPECT_NEAR(static_cast<float>(1.0 * 4.656613057E-10), 4.656613e-10f, 1e-16);
+  // The uniform is the raw integer over the first modulus, rounded to
+  // single precision: from 2147483500 up that is exactly 1.0, just below it
+  // the float below 1.0, and 1 gives 1 / 2147483563.
+  struct Case {
+    std::int32_t raw;
+    float uniform;
+  };
+  const float belowOne = std::nextafter(1.0f, 0.0f);
+  for (const Case& c : {Case{2147483561, 1.0f}, Case{2147483500, 1.0f},
+                        Case{2147483499, belowOne}, Case{1073741782, 0.5f},
+                        Case{1, static_cast<float>(1.0 / 2147483563.0)}}) {
+    SCOPED_TRACE(c.raw);
+    setAllSeeds(1, 1);
+    testing::MakeNextRawInteger(c.raw);
+    EXPECT_EQ(uniformDeviate(), c.uniform);
+  }
+}
+
+TEST_F(Generators, SeedsOfOneGeneratorLeaveTheOthers) {
+  setAllSeeds(1234567890, 123456789);
+  std::int32_t g = 5, a = 0, b = 0;
+  GSCGN(1, &g);
+  SETSD(1111, 2222);
+  GETSD(&a, &b);
+  EXPECT_EQ(a, 1111);
+  EXPECT_EQ(b, 2222);
+  // Generator 5 steps from its new seeds; generator 1 still from its own.
+  const std::int64_t z = Step(1111, 40014, 2147483563) - Step(2222, 40692, 2147483399);
+  EXPECT_EQ(nextRawInteger(), z < 1 ? z + 2147483562 : z);
+  g = 1;
+  GSCGN(1, &g);
+  GETSD(&a, &b);
+  EXPECT_EQ(a, 1234567890);
+  EXPECT_EQ(b, 123456789);
+  EXPECT_EQ(nextRawInteger(), 695163044);
 }
 
 TEST_F(Generators, StreamsStartTwoToTheFiftyApart) {

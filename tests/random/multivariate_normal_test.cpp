@@ -54,9 +54,17 @@ TEST_F(MultivariateNormal, CholeskyReportsTheFailingMinor) {
 }
 
 TEST_F(MultivariateNormal, DotProductStrides) {
-  const float x[7] = {1, 2, 3, 4, 5, 6, 7};
-  const float y[7] = {7, 6, 5, 4, 3, 2, 1};
-  EXPECT_EQ(dotProduct(7, x, 1, y, 1), 84.0f);
+  const float x[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const float y[11] = {7, 6, 5, 4, 3, 2, 1, 2, 3, 4, 5};
+  // Unit strides: a remainder of n mod 5 products, then groups of five.
+  struct Case {
+    std::int32_t n;
+    float sum;
+  };
+  for (const Case& c : {Case{1, 7}, Case{4, 50}, Case{5, 65}, Case{6, 77}, Case{7, 84},
+                        Case{10, 167}, Case{11, 222}}) {
+    EXPECT_EQ(dotProduct(c.n, x, 1, y, 1), c.sum) << c.n;
+  }
   // x(3), x(2), x(1) with y(1), y(2), y(3).
   EXPECT_EQ(dotProduct(3, x, -1, y, 1), 3 * 7 + 2 * 6 + 1 * 5);
   EXPECT_EQ(dotProduct(2, x, 2, y, 3), 1 * 7 + 3 * 4);
