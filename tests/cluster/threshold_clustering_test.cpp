@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -293,6 +294,20 @@ TEST_F(ThresholdClustering, RankByRowSums) {
   RankByRowSums(&m, &order, 0);
   ASSERT_EQ(order.count, 3u);
   EXPECT_EQ((std::vector<int>{order[0], order[1], order[2]}), (std::vector<int>{1, 2, 0}));
+  // Rows, not columns: with 2.5 at (0, 2) the rows sum to 3.5, 3 and 2 (the
+  // columns to 1, 3 and 4.5).
+  m.at(0, 2) = 2.5f;
+  RankByRowSums(&m, &order, 0);
+  EXPECT_EQ((std::vector<int>{order[0], order[1], order[2]}), (std::vector<int>{0, 1, 2}));
+  RankByRowSums(&m, &order, 1);
+  EXPECT_EQ((std::vector<int>{order[0], order[1], order[2]}), (std::vector<int>{2, 1, 0}));
+  // Sums apart by more than 1e-8 are ordered: 1 against the float after 1.
+  ScoreMatrix close;
+  ASSERT_TRUE(close.Resize(2, 0.0f));
+  close.at(0, 0) = 1.0f;
+  close.at(1, 1) = std::nextafter(1.0f, 2.0f);
+  RankByRowSums(&close, &order, 0);
+  EXPECT_EQ((std::vector<int>{order[0], order[1]}), (std::vector<int>{1, 0}));
   PairMatrix p;
   ASSERT_TRUE(p.Resize(3, 0));
   p.at(0, 1) = 5;
