@@ -153,30 +153,34 @@ TEST_F(Partitioning, RandomAssignmentDrawsEveryCluster) {
   EXPECT_EQ(std::count_if(ids.begin(), ids.end(), [](int id) { return id < 0 || id > 3; }), 0);
 }
 
+// One k-means run of three clusters over points on a line, from the given
+// ids and in element order (keepStart), with squared distances.
+std::vector<int> RunFromIds(const std::vector<double>& points, std::vector<int> ids) {
+  const int n = static_cast<int>(points.size());
+  std::vector<const double*> rows(n);
+  std::vector<int> present(n, 1);
+  std::vector<const int*> masks(n);
+  for (int i = 0; i < n; ++i) rows[i] = &points[i], masks[i] = &present[i];
+  const double weight[1] = {1.0};
+  Metric metric;
+  MetricForLetter('e', &metric);
+  double centreValues[3][1];
+  int centreMaskValues[3][1];
+  double* centres[3] = {centreValues[0], centreValues[1], centreValues[2]};
+  int* centreMask[3] = {centreMaskValues[0], centreMaskValues[1], centreMaskValues[2]};
+  EXPECT_EQ(PartitionOnce(3, n, 1, rows.data(), masks.data(), weight, 0, 1, ClusterMeans, metric,
+                          ids.data(), centres, centreMask),
+            1);
+  return ids;
+}
+
 TEST_F(PartitionOnceRule, AMoveComparesLaterClustersWithTheNewDistance) {
   // On a line: the points 1 and 4 start in cluster 1 (centre 2.5), 2 alone
   // in cluster 0, 0 alone in cluster 2. The point 1 moves to cluster 0
   // (squared distance 1 against 2.25) and stays there: cluster 2 is also 1
   // away, not closer. Compared with the old 2.25 it would have gone on to
   // cluster 2.
-  double values[4][1] = {{1.0}, {0.0}, {4.0}, {2.0}};
-  int present[4][1] = {{1}, {1}, {1}, {1}};
-  const double* rows[4];
-  const int* masks[4];
-  for (int i = 0; i < 4; ++i) rows[i] = values[i], masks[i] = present[i];
-  const double weight[1] = {1.0};
-  Metric metric;
-  MetricForLetter('e', &metric);
-  int ids[4] = {1, 2, 1, 0};
-  double centreValues[3][1];
-  int centreMaskValues[3][1];
-  double* centres[3] = {centreValues[0], centreValues[1], centreValues[2]};
-  int* centreMask[3] = {centreMaskValues[0], centreMaskValues[1], centreMaskValues[2]};
-  ASSERT_EQ(PartitionOnce(3, 4, 1, rows, masks, weight, 0, 1, ClusterMeans, metric, ids, centres,
-                          centreMask),
-            1);
-  const int expected[4] = {0, 2, 1, 0};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(ids[i], expected[i]) << i;
+  EXPECT_EQ(RunFromIds({1.0, 0.0, 4.0, 2.0}, {1, 2, 1, 0}), (std::vector<int>{0, 2, 1, 0}));
 }
 
 TEST_F(Partitioning, RunsThatEndInOtherPartitionsAreNotCounted) {
@@ -287,23 +291,7 @@ TEST_F(PartitionOnceRule, NeverMovesTheLastMemberOutOfACluster) {
   // On a line: A = 0 and B = 2 start in cluster 0 (centre 1), C = -0.5 and
   // D = 2.5 alone in clusters 1 and 2. A moves to C first; B, now the last
   // member of cluster 0, would be closer to D's centre but stays.
-  double values[4][1] = {{0.0}, {2.0}, {-0.5}, {2.5}};
-  int present[4][1] = {{1}, {1}, {1}, {1}};
-  const double* rows[4];
-  const int* masks[4];
-  for (int i = 0; i < 4; ++i) rows[i] = values[i], masks[i] = present[i];
-  const double weight[1] = {1.0};
-  Metric metric;
-  MetricForLetter('e', &metric);
-  int ids[4] = {0, 0, 1, 2};
-  double centreValues[3][1];
-  int centreMaskValues[3][1];
-  double* centres[3] = {centreValues[0], centreValues[1], centreValues[2]};
-  int* centreMask[3] = {centreMaskValues[0], centreMaskValues[1], centreMaskValues[2]};
-  PartitionOnce(3, 4, 1, rows, masks, weight, 0, 1, ClusterMeans, metric, ids, centres,
-                centreMask);
-  const int expected[4] = {1, 0, 1, 2};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(ids[i], expected[i]) << i;
+  EXPECT_EQ(RunFromIds({0.0, 2.0, -0.5, 2.5}, {0, 0, 1, 2}), (std::vector<int>{1, 0, 1, 2}));
 }
 
 // Distances of five elements: {0, 1, 2} close together, {3, 4} apart.
