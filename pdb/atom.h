@@ -54,7 +54,7 @@ class Atom : public GridEntry {
   char resName[5];
   int16_t resSeq;
   char iCode;
-  uint16_t gridIndex = 0;  // running number given by an atom grid
+  uint32_t gridIndex = 0;  // running number given by an atom grid (as wide as its count)
   ResidueType residueType;
   AtomFlags flags;
   int32_t ljType;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "pdb/chain.h"
@@ -176,7 +177,7 @@ unsigned AtomGrid::Build(Chain* chain, double cellSize, unsigned maskCount,
   unsigned count = 0;
   for (Atom* a = chain->firstAtom; a; a = a->next) {
     if (!HoldsAnyMask(a->flags, maskCount, masks)) continue;
-    a->gridIndex = static_cast<uint16_t>(count++);
+    a->gridIndex = count++;
     GridCell* cell = cells[CellIndex(a->coord, min, cellSize, ny, nz)];
     a->gridNext = cell->head;
     cell->head = a;
@@ -258,14 +259,20 @@ void ResidueGrid::Clear() {
 
 DistWorkspace::DistWorkspace(unsigned n) { Grow(n); }
 
-void DistWorkspace::Grow(unsigned rowsWanted) {
-  if (rowsWanted <= n && rows) return;
+bool DistWorkspace::Grow(unsigned rowsWanted) {
+  if (rowsWanted <= n && rows) return true;
+  if (rowsWanted > kMaxDistanceCacheRows) return false;
   Free();
   const std::size_t side = rowsWanted;
-  values_.reset(new double[side * side]);
-  rows.reset(new double*[side]);
+  values_.reset(new (std::nothrow) double[side * side]);
+  rows.reset(new (std::nothrow) double*[side]);
+  if (!values_ || !rows) {
+    Free();
+    return false;
+  }
   for (std::size_t r = 0; r < side; ++r) rows[r] = values_.get() + r * side;
   n = rowsWanted;
+  return true;
 }
 
 void DistWorkspace::Free() {
@@ -307,17 +314,37 @@ void ChainDist::_Init(Chain* chain, bool all, bool caOnly, bool cbOnly, double c
   size = count + 1;
 
   ReleaseWorkspace();
-  if (workspace) {
-    workspace->Grow(size);
-    this->workspace = workspace;
-  } else {
-    this->workspace = new DistWorkspace(size);
-    ownsWorkspace = true;
+  if (!AttachWorkspace(workspace)) {
+    ReportCacheRefused();
+    return;
   }
   const std::size_t side = this->workspace->n;
   std::fill(this->workspace->rows[0], this->workspace->rows[0] + side * side, 0.0);
 
   if (all || caOnly || cbOnly) Precompute(all, caOnly, cbOnly, plainDistances);
+}
+
+bool ChainDist::AttachWorkspace(DistWorkspace* given) {
+  if (given) {
+    if (!given->Grow(size)) return false;
+    workspace = given;
+    return true;
+  }
+  auto made = std::make_unique<DistWorkspace>(size);
+  if (!made->rows) return false;
+  workspace = made.release();
+  ownsWorkspace = true;
+  return true;
+}
+
+void ChainDist::ReportCacheRefused() const {
+  const double megabytes = static_cast<double>(size) * size * sizeof(double) / 1048576.0;
+  WarnMsg(0,
+          "Chain '%c' of '%s': no pair-distance cache for its %u indexed atoms (%.0f MB); the cache holds at "
+          "most %u atoms (%.0f MB) and what memory allows, so its distances are computed as they are asked for",
+          chain->chainID, chain->fileName != nullptr ? chain->fileName : "", size - 1, megabytes,
+          kMaxDistanceCacheRows - 1,
+          static_cast<double>(kMaxDistanceCacheRows) * kMaxDistanceCacheRows * sizeof(double) / 1048576.0);
 }
 
 void ChainDist::Precompute(bool all, bool caOnly, bool cbOnly, bool plainDistances) {
@@ -361,8 +388,8 @@ void ChainDist::Precompute(bool all, bool caOnly, bool cbOnly, bool plainDistanc
 
 double ChainDist::CachedDistance2(const Atom* a, const Atom* b, bool plain) {
   // Without indexed atoms (no match, or a refused grid) the indices are not
-  // this cache's.
-  if (grid.nx == 0) return plain ? Chain::Distance(a, b) : chain->Distance2(a, b);
+  // this cache's; without a cache there is nothing to look up.
+  if (grid.nx == 0 || workspace == nullptr) return plain ? Chain::Distance(a, b) : chain->Distance2(a, b);
   double* rowA = workspace->rows[a->gridIndex];
   const double cached = rowA[b->gridIndex];
   if (cached != 0.0) return cached;

@@ -100,6 +100,9 @@ class ResidueGrid {
   Chain* chain = nullptr;
 };
 
+// Most rows of a DistWorkspace: n x n doubles, 2 GB at this size.
+constexpr unsigned kMaxDistanceCacheRows = 16384;
+
 // Square matrix of cached pair values, reusable between chains; grows and
 // never shrinks. Values are undefined until set.
 class DistWorkspace {
@@ -109,7 +112,9 @@ class DistWorkspace {
   DistWorkspace& operator=(const DistWorkspace&) = delete;
 
   // Reallocates when fewer than n rows are held; else leaves it unchanged.
-  void Grow(unsigned n);
+  // False when n exceeds kMaxDistanceCacheRows (the workspace unchanged) or
+  // the memory cannot be had (the workspace empty).
+  bool Grow(unsigned n);
   void Free();
   double* operator[](unsigned row) const { return rows[row]; }
 
@@ -122,7 +127,10 @@ class DistWorkspace {
 
 // An atom grid over one chain with a cache of squared pair distances
 // addressed by the atoms' grid indices. Valid while the chain's atoms do not
-// move or leave and no other grid renumbers them.
+// move or leave and no other grid renumbers them. A chain whose cache cannot
+// be held (more indexed atoms than kMaxDistanceCacheRows allows, or too
+// little memory) keeps its grid, gets no workspace, after a warning that
+// names it, and has its distances computed as they are asked for.
 class ChainDist {
  public:
   // Indexes no atom.
@@ -137,7 +145,8 @@ class ChainDist {
 
   // Builds the grid and attaches and zeroes the workspace; with all, caOnly
   // or cbOnly also precomputes the values of neighbouring pairs (squared
-  // distances, or distances with plainDistances).
+  // distances, or distances with plainDistances). A given workspace keeps
+  // its rows when the chain has more atoms than it may hold.
   void _Init(Chain* chain, bool all, bool caOnly, bool cbOnly, double cutOff, int maskCount,
              const AtomFlags* masks, bool plainDistances, DistWorkspace* workspace);
 
@@ -148,11 +157,13 @@ class ChainDist {
 
   AtomGrid grid;
   Chain* chain = nullptr;
-  DistWorkspace* workspace = nullptr;
-  unsigned size = 0;  // indexed atoms + 1
+  DistWorkspace* workspace = nullptr;  // null when the cache was refused
+  unsigned size = 0;                   // indexed atoms + 1
   bool ownsWorkspace = false;
 
  private:
+  bool AttachWorkspace(DistWorkspace* given);
+  void ReportCacheRefused() const;
   void ReleaseWorkspace();
   void Precompute(bool all, bool caOnly, bool cbOnly, bool plainDistances);
 };

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "compare/maxsub_search.h"
 #include "compare/residue_mapping.h"
@@ -63,13 +66,11 @@ struct DirectScores {
   unsigned within1A;
 };
 
-DirectScores ScoreFullFit(const std::vector<Point>& a, const std::vector<Point>& b, double d0) {
-  double r[9];
-  DirectScores s;
-  s.rmsd = ReferenceFit(a, b, true, r);
+// Squared distances of the points of b, turned by row-major r about its
+// centroid onto the centroid of a, to their partners in a.
+std::vector<double> FittedDistances2(const std::vector<Point>& a, const std::vector<Point>& b, const double r[9]) {
   const Point ca = Centroid(a), cb = Centroid(b);
-  double maxSub = 0.0, tm = 0.0;
-  s.within1A = 0;
+  std::vector<double> out;
   for (size_t i = 0; i < a.size(); ++i) {
     const Point d = {b[i][0] - cb[0], b[i][1] - cb[1], b[i][2] - cb[2]};
     double d2 = 0.0;
@@ -77,6 +78,18 @@ DirectScores ScoreFullFit(const std::vector<Point>& a, const std::vector<Point>&
       const double v = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + ca[k] - a[i][k];
       d2 += v * v;
     }
+    out.push_back(d2);
+  }
+  return out;
+}
+
+DirectScores ScoreFullFit(const std::vector<Point>& a, const std::vector<Point>& b, double d0) {
+  double r[9];
+  DirectScores s;
+  s.rmsd = ReferenceFit(a, b, true, r);
+  double maxSub = 0.0, tm = 0.0;
+  s.within1A = 0;
+  for (double d2 : FittedDistances2(a, b, r)) {
     const double term = 1.0 / (1.0 + d2 / (d0 * d0));
     tm += term;
     if (d2 < d0 * d0) maxSub += term;
@@ -174,6 +187,70 @@ TEST_F(PairScores, RigidCopyScoresPerfectly) {
   double q[3];
   ApplyTransform(*result.transform, p, q);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(q[k], a->firstAtom->coord[k], 1e-9);
+}
+
+// Long chains: copies of the 1HPV chain laid 40 or 50 A apart along x
+// (extended) or on a 5 x 5 x 5 lattice 50 A apart (compact), against a
+// turned and shifted copy with 0.5 A of Gaussian noise on every coordinate.
+// Every fitting path gives the RMSD of the direct SVD fit within 0.001 A:
+// all pairs lie within the cut-offs, so each ends on the full fit. GDT is
+// counted under the SVD fit, within one residue at one cut-off.
+TEST_F(PairScores, LongChainsFitAsTheDirectSvdFit) {
+  const std::vector<Point> unit = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  ASSERT_EQ(unit.size(), 99u) << "cannot read examples/1hpv_A.pdb";
+  struct Case {
+    int copies;
+    bool extended;
+    double spacing;
+  };
+  const Case cases[] = {{1, false, 0.0},   {10, true, 40.0},  {30, true, 40.0},
+                        {50, true, 40.0},  {101, true, 50.0}, {101, false, 50.0}};
+  std::mt19937 rng(29);
+  std::normal_distribution<double> noise(0.0, 0.5);
+  double turn[9];
+  AxisRotation({0.36, 0.48, 0.8}, 1.2, turn);
+  for (const Case& c : cases) {
+    std::vector<Point> a;
+    for (int k = 0; k < c.copies; ++k) {
+      const Point offset = c.extended ? Point{k * c.spacing, 0.0, 0.0}
+                                      : Point{(k % 5) * c.spacing, (k / 5 % 5) * c.spacing, (k / 25) * c.spacing};
+      for (const Point& p : unit) a.push_back({p[0] + offset[0], p[1] + offset[1], p[2] + offset[2]});
+    }
+    std::vector<Point> b = Moved(a, turn, {12.0, -30.0, 7.5});
+    for (Point& p : b)
+      for (double& v : p) v += noise(rng);
+    const std::string label = std::to_string(a.size()) + (c.extended ? " extended" : " compact");
+    double r[9];
+    const double expected = SvdFit(a, b, true, r);
+    ASSERT_GT(expected, 0.8) << label;  // 0.5 A on each of three coordinates
+
+    // GDT under the SVD fit.
+    const std::vector<double> d2 = FittedDistances2(a, b, r);
+    double gdt = 0.0;
+    for (double cut : {1.0, 2.0, 4.0, 8.0}) {
+      const auto within = std::count_if(d2.begin(), d2.end(), [cut](double v) { return v < cut * cut; });
+      gdt += 25.0 * static_cast<double>(within) / static_cast<double>(a.size());
+    }
+
+    std::unique_ptr<Chain> experiment = CalphaChain(a), prediction = CalphaChain(b);
+    unsigned pairs = 0;
+    double urmsd = -1.0;
+    SuperpositionTransform t;
+    SolutionPairList list;
+    EXPECT_NEAR(RmsdOfChains(*experiment, *prediction, &pairs, &t, &list, &urmsd, false, false, 0), expected, 1e-3)
+        << label;
+    EXPECT_EQ(pairs, a.size()) << label;
+    EXPECT_NEAR(GdtOfChains(*experiment, *prediction), gdt, 25.0 / a.size() + 1e-9) << label;
+    for (bool tm : {false, true}) {
+      ChangeOptions([&](MaxSubOptions& o) { o.tmSearch = tm; });
+      PairwiseMaxSubResult result;
+      MaxSubOfChains(*experiment, *prediction, &result);
+      ASSERT_FALSE(result.solutions.empty()) << label;
+      EXPECT_EQ(result.solutions.front().pairCount, a.size()) << label << (tm ? " TM" : " MaxSub");
+      EXPECT_NEAR(result.solutions.front().rmsd, expected, 1e-3) << label << (tm ? " TM" : " MaxSub");
+    }
+    ChangeOptions([&](MaxSubOptions& o) { o.tmSearch = false; });
+  }
 }
 
 TEST_F(PairScores, RmsdNeedsThreePairs) {

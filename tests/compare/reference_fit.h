@@ -1,6 +1,8 @@
-// Test helpers: an independent least-squares fit (Horn's quaternion method,
-// B. K. P. Horn, J. Opt. Soc. Am. A 4 (1987) 629, with a Jacobi eigen-solver)
-// and the C-alpha coordinates of the ATOM records of a PDB file.
+// Test helpers: two independent least-squares fits (Horn's quaternion method,
+// B. K. P. Horn, J. Opt. Soc. Am. A 4 (1987) 629, with a Jacobi eigen-solver;
+// and a direct SVD of the correlation matrix by one-sided Jacobi rotations,
+// its RMSD taken point by point) and the C-alpha coordinates of the ATOM
+// records of a PDB file.
 #ifndef PELORVAINE_TESTS_COMPARE_REFERENCE_FIT_H
 #define PELORVAINE_TESTS_COMPARE_REFERENCE_FIT_H
 
@@ -112,6 +114,122 @@ inline double ReferenceFit(const std::vector<Point>& a, const std::vector<Point>
   }
   const double e = e0 - 2.0 * lambda;
   return std::sqrt((e > 0.0 ? e : 0.0) / static_cast<double>(a.size()));
+}
+
+// Singular value decomposition h = u diag(s) v^T of a 3x3 matrix by
+// one-sided Jacobi rotations of its columns (u and v orthogonal, s >= 0).
+// Each singular value comes out within about 1e-16 of the largest.
+inline void Svd3(const double h[3][3], double u[3][3], double s[3], double v[3][3]) {
+  double a[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) a[i][j] = h[i][j], v[i][j] = (i == j) ? 1.0 : 0.0;
+  for (int sweep = 0; sweep < 60; ++sweep) {
+    bool rotated = false;
+    for (int p = 0; p < 3; ++p) {
+      for (int q = p + 1; q < 3; ++q) {
+        double alpha = 0.0, beta = 0.0, gamma = 0.0;
+        for (int i = 0; i < 3; ++i) alpha += a[i][p] * a[i][p], beta += a[i][q] * a[i][q], gamma += a[i][p] * a[i][q];
+        if (gamma == 0.0 || std::fabs(gamma) <= 1e-17 * std::sqrt(alpha * beta)) continue;
+        rotated = true;
+        const double zeta = (beta - alpha) / (2.0 * gamma);
+        const double t = (zeta >= 0 ? 1.0 : -1.0) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
+        const double c = 1.0 / std::sqrt(1.0 + t * t), sn = c * t;
+        for (int i = 0; i < 3; ++i) {
+          const double ap = a[i][p], aq = a[i][q];
+          a[i][p] = c * ap - sn * aq, a[i][q] = sn * ap + c * aq;
+          const double vp = v[i][p], vq = v[i][q];
+          v[i][p] = c * vp - sn * vq, v[i][q] = sn * vp + c * vq;
+        }
+      }
+    }
+    if (!rotated) break;
+  }
+  for (int j = 0; j < 3; ++j) s[j] = std::sqrt(a[0][j] * a[0][j] + a[1][j] * a[1][j] + a[2][j] * a[2][j]);
+  // Columns by decreasing singular value; u_j = a_j / s_j, completed by
+  // cross products where s_j is nothing but rounding.
+  int order[3] = {0, 1, 2};
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j)
+      if (s[order[j]] > s[order[i]]) std::swap(order[i], order[j]);
+  double us[3][3], vs[3][3], ss[3];
+  for (int k = 0; k < 3; ++k) {
+    ss[k] = s[order[k]];
+    for (int i = 0; i < 3; ++i) us[i][k] = a[i][order[k]], vs[i][k] = v[i][order[k]];
+  }
+  auto column = [](double m[3][3], int k, const double c[3]) {
+    for (int i = 0; i < 3; ++i) m[i][k] = c[i];
+  };
+  auto unit = [](double m[3][3], int k) {
+    const double l = std::sqrt(m[0][k] * m[0][k] + m[1][k] * m[1][k] + m[2][k] * m[2][k]);
+    for (int i = 0; i < 3; ++i) m[i][k] = l > 0.0 ? m[i][k] / l : (i == k ? 1.0 : 0.0);
+  };
+  auto cross = [](double m[3][3], int a1, int a2, double out[3]) {
+    out[0] = m[1][a1] * m[2][a2] - m[2][a1] * m[1][a2];
+    out[1] = m[2][a1] * m[0][a2] - m[0][a1] * m[2][a2];
+    out[2] = m[0][a1] * m[1][a2] - m[1][a1] * m[0][a2];
+  };
+  const double tiny = 1e-14 * ss[0];
+  unit(us, 0);
+  if (ss[1] > tiny) {
+    unit(us, 1);
+  } else {
+    // Any unit vector perpendicular to u_0 serves: s_1 and s_2 are 0.
+    const double e[3] = {std::fabs(us[0][0]) < 0.9 ? 1.0 : 0.0, std::fabs(us[0][0]) < 0.9 ? 0.0 : 1.0, 0.0};
+    const double w[3] = {us[1][0] * e[2] - us[2][0] * e[1], us[2][0] * e[0] - us[0][0] * e[2],
+                         us[0][0] * e[1] - us[1][0] * e[0]};
+    column(us, 1, w);
+    unit(us, 1);
+  }
+  double w[3];
+  cross(us, 0, 1, w);
+  if (ss[2] > tiny) {
+    // Keep the sign the data give the smallest singular vector.
+    double dot = 0.0;
+    for (int i = 0; i < 3; ++i) dot += w[i] * us[i][2];
+    if (dot < 0.0)
+      for (double& x : w) x = -x;
+  }
+  column(us, 2, w);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) u[i][k] = us[i][k], v[i][k] = vs[i][k];
+  for (int k = 0; k < 3; ++k) s[k] = ss[k];
+}
+
+// Best proper rotation R (row-major) carrying set b onto set a, about the
+// centroids (centre) or the origin, from the SVD of h = sum (b - cb)(a - ca)^T:
+// R = V diag(1, 1, det(V U^T)) U^T. Returns the RMSD of R applied point by
+// point, so that no difference of large sums enters it.
+inline double SvdFit(const std::vector<Point>& a, const std::vector<Point>& b, bool centre,
+                     double rotation[9] = nullptr) {
+  const Point ca = centre ? Centroid(a) : Point{0, 0, 0};
+  const Point cb = centre ? Centroid(b) : Point{0, 0, 0};
+  double h[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l < 3; ++l) h[k][l] += (b[i][k] - cb[k]) * (a[i][l] - ca[l]);
+  double u[3][3], s[3], v[3][3];
+  Svd3(h, u, s, v);
+  const double det = u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
+                     u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+                     u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]);
+  const double detV = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) -
+                      v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
+                      v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+  const double d = det * detV < 0.0 ? -1.0 : 1.0;
+  double r[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[3 * i + j] = v[i][0] * u[j][0] + v[i][1] * u[j][1] + d * v[i][2] * u[j][2];
+  if (rotation != nullptr)
+    for (int k = 0; k < 9; ++k) rotation[k] = r[k];
+  double sum = 0.0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Point q = {b[i][0] - cb[0], b[i][1] - cb[1], b[i][2] - cb[2]};
+    for (int k = 0; k < 3; ++k) {
+      const double x = r[3 * k] * q[0] + r[3 * k + 1] * q[1] + r[3 * k + 2] * q[2] + ca[k] - a[i][k];
+      sum += x * x;
+    }
+  }
+  return std::sqrt(sum / static_cast<double>(a.size()));
 }
 
 // Applies row-major R and translation t to every point: R p + t.

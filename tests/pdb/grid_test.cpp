@@ -220,6 +220,52 @@ TEST(ChainDist, PrecomputedCalphaPairsFollowTheSourceSide) {
   }
 }
 
+// A chain of 70,000 C-alphas on a 4 A lattice: every atom gets its own
+// running number past 65,535, and the pair-distance cache, which would need
+// some 37 GB, is refused with a warning naming the chain and the limit; the
+// grid stays and the distances are computed as they are asked for. A given
+// workspace keeps its rows.
+TEST(ChainDist, LongChainGetsWideIndicesAndNoCache) {
+  constexpr unsigned kAtoms = 70000;
+  Chain chain;
+  for (unsigned i = 0; i < kAtoms; ++i)
+    AddAtom(chain, " CA ", "ALA", static_cast<short>(i % 30000 + 1), 4.0 * (i % 50), 4.0 * (i / 50 % 50),
+            4.0 * (i / 2500));
+  chain.fileName = new char[9];
+  std::strcpy(chain.fileName, "long.pdb");
+  chain.chainID = 'Q';
+
+  AtomGrid grid;
+  unsigned nx, ny, nz;
+  ASSERT_EQ(kAtoms, grid.Build(&chain, 10.0, nx, ny, nz));
+  unsigned n = 0;
+  for (const Atom* a = chain.firstAtom; a; a = a->next, ++n) ASSERT_EQ(n, a->gridIndex);
+
+  DistWorkspace given(10);
+  double* const givenRows = given[0];
+  for (DistWorkspace* workspace : {static_cast<DistWorkspace*>(nullptr), &given}) {
+    ::testing::internal::CaptureStderr();
+    ChainDist cd(&chain, 10.0, kMaskCA, workspace);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, messages.find("WARN  : Chain 'Q' of 'long.pdb': no pair-distance cache for its "
+                                               "70000 indexed atoms"))
+        << messages;
+    EXPECT_NE(std::string::npos, messages.find("at most 16383 atoms")) << messages;
+    EXPECT_EQ(nullptr, cd.workspace);
+    EXPECT_EQ(kAtoms + 1, cd.size);
+    EXPECT_EQ(20u, cd.grid.nx);  // x from 0 to 196 A in 10 A cells
+    const Atom* first = chain.firstAtom;
+    const Atom* far = chain.AtomAt(65537);  // index 65,536: 0 in 16 bits
+    EXPECT_EQ(65536u, far->gridIndex);
+    EXPECT_DOUBLE_EQ(DirectDistance2(first, far), cd.CachedDistance2(first, far, false));
+    EXPECT_DOUBLE_EQ(std::sqrt(DirectDistance2(first, far)), cd.CachedDistance2(far, first, true));
+  }
+  EXPECT_EQ(10u, given.n);
+  EXPECT_EQ(givenRows, given[0]);
+  EXPECT_FALSE(given.Grow(kMaxDistanceCacheRows + 1));
+  EXPECT_EQ(10u, given.n);
+}
+
 TEST(AtomGrid, SpanOfOneCellAndNoMatchingAtom) {
   Chain chain;
   AddAtom(chain, " CA ", "ALA", 1, 0.0, 0.0, 0.0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -13,6 +15,7 @@ using pelorvaine::testing::AxisRotation;
 using pelorvaine::testing::Moved;
 using pelorvaine::testing::Point;
 using pelorvaine::testing::ReferenceFit;
+using pelorvaine::testing::SvdFit;
 
 namespace {
 
@@ -178,6 +181,114 @@ TEST(Superpose, DegenerateSetsGiveProperRotations) {
   // A single point leaves the identity.
   const Fit f = FitSets(one, {{-1, 0, 9}}, 1);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(f.r[i], (i % 4 == 0) ? 1.0 : 0.0);
+}
+
+// Sets on which a closed-form fit loses digits: few points, points on a
+// line, long thin sets. Each entry point gives the RMSD of the direct SVD
+// fit, and the rotation it hands out leaves that residual. The centred fits
+// take the residual as e0 - 2 tr(U^T r), which keeps about 1e-16 of e0: an
+// exact fit of the 4,000 A rod reports some 2e-5 A, hence 1e-4.
+TEST(Superpose, SmallCollinearAndLongSetsGiveTheOptimum) {
+  std::mt19937 rng(17);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  auto noisy = [&](std::vector<Point> s, double sd) {
+    for (Point& p : s)
+      for (double& v : p) v += sd * noise(rng);
+    return s;
+  };
+  double quarter[9];
+  AxisRotation({0.0, 0.0, 1.0}, std::acos(-1.0) / 2.0, quarter);
+  const std::vector<Point> three = {{-9, 0, 6}, {-9, 0, 5}, {9, -8, -9}};
+  std::vector<Point> line, rod;
+  for (int i = 0; i < 20; ++i) line.push_back({1.5 * i, 0.5 * i, -0.25 * i});
+  // 4,000 A long and 2 A thick.
+  for (int i = 0; i < 1000; ++i) rod.push_back({4.0 * i, std::cos(i), std::sin(1.3 * i)});
+  double turn[9];
+  AxisRotation(RandomAxis(rng), 0.8, turn);
+  struct Case {
+    const char* name;
+    std::vector<Point> first, second;
+  };
+  std::vector<Case> cases = {{"three points turned", three, Moved(three, quarter, {1.0, 2.0, 3.0})},
+                             {"rod turned", rod, Moved(rod, turn, {-3.0, 8.0, 1.0})},
+                             {"noisy rod", rod, noisy(Moved(rod, turn, {0.0, 0.0, 0.0}), 0.5)}};
+  for (int seed = 0; seed < 5; ++seed) cases.push_back({"noisy line", noisy(line, 0.01), noisy(line, 0.01)});
+  for (const Case& c : cases) {
+    const double expected = SvdFit(c.first, c.second, true);
+    const Fit f = FitSets(c.first, c.second, 1);
+    EXPECT_NEAR(f.rmsd, expected, 1e-4) << c.name;
+    EXPECT_NEAR(ResidualRmsd(f, c.first, c.second), expected, 1e-4) << c.name;
+    EXPECT_NEAR(Determinant(f.r), 1.0, 1e-9) << c.name;
+    Columns a(c.first), b(c.second);
+    const int n = static_cast<int>(c.first.size());
+    EXPECT_NEAR(OptimalRmsd(n, a.x.data(), a.y.data(), a.z.data(), b.x.data(), b.y.data(), b.z.data(), 1),
+                expected, 1e-4)
+        << c.name;
+  }
+  // The collinear sets are not exact: the optimum is well above rounding.
+  EXPECT_GT(SvdFit(cases.back().first, cases.back().second, true), 0.005);
+}
+
+// Fits about the origin of a real chain far from it, against a copy turned
+// 90 degrees about z through the origin, exactly and with noise: every
+// entry point and the core give the fit of the direct SVD.
+TEST(Superpose, UncentredFitsFarFromTheOrigin) {
+  const std::vector<Point> chain =
+      pelorvaine::testing::ReadCalphaPoints(pelorvaine::testing::ExampleFile("1hpv_A.pdb"));
+  ASSERT_EQ(chain.size(), 99u) << "cannot read examples/1hpv_A.pdb";
+  double quarter[9];
+  AxisRotation({0.0, 0.0, 1.0}, std::acos(-1.0) / 2.0, quarter);
+  std::mt19937 rng(23);
+  std::normal_distribution<double> noise(0.0, 0.3);
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (double shift : {0.0, 1000.0, 10000.0, 100000.0}) {
+    for (bool exact : {true, false}) {
+      const std::vector<Point> first = Moved(chain, identity, {shift, 0.0, 0.0});
+      std::vector<Point> second = Moved(first, quarter, {0.0, 0.0, 0.0});
+      if (!exact)
+        for (Point& p : second)
+          for (double& v : p) v += noise(rng);
+      const double expected = SvdFit(first, second, false);
+      if (exact) {
+        EXPECT_LT(expected, 1e-9);
+      }
+      const Fit f = FitSets(first, second, 0);
+      EXPECT_NEAR(f.rmsd, expected, 1e-6) << "shift " << shift;
+      EXPECT_NEAR(ResidualRmsd(f, first, second), expected, 1e-6) << "shift " << shift;
+
+      Columns a(first), b(second);
+      const int n = static_cast<int>(first.size());
+      double r[9];
+      ASSERT_EQ(SuperposeRotationUncentred(&n, a.x.data(), a.y.data(), a.z.data(), b.x.data(), b.y.data(),
+                                           b.z.data(), r),
+                1);
+      const Fit rotationOnly = {0.0, {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]}, {0, 0, 0}, {0, 0, 0}};
+      EXPECT_NEAR(ResidualRmsd(rotationOnly, first, second), expected, 1e-6) << "shift " << shift;
+      EXPECT_NEAR(OptimalRmsd(n, a.x.data(), a.y.data(), a.z.data(), b.x.data(), b.y.data(), b.z.data(), 0),
+                  expected, 1e-6);
+
+      // The core, on the sets as given, carries set 2 onto set 1 here.
+      std::vector<double> X, Y;
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) X.push_back(second[i][k]), Y.push_back(first[i][k]);
+      double e = -1.0, u[9];
+      ASSERT_EQ(LeastSquaresRotation(n, X.data(), Y.data(), 1, &e, u), 0);
+      EXPECT_NEAR(std::sqrt(e / n), expected, 1e-6) << "shift " << shift;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(u[3 * j + i], r[3 * i + j], 1e-9);
+    }
+  }
+}
+
+TEST(Superpose, CoordinatesThatAreNotNumbersFail) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double x[4] = {0.0, 1.0, 2.0, nan}, y[4] = {0.0, 2.0, 0.5, 1.0}, z[4] = {1.0, 0.0, 3.0, 2.0};
+  double r[9], c1[3], c2[3];
+  EXPECT_EQ(SuperposeRmsd(4, x, y, z, y, z, x, 1, r, c1, c2), -1.0);
+  EXPECT_EQ(SuperposeRmsd(4, y, z, x, x, y, z, 0, r, c1, c2), -1.0);
+  const int n = 4;
+  EXPECT_EQ(SuperposeRotation(&n, x, y, z, y, z, x, r, c1, c2), 0);
+  EXPECT_EQ(SuperposeRotationUncentred(&n, x, y, z, y, z, x, r), 0);
 }
 
 TEST(Superpose, EmptySetsFail) {
