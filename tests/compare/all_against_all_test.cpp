@@ -14,6 +14,7 @@
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
+#include "tests/compare/engine_fixture.h"
 #include "tests/compare/reference_fit.h"
 
 namespace pelorvaine {
@@ -22,11 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using pelorvaine::testing::Point;
 
-class AllVsAll : public ::testing::Test {
+// Runs on the bundled chains of examples/, in a directory of its own.
+class AllVsAll : public pelorvaine::testing::EngineTest {
  protected:
   void SetUp() override {
-    if (!fs::exists(Data("pdb-entries/1tii_D.pdb")))
-      GTEST_SKIP() << "shared data folder not found at " << PELORVAINE_DATA_DIR;
     // The settings the driver installs when no option is given.
     MaxSubOptions options;
     options.scorePoorAlignments = 1;
@@ -44,6 +44,7 @@ class AllVsAll : public ::testing::Test {
   static std::string Data(const std::string& relative) {
     return pelorvaine::testing::DataPath(relative);
   }
+  static std::string Example(const std::string& name) { return pelorvaine::testing::ExampleFile(name); }
 
   // A copy of a PDB file's ATOM lines of residues first .. last, renumbered
   // by `shift`.
@@ -73,10 +74,20 @@ class AllVsAll : public ::testing::Test {
   fs::path dir_;
 };
 
+// Models of the NMR ensemble 1NI7 in the shared data folder.
+class AllVsAllNmr : public AllVsAll {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Data("nmr-1ni7/model_01.pdb")))
+      GTEST_SKIP() << "NMR models of 1NI7 not found under " << PELORVAINE_DATA_DIR;
+    AllVsAll::SetUp();
+  }
+};
+
 TEST_F(AllVsAll, IdenticalModels) {
   ChainList list;
-  Add(&list, Data("pdb-entries/1tii_D.pdb"));
-  Add(&list, Data("pdb-entries/1tii_D.pdb"));
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Example("1hpv_A.pdb"));
   ScoreMatrix rmsd, urmsd, gdt, scores, maxSubRmsd;
   PairMatrix pairs, maxSubPairs;
   IdList ids;
@@ -85,8 +96,8 @@ TEST_F(AllVsAll, IdenticalModels) {
   EXPECT_NEAR(rmsd.at(1, 0), 0.0, 1e-3);
   EXPECT_EQ(rmsd.at(0, 1), rmsd.at(1, 0));
   EXPECT_NEAR(urmsd.at(1, 0), 0.0, 1e-3);
-  EXPECT_EQ(pairs.at(1, 0), 98);
-  EXPECT_EQ(pairs.at(0, 0), 98);
+  EXPECT_EQ(pairs.at(1, 0), 99);
+  EXPECT_EQ(pairs.at(0, 0), 99);
   EXPECT_EQ(ids[0], 1);
   EXPECT_EQ(ids[1], 2);
 
@@ -98,13 +109,13 @@ TEST_F(AllVsAll, IdenticalModels) {
   EXPECT_EQ(t.size(), 2u);
   EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
   EXPECT_NEAR(t.scores.at(0, 1), 1.0, 1e-4);
-  EXPECT_EQ(t.pairs.at(1, 0), 98);
-  EXPECT_EQ(t.pairs.at(0, 1), 98);
+  EXPECT_EQ(t.pairs.at(1, 0), 99);
+  EXPECT_EQ(t.pairs.at(0, 1), 99);
   EXPECT_EQ(t.transforms.size(), 0u);
   EXPECT_EQ(t.positions.size(), 0u);
 }
 
-TEST_F(AllVsAll, RmsdMatchesIndependentFit) {
+TEST_F(AllVsAllNmr, RmsdMatchesIndependentFit) {
   ChainList list;
   const char* models[] = {"nmr-1ni7/model_01.pdb", "nmr-1ni7/model_02.pdb",
                           "nmr-1ni7/model_07.pdb"};
@@ -128,24 +139,24 @@ TEST_F(AllVsAll, RmsdMatchesIndependentFit) {
 }
 
 TEST_F(AllVsAll, ScoresInEachRowAreNormalisedByThatRowsModel) {
-  // A perfect excerpt of 49 of the 98 residues.
+  // A perfect excerpt of 49 of the 99 residues.
   ChainList list;
-  Add(&list, Data("pdb-entries/1tii_D.pdb"));
-  Add(&list, Excerpt(Data("pdb-entries/1tii_D.pdb"), 1, 49, 0, "half.pdb"));
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Excerpt(Example("1hpv_A.pdb"), 1, 49, 0, "half.pdb"));
   ASSERT_EQ(list.lastChain->ResidueCount(false), 49u);
   // TM-scores: 49 pairs at distance 0 over the excerpt's 49 residues, then
-  // carried to the full model's 98.
+  // carried to the full model's 99.
   ComparisonTables t = AllVsAllMaxSub(list, false);
   EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
-  EXPECT_NEAR(t.scores.at(0, 1), 0.5, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 49.0 / 99.0, 1e-4);
 
-  // The MaxSub kind: row 1 (the excerpt as experiment) gives 1.0, row 0 half.
+  // The MaxSub kind: row 1 (the excerpt as experiment) gives 1.0, row 0 49 / 99.
   MaxSubOptions options = EngineOptions();
   options.rankByTm = false;
   SetMaxSubOptions(options);
   t = AllVsAllMaxSub(list, false);
   EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
-  EXPECT_NEAR(t.scores.at(0, 1), 0.5, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 49.0 / 99.0, 1e-4);
 
   // A TM-score normalised by a fixed length is the same in both directions.
   options.rankByTm = true;
@@ -158,8 +169,8 @@ TEST_F(AllVsAll, ScoresInEachRowAreNormalisedByThatRowsModel) {
 
 TEST_F(AllVsAll, PairWithoutSharedResiduesFails) {
   ChainList list;
-  Add(&list, Data("pdb-entries/1tii_D.pdb"));
-  Add(&list, Excerpt(Data("pdb-entries/1tii_E.pdb"), -9999, 9999, 1000, "shifted.pdb"));
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Excerpt(Example("1hpv_B.pdb"), -9999, 9999, 1000, "shifted.pdb"));
   ScoreMatrix rmsd, urmsd;
   PairMatrix pairs;
   IdList ids;
@@ -173,7 +184,7 @@ TEST_F(AllVsAll, PairWithoutSharedResiduesFails) {
   EXPECT_EQ(t.pairs.at(1, 0), 0);
 }
 
-TEST_F(AllVsAll, TablesHoldSuperpositionsAndPositions) {
+TEST_F(AllVsAllNmr, TablesHoldSuperpositionsAndPositions) {
   ChainList list;
   for (const char* m : {"nmr-1ni7/model_01.pdb", "nmr-1ni7/model_05.pdb", "nmr-1ni7/model_09.pdb"})
     Add(&list, Data(m));
@@ -225,8 +236,8 @@ TEST_F(AllVsAll, SeveralSolutionsLeaveNoRmsd) {
   options.maxSolutions = 2;
   SetMaxSubOptions(options);
   ChainList list;
-  Add(&list, Data("pdb-entries/1tii_D.pdb"));
-  Add(&list, Data("pdb-entries/1tii_F.pdb"));
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Example("1hpv_B.pdb"));
   const ComparisonTables t = AllVsAllMaxSub(list, false);
   EXPECT_EQ(t.rmsd.at(1, 0), 0.0f);
   EXPECT_EQ(t.rmsd.at(0, 1), 0.0f);

@@ -18,6 +18,7 @@
 #include "pdb/grid.h"
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
+#include "tests/compare/engine_fixture.h"
 
 namespace pelorvaine {
 namespace {
@@ -81,9 +82,12 @@ TEST(ContactList, ContactsAreSortedByResidues) {
   EXPECT_EQ(list.tail->next, nullptr);
 }
 
+// Raises the logger's verbosity to see the separation warnings.
+class SeparationWarnings : public pelorvaine::testing::EngineTest {};
+
 // Residues 10, 11, 12, 13 | break | 13A, 13B, 13C, 13D, 14: positions 0 and
 // 8 differ by 8, their numbers by 4.
-TEST(ContactList, SeparationAcrossABreakUsesResidueNumbers) {
+TEST_F(SeparationWarnings, SeparationAcrossABreakUsesResidueNumbers) {
   Chain chain;
   const short numbers[] = {10, 11, 12, 13, 13, 13, 13, 13, 14};
   const char codes[] = {' ', ' ', ' ', ' ', 'A', 'B', 'C', 'D', ' '};

@@ -14,11 +14,18 @@
 #include "compare/residue_mapping.h"
 #include "pdb/chain.h"
 #include "pdb/pdb_reader.h"
+#include "tests/compare/engine_fixture.h"
 #include "tests/test_support.h"
 
 using namespace pelorvaine;
 
-TEST(EngineContext, InstalledOptionsAndReset) {
+namespace {
+
+class EngineContextTest : public pelorvaine::testing::EngineTest {};
+
+}  // namespace
+
+TEST_F(EngineContextTest, InstalledOptionsAndReset) {
   EXPECT_EQ(EngineLevel(), 1);
   EXPECT_EQ(AlignmentLineWidth(), 60);
   MaxSubOptions local;
@@ -37,7 +44,7 @@ TEST(EngineContext, InstalledOptionsAndReset) {
   EXPECT_EQ(WorkArea().capacity, 0u);
 }
 
-TEST(EngineContext, AThreadUsesTheContextItChose) {
+TEST_F(EngineContextTest, AThreadUsesTheContextItChose) {
   EngineContext own;
   own.level = 5;
   {
@@ -52,18 +59,20 @@ TEST(EngineContext, AThreadUsesTheContextItChose) {
 
 namespace {
 
-// Records of the first `count` CASP10 T0644 models, extracted as the
-// all-against-all run extracts them.
-std::vector<PositionArray> CaspRecords(unsigned count) {
+// Records of the first `count` CASP10 T0644 models of the list, extracted
+// as the all-against-all run extracts them; a listed model that cannot be
+// read fails the test.
+std::vector<PositionArray> CaspRecords(const std::string& list, unsigned count) {
   std::vector<PositionArray> records;
-  const std::string list = pelorvaine::testing::DataFile("casp10-T0644.list");
-  if (list.empty()) return records;
   std::ifstream in(list);
   std::string name;
   while (records.size() < count && std::getline(in, name)) {
     Chain* read = nullptr;
     const std::string path = pelorvaine::testing::DataPath("casp10-T0644/" + name);
-    if (ReadChainFile(path.c_str(), read, kReadModelCalpha, nullptr, 0, 1) == 0 || read == nullptr) break;
+    if (ReadChainFile(path.c_str(), read, kReadModelCalpha, nullptr, 0, 1) == 0 || read == nullptr) {
+      ADD_FAILURE() << "cannot read " << path;
+      break;
+    }
     std::unique_ptr<Chain> chain(read);
     records.push_back(ExtractPositions(*chain, false));
     StoreResidueNameCodes(*chain, records.back(), false);
@@ -121,9 +130,11 @@ void ExpectSame(const PairOutcome& a, const PairOutcome& b) {
 // The same pairs on two threads, each with its own context, give exactly
 // the numbers of one serial run: nothing of one comparison leaks into the
 // other.
-TEST(EngineContext, TwoContextsOnTwoThreadsGiveTheSerialResults) {
-  const std::vector<PositionArray> models = CaspRecords(8);
-  if (models.size() < 8) GTEST_SKIP() << "CASP10 T0644 models not found under " << PELORVAINE_DATA_DIR;
+TEST_F(EngineContextTest, TwoContextsOnTwoThreadsGiveTheSerialResults) {
+  const std::string list = pelorvaine::testing::DataFile("casp10-T0644.list");
+  if (list.empty()) GTEST_SKIP() << "CASP10 T0644 models not found under " << PELORVAINE_DATA_DIR;
+  const std::vector<PositionArray> models = CaspRecords(list, 8);
+  ASSERT_EQ(models.size(), 8u) << "fewer than 8 models in " << list;
   for (const bool tmSearch : {false, true}) {
     MaxSubOptions options = DefaultRunOptions();
     options.tmSearch = tmSearch;
@@ -153,7 +164,7 @@ TEST(EngineContext, TwoContextsOnTwoThreadsGiveTheSerialResults) {
   }
 }
 
-TEST(EngineContext, LevelPrintPrintsAboveItsLevelOnly) {
+TEST_F(EngineContextTest, LevelPrintPrintsAboveItsLevelOnly) {
   SetEngineLevel(4);
   ::testing::internal::CaptureStdout();
   EngineLevelPrint(4, "hidden %d\n", 4);
@@ -166,7 +177,7 @@ TEST(EngineContext, LevelPrintPrintsAboveItsLevelOnly) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "now shown\n");
 }
 
-TEST(EngineContext, WorkAreaGrowsOnlyWhenTooSmall) {
+TEST_F(EngineContextTest, WorkAreaGrowsOnlyWhenTooSmall) {
   EnsureWorkCapacity(10);
   EXPECT_EQ(WorkArea().capacity, 11u);
   const PositionRecord* before = WorkArea().predictionSubset.get();
@@ -181,7 +192,7 @@ TEST(EngineContext, WorkAreaGrowsOnlyWhenTooSmall) {
   EXPECT_EQ(r.seedFlag + r.selectedFlag + r.subsetFlag, 0);
 }
 
-TEST(EngineContext, SolutionTableKeepsItsCapacity) {
+TEST_F(EngineContextTest, SolutionTableKeepsItsCapacity) {
   EXPECT_EQ(SolutionCount(), 0u);
   EXPECT_EQ(GetSolution(1), nullptr);
   SuperpositionTransform t;

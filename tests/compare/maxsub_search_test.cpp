@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "tests/compare/engine_fixture.h"
 #include "tests/compare/record_fixtures.h"
 
 using namespace pelorvaine;
@@ -41,10 +42,7 @@ std::vector<Point> Hinged(const std::vector<Point>& chain, size_t hinge, double 
   return out;
 }
 
-class MaxSubSearchTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetEngineState(); }
-};
+class MaxSubSearchTest : public EngineTest {};
 
 }  // namespace
 

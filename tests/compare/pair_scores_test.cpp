@@ -17,6 +17,7 @@
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/pdb_reader.h"
+#include "tests/compare/engine_fixture.h"
 #include "tests/compare/record_fixtures.h"
 
 using namespace pelorvaine;
@@ -31,9 +32,6 @@ std::unique_ptr<Chain> ReadChainAt(const std::string& path) {
   ReadChainFile(path.c_str(), chain, kAllAtoms, nullptr, 0, 1);
   return std::unique_ptr<Chain>(chain);
 }
-
-// A chain below the data folder; null when it is not there.
-std::unique_ptr<Chain> ReadChain(const char* relative) { return ReadChainAt(DataPath(relative)); }
 
 // A chain of examples/, there in every clone.
 std::unique_ptr<Chain> ReadExample(const char* name) {
@@ -100,62 +98,78 @@ DirectScores ScoreFullFit(const std::vector<Point>& a, const std::vector<Point>&
   return s;
 }
 
-class PairScores : public ::testing::Test {
+class PairScores : public EngineTest {
  protected:
   void SetUp() override {
-    ResetEngineState();
     ChangeOptions([&](MaxSubOptions& o) { o.seedHalvings = 2; });
   }
 };
 
 }  // namespace
 
-TEST_F(PairScores, RealChainPairs) {
-  // The bundled pair first; the second needs the data folder.
-  struct Case {
-    std::string experiment;
-    std::string prediction;
-    unsigned pairs;
-    double rmsd;
-  };
-  const Case cases[] = {{ExampleFile("1hpv_A.pdb"), ExampleFile("1hpv_B.pdb"), 99, 0.232},
-                        {DataPath("pdb-entries/1tii_D.pdb"), DataPath("pdb-entries/1tii_E.pdb"), 98, 0.263}};
-  for (const Case& c : cases) {
-    std::unique_ptr<Chain> a = ReadChainAt(c.experiment), b = ReadChainAt(c.prediction);
-    if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
-    const std::vector<Point> pa = ReadCalphaPoints(c.experiment);
-    const std::vector<Point> pb = ReadCalphaPoints(c.prediction);
-    ASSERT_EQ(pa.size(), c.pairs);
-    const DirectScores direct = ScoreFullFit(pa, pb, AutomaticDistanceCutOff(c.pairs, 0));
-
-    unsigned pairs = 0;
-    double urmsd = -1.0;
-    SuperpositionTransform t;
-    SolutionPairList list;
-    const double rmsd = RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, 1, 0, kUrmsdCompute);
-    EXPECT_EQ(pairs, c.pairs) << c.experiment;
-    EXPECT_NEAR(rmsd, direct.rmsd, 1e-6) << c.experiment;
-    EXPECT_NEAR(rmsd, c.rmsd, 5e-4) << c.experiment;
-    EXPECT_EQ(list.count(), c.pairs);
-    EXPECT_GT(urmsd, 0.0);
-
-    PairwiseMaxSubResult result;
-    const double maxSub = MaxSubOfChains(*a, *b, &result);
-    EXPECT_EQ(result.pairs, c.pairs) << c.experiment;
-    // Every pair lies within the cut-off, so the MaxSub fit is the full fit.
-    EXPECT_NEAR(maxSub, direct.maxSub, 1e-6) << c.experiment;
-    EXPECT_NEAR(result.tmScore, direct.tm, 1e-6) << c.experiment;
-    ASSERT_TRUE(result.transform);
-    ASSERT_TRUE(result.pairList);
-    EXPECT_TRUE(result.pairList->empty());
-
-    EXPECT_EQ(direct.within1A, c.pairs);
-    EXPECT_NEAR(GdtOfChains(*a, *b), 100.0, 1e-9) << c.experiment;
+// Unit vectors between consecutive points.
+std::vector<Point> UnitVectors(const std::vector<Point>& points) {
+  std::vector<Point> out;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    Point d = {points[i + 1][0] - points[i][0], points[i + 1][1] - points[i][1], points[i + 1][2] - points[i][2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (double& v : d) v /= length;
+    out.push_back(d);
   }
+  return out;
+}
+
+// Two chains of one protein with the same residues: RMSD, URMSD, MaxSub,
+// TM-score and GDT against a direct fit of all C-alpha pairs.
+void CheckSameResiduePair(const std::string& experiment, const std::string& prediction, unsigned residues,
+                          double rmsdToThreeDecimals) {
+  SCOPED_TRACE(experiment);
+  std::unique_ptr<Chain> a = ReadChainAt(experiment), b = ReadChainAt(prediction);
+  ASSERT_TRUE(a && b) << "cannot read " << experiment << " and " << prediction;
+  const std::vector<Point> pa = ReadCalphaPoints(experiment);
+  const std::vector<Point> pb = ReadCalphaPoints(prediction);
+  ASSERT_EQ(pa.size(), residues);
+  ASSERT_EQ(pb.size(), residues);
+  const DirectScores direct = ScoreFullFit(pa, pb, AutomaticDistanceCutOff(residues, 0));
+
+  unsigned pairs = 0;
+  double urmsd = -1.0;
+  SuperpositionTransform t;
+  SolutionPairList list;
+  const double rmsd = RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, 1, 0, kUrmsdCompute);
+  EXPECT_EQ(pairs, residues);
+  EXPECT_NEAR(rmsd, direct.rmsd, 1e-6);
+  EXPECT_NEAR(rmsd, rmsdToThreeDecimals, 5e-4);
+  EXPECT_EQ(list.count(), residues);
+  EXPECT_NEAR(urmsd, ReferenceFit(UnitVectors(pa), UnitVectors(pb), true), 1e-6);
+
+  PairwiseMaxSubResult result;
+  const double maxSub = MaxSubOfChains(*a, *b, &result);
+  EXPECT_EQ(result.pairs, residues);
+  // Every pair lies within the cut-off, so the MaxSub fit is the full fit.
+  EXPECT_NEAR(maxSub, direct.maxSub, 1e-6);
+  EXPECT_NEAR(result.tmScore, direct.tm, 1e-6);
+  ASSERT_TRUE(result.transform);
+  ASSERT_TRUE(result.pairList);
+  EXPECT_TRUE(result.pairList->empty());
+
+  EXPECT_EQ(direct.within1A, residues);
+  EXPECT_NEAR(GdtOfChains(*a, *b), 100.0, 1e-9);
+}
+
+TEST_F(PairScores, BundledChainPair) {
+  CheckSameResiduePair(ExampleFile("1hpv_A.pdb"), ExampleFile("1hpv_B.pdb"), 99, 0.232);
   std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb"), b = ReadExample("1hpv_B.pdb");
+  ASSERT_TRUE(a && b);
   PairwiseMaxSubResult result;
   EXPECT_NEAR(MaxSubOfChains(*a, *b, &result), 0.996, 5e-4);
   EXPECT_NEAR(result.tmScore, 0.996, 5e-4);
+}
+
+TEST_F(PairScores, RealChainPairs) {
+  if (DataFile("pdb-entries/1tii_D.pdb").empty() || DataFile("pdb-entries/1tii_E.pdb").empty())
+    GTEST_SKIP() << "PDB entry 1TII not found under " << PELORVAINE_DATA_DIR;
+  CheckSameResiduePair(DataPath("pdb-entries/1tii_D.pdb"), DataPath("pdb-entries/1tii_E.pdb"), 98, 0.263);
 }
 
 TEST_F(PairScores, RigidCopyScoresPerfectly) {
@@ -488,27 +502,29 @@ TEST_F(PairScores, TotalLineOnlyForSeveralSolutions) {
 }
 
 TEST_F(PairScores, OneAgainstListMaxSubAndEnergies) {
-  std::unique_ptr<Chain> a = ReadChain("pdb-entries/1tii_D.pdb"), b = ReadChain("pdb-entries/1tii_E.pdb");
-  if (!a || !b) GTEST_SKIP() << "structure data not found at " << PELORVAINE_DATA_DIR;
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb"), b = ReadExample("1hpv_B.pdb");
+  ASSERT_TRUE(a && b);
   double rmsd = 0.0, tm = 0.0, msi = 0.0;
   unsigned pairs = 0, c1 = 7, c2 = 7;
   EXPECT_EQ(MaxSubVsExperiment(*b, &rmsd, &pairs, &tm, &c1, &c2, &msi, nullptr), 0.0);  // no experiment yet
-  EXPECT_EQ(SetExperiment(*a, 0.0, 1), 98u);
+  EXPECT_EQ(SetExperiment(*a, 0.0, 1), 99u);
   SuperpositionTransform t;
   const double score = MaxSubVsExperiment(*b, &rmsd, &pairs, &tm, &c1, &c2, &msi, &t);
   EXPECT_FALSE(EngineOptions().scorePoorAlignments);
-  EXPECT_EQ(pairs, 98u);
+  EXPECT_EQ(pairs, 99u);
   EXPECT_EQ(c1 + c2, 0u);
   EXPECT_NEAR(msi, score, 1e-12);  // one solution
   EXPECT_GT(score, 0.99);
-  std::unique_ptr<Chain> pairwise_a = ReadChain("pdb-entries/1tii_D.pdb");
+  std::unique_ptr<Chain> pairwise_a = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(pairwise_a);
   PairwiseMaxSubResult result;
   EXPECT_NEAR(MaxSubOfChains(*pairwise_a, *b, &result), score, 1e-12);
 
   EXPECT_NEAR(MaxSubEnergyOfChains(*a, *b, 0), -score * score, 1e-12);
   EXPECT_EQ(b->stats->MS, -score * score);
   EXPECT_NEAR(MaxSubEnergyOfChains(*a, *b, 1), -tm * tm, 1e-12);
-  std::unique_ptr<Chain> copy = ReadChain("pdb-entries/1tii_D.pdb");
+  std::unique_ptr<Chain> copy = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(copy);
   // Identical chains: every pair contributes t^2, so the energy is -t.
   EXPECT_NEAR(ProximityEnergyOfChains(*a, *copy, 2.0), -2.0, 1e-6);
   EXPECT_EQ(copy->stats->RMS, ProximityEnergyOfChains(*a, *copy, 2.0));

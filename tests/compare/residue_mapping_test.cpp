@@ -8,6 +8,7 @@
 
 #include "pdb/atom.h"
 #include "pdb/chain.h"
+#include "tests/compare/engine_fixture.h"
 #include "tests/compare/record_fixtures.h"
 #include "tests/pdb/real_chain_fixture.h"
 
@@ -16,10 +17,7 @@ using namespace pelorvaine::testing;
 
 namespace {
 
-class ResidueMapping : public ::testing::Test {
- protected:
-  void SetUp() override { ResetEngineState(); }
-};
+class ResidueMapping : public EngineTest {};
 
 struct AtomSpec {
   const char* name;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compare/residue_mapping.h"
+#include "tests/compare/engine_fixture.h"
 #include "tests/compare/record_fixtures.h"
 
 using namespace pelorvaine;
@@ -18,10 +19,10 @@ using namespace pelorvaine::testing;
 
 namespace {
 
-class StructureMapping : public ::testing::Test {
+// Runs in a directory of its own, where the similarity dumps are written.
+class StructureMapping : public EngineTest {
  protected:
   void SetUp() override {
-    ResetEngineState();
     saved_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
   }
