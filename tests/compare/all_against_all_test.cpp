@@ -6,11 +6,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "compare/engine_context.h"
+#include "compare/pair_scores.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
@@ -102,8 +107,8 @@ TEST_F(AllVsAll, IdenticalModels) {
   EXPECT_EQ(ids[1], 2);
 
   AllVsAllGdt(list, &gdt, &ids);
-  EXPECT_FLOAT_EQ(gdt.at(1, 0), 100.0f);
-  EXPECT_FLOAT_EQ(gdt.at(0, 1), 100.0f);
+  for (unsigned i = 0; i < 2; ++i)
+    for (unsigned j = 0; j < 2; ++j) EXPECT_FLOAT_EQ(gdt.at(i, j), 100.0f) << i << ", " << j;
 
   const ComparisonTables t = AllVsAllMaxSub(list, false);
   EXPECT_EQ(t.size(), 2u);
@@ -113,6 +118,64 @@ TEST_F(AllVsAll, IdenticalModels) {
   EXPECT_EQ(t.pairs.at(0, 1), 99);
   EXPECT_EQ(t.transforms.size(), 0u);
   EXPECT_EQ(t.positions.size(), 0u);
+}
+
+// Coordinates of the atoms of a file whose names are in `names`, keyed by
+// residue number and name.
+std::map<std::pair<int, std::string>, Point> NamedAtoms(const std::string& path, const std::set<std::string>& names) {
+  std::map<std::pair<int, std::string>, Point> atoms;
+  const std::unique_ptr<Chain> chain = pelorvaine::testing::ReadAtomRecords(path);
+  for (const Atom* a = chain ? chain->firstAtom : nullptr; a != nullptr; a = a->next) {
+    if (names.count(a->name) != 0) atoms[{a->resSeq, a->name}] = {a->coord[0], a->coord[1], a->coord[2]};
+  }
+  return atoms;
+}
+
+// The two 1HPV chains against direct fits: the RMSD and URMSD of their
+// C-alphas, and with backbone records the RMSD of their N, CA, C, O and CB
+// atoms with the pairs counted as residues.
+TEST_F(AllVsAll, BundledPairAgainstDirectFits) {
+  ChainList list;
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Example("1hpv_B.pdb"));
+  const auto a = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_A.pdb"));
+  const auto b = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_B.pdb"));
+  ASSERT_EQ(a.size(), 99u);
+  ASSERT_EQ(b.size(), 99u);
+  ScoreMatrix rmsd, urmsd;
+  PairMatrix pairs;
+  IdList ids;
+  AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, false, kUrmsdCompute);
+  // Single-precision storage: agreement to 1e-4.
+  EXPECT_NEAR(rmsd.at(1, 0), pelorvaine::testing::ReferenceFit(a, b, true), 1e-4);
+  EXPECT_NEAR(urmsd.at(1, 0), pelorvaine::testing::ReferenceFit(pelorvaine::testing::UnitVectors(a), pelorvaine::testing::UnitVectors(b), true), 1e-4);
+  EXPECT_EQ(urmsd.at(0, 1), urmsd.at(1, 0));
+  EXPECT_GT(urmsd.at(1, 0), 0.01f);
+  EXPECT_EQ(pairs.at(1, 0), 99);
+
+  // Backbone records, read with all atoms.
+  ChainList full;
+  for (const char* name : {"1hpv_A.pdb", "1hpv_B.pdb"}) {
+    Chain* chain = nullptr;
+    ASSERT_EQ(ReadChainFile(Example(name).c_str(), chain, kReadModelAllAtoms, nullptr, 0, 1), 1u) << name;
+    chain->chainNumber = full.count + 1;
+    full.Append(chain);
+  }
+  const std::set<std::string> backbone = {" N  ", " CA ", " C  ", " O  ", " CB "};
+  const auto atomsA = NamedAtoms(Example("1hpv_A.pdb"), backbone);
+  const auto atomsB = NamedAtoms(Example("1hpv_B.pdb"), backbone);
+  std::vector<Point> pa, pb;
+  for (const auto& [key, point] : atomsA) {
+    const auto other = atomsB.find(key);
+    if (other == atomsB.end()) continue;
+    pa.push_back(point);
+    pb.push_back(other->second);
+  }
+  ASSERT_GT(pa.size(), 4u * 99u);
+  AllVsAllRmsd(full, &rmsd, &ids, &pairs, &urmsd, true, 0);
+  EXPECT_NEAR(rmsd.at(1, 0), pelorvaine::testing::ReferenceFit(pa, pb, true), 1e-4);
+  EXPECT_EQ(pairs.at(1, 0), 99);
+  EXPECT_EQ(urmsd.at(1, 0), 0.0f);  // not asked for
 }
 
 TEST_F(AllVsAllNmr, RmsdMatchesIndependentFit) {
@@ -158,13 +221,19 @@ TEST_F(AllVsAll, ScoresInEachRowAreNormalisedByThatRowsModel) {
   EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
   EXPECT_NEAR(t.scores.at(0, 1), 49.0 / 99.0, 1e-4);
 
-  // A TM-score normalised by a fixed length is the same in both directions.
+  // A TM-score normalised by a fixed length is the same in both directions;
+  // the MaxSub score is still normalised by the row's model.
   options.rankByTm = true;
   options.tmLength = 60;
   SetMaxSubOptions(options);
   t = AllVsAllMaxSub(list, false);
   EXPECT_NEAR(t.scores.at(1, 0), 49.0 / 60.0, 1e-4);
   EXPECT_EQ(t.scores.at(0, 1), t.scores.at(1, 0));
+  options.rankByTm = false;
+  SetMaxSubOptions(options);
+  t = AllVsAllMaxSub(list, false);
+  EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 49.0 / 99.0, 1e-4);
 }
 
 TEST_F(AllVsAll, PairWithoutSharedResiduesFails) {

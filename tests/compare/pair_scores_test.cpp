@@ -50,6 +50,23 @@ std::unique_ptr<Chain> CalphaChain(const std::vector<Point>& points, short first
   return chain;
 }
 
+// A chain of C-alpha atoms at the given points with the residue numbers and
+// names of the C-alphas of `like` from its skip-th on.
+std::unique_ptr<Chain> CalphaModelOf(const Chain& like, const std::vector<Point>& points, unsigned skip = 0) {
+  auto chain = std::make_unique<Chain>();
+  const Atom* y = like.firstAtom;
+  for (unsigned k = 0; y != nullptr; y = y->next) {
+    if (std::strcmp(y->name, " CA ") == 0 && k++ == skip) break;
+  }
+  for (const Point& p : points) {
+    while (y != nullptr && std::strcmp(y->name, " CA ") != 0) y = y->next;
+    if (y == nullptr) break;
+    chain->AppendAtom(new Atom(p[0], p[1], p[2], " CA ", y->resName, y->resSeq, y->iCode));
+    y = y->next;
+  }
+  return chain;
+}
+
 void MoveChain(Chain& chain, const double r[9], const Point& t) {
   for (Atom* a = chain.firstAtom; a != nullptr; a = a->next) {
     const double x = a->coord[0], y = a->coord[1], z = a->coord[2];
@@ -63,23 +80,6 @@ struct DirectScores {
   double rmsd, maxSub, tm;
   unsigned within1A;
 };
-
-// Squared distances of the points of b, turned by row-major r about its
-// centroid onto the centroid of a, to their partners in a.
-std::vector<double> FittedDistances2(const std::vector<Point>& a, const std::vector<Point>& b, const double r[9]) {
-  const Point ca = Centroid(a), cb = Centroid(b);
-  std::vector<double> out;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const Point d = {b[i][0] - cb[0], b[i][1] - cb[1], b[i][2] - cb[2]};
-    double d2 = 0.0;
-    for (int k = 0; k < 3; ++k) {
-      const double v = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + ca[k] - a[i][k];
-      d2 += v * v;
-    }
-    out.push_back(d2);
-  }
-  return out;
-}
 
 DirectScores ScoreFullFit(const std::vector<Point>& a, const std::vector<Point>& b, double d0) {
   double r[9];
@@ -106,18 +106,6 @@ class PairScores : public EngineTest {
 };
 
 }  // namespace
-
-// Unit vectors between consecutive points.
-std::vector<Point> UnitVectors(const std::vector<Point>& points) {
-  std::vector<Point> out;
-  for (size_t i = 0; i + 1 < points.size(); ++i) {
-    Point d = {points[i + 1][0] - points[i][0], points[i + 1][1] - points[i][1], points[i + 1][2] - points[i][2]};
-    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    for (double& v : d) v /= length;
-    out.push_back(d);
-  }
-  return out;
-}
 
 // Two chains of one protein with the same residues: RMSD, URMSD, MaxSub,
 // TM-score and GDT against a direct fit of all C-alpha pairs.
@@ -164,6 +152,50 @@ TEST_F(PairScores, BundledChainPair) {
   PairwiseMaxSubResult result;
   EXPECT_NEAR(MaxSubOfChains(*a, *b, &result), 0.996, 5e-4);
   EXPECT_NEAR(result.tmScore, 0.996, 5e-4);
+}
+
+// With the second bit of the URMSD word the superposition's rotation is the
+// URMSD rotation (of the unit vectors of the superposed model) applied after
+// the RMSD rotation: together the best rotation of the unit vectors of the
+// model as read, by a direct fit. The centres stay those of the RMSD fit.
+TEST_F(PairScores, UrmsdRotationAfterTheRmsdRotation) {
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb"), b = ReadExample("1hpv_B.pdb");
+  ASSERT_TRUE(a && b);
+  const std::vector<Point> pa = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  const std::vector<Point> pb = ReadCalphaPoints(ExampleFile("1hpv_B.pdb"));
+  double r[9], u[9];
+  ReferenceFit(pa, pb, true, r);
+  ReferenceFit(UnitVectors(pa), UnitVectors(pb), true, u);
+  unsigned pairs = 0;
+  double urmsd = 0.0;
+  SuperpositionTransform plain, composed;
+  SolutionPairList list;
+  RmsdOfChains(*a, *b, &pairs, &plain, &list, &urmsd, false, false, kUrmsdCompute);
+  RmsdOfChains(*a, *b, &pairs, &composed, &list, &urmsd, false, false, kUrmsdCompute | kUrmsdRotationAfter);
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_NEAR(plain.rotation[k], r[k], 1e-6) << k;
+    EXPECT_NEAR(composed.rotation[k], u[k], 1e-6) << k;
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(composed.experimentCentre[k], plain.experimentCentre[k]);
+    EXPECT_EQ(composed.predictionCentre[k], plain.predictionCentre[k]);
+  }
+  // The URMSD rotation of the superposed model, u r^T, applied before r
+  // instead would differ: the order matters here.
+  double w[9], reversed[9];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      w[3 * i + j] = 0.0;
+      for (int k = 0; k < 3; ++k) w[3 * i + j] += u[3 * i + k] * r[3 * j + k];
+    }
+  double difference = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      reversed[3 * i + j] = 0.0;
+      for (int k = 0; k < 3; ++k) reversed[3 * i + j] += r[3 * i + k] * w[3 * k + j];
+      difference = std::max(difference, std::fabs(reversed[3 * i + j] - u[3 * i + j]));
+    }
+  EXPECT_GT(difference, 1e-3);
 }
 
 TEST_F(PairScores, RealChainPairs) {
@@ -458,12 +490,7 @@ TEST_F(PairScores, GdtCountsOverTheWholeExperiment) {
   // The first 60 C-alphas only, exact: 60 of 99 at every cut-off.
   std::vector<Point> points = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
   points.resize(60);
-  std::unique_ptr<Chain> b = CalphaChain(points, static_cast<short>(a->firstAtom->resSeq));
-  for (Atom* x = b->firstAtom, *y = a->firstAtom; x != nullptr; x = x->next) {
-    while (std::strcmp(y->name, " CA ") != 0) y = y->next;
-    std::memcpy(x->resName, y->resName, sizeof x->resName);
-    y = y->next;
-  }
+  std::unique_ptr<Chain> b = CalphaModelOf(*a, points);
   SetEngineLevel(3);
   ::testing::internal::CaptureStdout();
   const double gdt = GdtOfChains(*a, *b);
@@ -471,6 +498,140 @@ TEST_F(PairScores, GdtCountsOverTheWholeExperiment) {
   EXPECT_NEAR(gdt, 6000.0 / 99.0, 1e-9);
   EXPECT_NE(out.find("Percentage aligned at distance 1.000 = 60.61\n"), std::string::npos);
   EXPECT_NE(out.find("Percentage aligned at distance 8.000 = 60.61\n"), std::string::npos);
+}
+
+// Residues 1 .. 60 exact and every later C-alpha moved off by its own
+// distance, 1.5 to 11.8 A: with a cut-off of 0.5 A the MaxSub set is the
+// exact part, its fit leaves every moved residue at its own distance, and
+// each GDT cut-off (1, 2, 4 and 8 A) counts the residues closer than it,
+// over the experiment's 99.
+TEST_F(PairScores, GdtCountsTheResiduesWithinEachCutOff) {
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(a);
+  std::vector<Point> points = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  ASSERT_EQ(points.size(), 99u);
+  std::vector<double> moved;
+  for (size_t i = 60; i < points.size(); ++i) {
+    const double distance = 1.5 + 0.27 * static_cast<double>(i - 60);
+    const Point u = {std::sin(1.0 * i), std::cos(1.0 * i), 0.5};
+    const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (int k = 0; k < 3; ++k) points[i][k] += distance * u[k] / length;
+    moved.push_back(distance);
+  }
+  std::unique_ptr<Chain> b = CalphaModelOf(*a, points);
+  ChangeOptions([&](MaxSubOptions& o) { o.distanceCutOff = 0.5; });
+  double expected = 0.0;
+  for (double cut : {1.0, 2.0, 4.0, 8.0}) {
+    const auto within = std::count_if(moved.begin(), moved.end(), [cut](double d) { return d < cut; });
+    expected += 25.0 * static_cast<double>(60 + within) / 99.0;
+  }
+  EXPECT_NEAR(GdtOfChains(*a, *b), expected, 1e-6);
+  // A GDT base of 2 halves every cut-off.
+  ChangeOptions([&](MaxSubOptions& o) { o.gdtBase = 2.0; });
+  expected = 0.0;
+  for (double cut : {0.5, 1.0, 2.0, 4.0}) {
+    const auto within = std::count_if(moved.begin(), moved.end(), [cut](double d) { return d < cut; });
+    expected += 25.0 * static_cast<double>(60 + within) / 99.0;
+  }
+  EXPECT_NEAR(GdtOfChains(*a, *b), expected, 1e-6);
+}
+
+// The first 20 residues, exact: 20 pairs, too few to be significant. The
+// pairwise score follows -noscore; against the experiment slot every model
+// is scored whatever -noscore says.
+TEST_F(PairScores, OnlyThePairwiseScoreFollowsTheSignificanceRule) {
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(a);
+  std::vector<Point> points = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  points.resize(20);
+  for (const bool scoreAll : {false, true}) {
+    SCOPED_TRACE(scoreAll ? "poor alignments scored" : "-noscore");
+    ChangeOptions([&](MaxSubOptions& o) { o.scorePoorAlignments = scoreAll; });
+    std::unique_ptr<Chain> b = CalphaModelOf(*a, points);
+    PairwiseMaxSubResult result;
+    EXPECT_NEAR(MaxSubOfChains(*a, *b, &result), scoreAll ? 20.0 / 99.0 : 0.0, 1e-9);
+    ASSERT_EQ(SetExperiment(*a, 0.0, 1), 99u);
+    double rmsd = 0.0, tm = 0.0, msi = 0.0;
+    unsigned pairs = 0, c1 = 0, c2 = 0;
+    EXPECT_NEAR(MaxSubVsExperiment(*b, &rmsd, &pairs, &tm, &c1, &c2, &msi, nullptr), 20.0 / 99.0, 1e-9);
+    EXPECT_EQ(pairs, 20u);
+  }
+}
+
+// Residues 60 .. 99 moved 3 A off as one block. With the automatic cut-off
+// (3.65 A for 99 residues) the direct fit of all pairs keeps every residue
+// within it, so the solution is that fit; with a cut-off of 0.5 A only the
+// 59 exact residues remain, at distance 0. The pairwise score takes the
+// installed cut-off, the score against the experiment slot the one
+// SetExperiment was given.
+TEST_F(PairScores, DistanceCutOffOfEachKindOfRun) {
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(a);
+  const std::vector<Point> exact = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  ASSERT_EQ(exact.size(), 99u);
+  std::vector<Point> points = exact;
+  for (size_t i = 59; i < points.size(); ++i) points[i][0] += 3.0;
+  const double d0 = AutomaticDistanceCutOff(99, 0);
+  double r[9];
+  ReferenceFit(exact, points, true, r);
+  double wholeFit = 0.0;
+  for (double d2 : FittedDistances2(exact, points, r)) {
+    ASSERT_LT(d2, d0 * d0);
+    wholeFit += 1.0 / (1.0 + d2 / (d0 * d0));
+  }
+  struct Case {
+    double cutOff;
+    unsigned pairs;
+    double score;
+  } cases[] = {{0.0, 99, wholeFit / 99.0}, {0.5, 59, 59.0 / 99.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cutOff);
+    std::unique_ptr<Chain> b = CalphaModelOf(*a, points);
+    ChangeOptions([&](MaxSubOptions& o) { o.distanceCutOff = c.cutOff; });
+    PairwiseMaxSubResult result;
+    EXPECT_NEAR(MaxSubOfChains(*a, *b, &result), c.score, 1e-6);
+    EXPECT_EQ(result.pairs, c.pairs);
+
+    // The slot's own cut-off, whatever is installed.
+    ChangeOptions([&](MaxSubOptions& o) { o.distanceCutOff = 0.5 - c.cutOff; });
+    ASSERT_EQ(SetExperiment(*a, c.cutOff, 1), 99u);
+    double rmsd = 0.0, tm = 0.0, msi = 0.0;
+    unsigned pairs = 0, c1 = 0, c2 = 0;
+    EXPECT_NEAR(MaxSubVsExperiment(*b, &rmsd, &pairs, &tm, &c1, &c2, &msi, nullptr), c.score, 1e-6);
+    EXPECT_EQ(pairs, c.pairs);
+  }
+}
+
+// A model of residues 11 .. 60 with every C-alpha moved off a little: the
+// RMSD's pair list indexes the experiment 10 C-alphas after the model, and
+// the energy forms square the MaxSub score or, asked for, the TM-score,
+// which differ here (the model's d0 is not the experiment's).
+TEST_F(PairScores, ExcerptPairListAndEnergies) {
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(a);
+  const std::vector<Point> all = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  ASSERT_EQ(all.size(), 99u);
+  std::vector<Point> points(all.begin() + 10, all.begin() + 60);
+  for (size_t i = 0; i < points.size(); ++i) points[i][1] += 0.4 * std::sin(2.1 * i);
+  std::unique_ptr<Chain> b = CalphaModelOf(*a, points, 10);
+  ASSERT_EQ(b->firstAtom->resSeq, 11);
+  unsigned pairs = 0;
+  double urmsd = 0.0;
+  SuperpositionTransform t;
+  SolutionPairList list;
+  ASSERT_GE(RmsdOfChains(*a, *b, &pairs, &t, &list, &urmsd, true, false, 0), 0.0);
+  ASSERT_EQ(list.count(), 50u);
+  for (unsigned k = 0; k < 50; ++k) {
+    EXPECT_EQ(list.pairs[k].predictionIndex, static_cast<int>(k));
+    EXPECT_EQ(list.pairs[k].experimentIndex, static_cast<int>(k + 10));
+  }
+
+  ChangeOptions([&](MaxSubOptions& o) { o.scorePoorAlignments = true; });
+  PairwiseMaxSubResult result;
+  const double score = MaxSubOfChains(*a, *b, &result);
+  ASSERT_GT(std::fabs(score - result.tmScore), 1e-3);
+  EXPECT_NEAR(MaxSubEnergyOfChains(*a, *b, false), -score * score, 1e-12);
+  EXPECT_NEAR(MaxSubEnergyOfChains(*a, *b, true), -result.tmScore * result.tmScore, 1e-12);
 }
 
 TEST_F(PairScores, InPlaceRmsdOfTranslatedCopy) {
@@ -528,4 +689,17 @@ TEST_F(PairScores, OneAgainstListMaxSubAndEnergies) {
   // Identical chains: every pair contributes t^2, so the energy is -t.
   EXPECT_NEAR(ProximityEnergyOfChains(*a, *copy, 2.0), -2.0, 1e-6);
   EXPECT_EQ(copy->stats->RMS, ProximityEnergyOfChains(*a, *copy, 2.0));
+  // An exact excerpt of 60 residues: 60 terms of t^2 over the reference's 99.
+  std::vector<Point> points = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  points.resize(60);
+  std::unique_ptr<Chain> excerpt = CalphaModelOf(*a, points);
+  EXPECT_NEAR(ProximityEnergyOfChains(*a, *excerpt, 2.0), -std::sqrt(60.0 * 4.0 / 99.0), 1e-6);
+  // The same against the term slots.
+  EXPECT_EQ(ProximityEnergyVsTerm(*excerpt, 2.0), 0.0);  // no reference yet
+  EXPECT_EQ(SetRmsdTermReference(*a), 99u);
+  EXPECT_NEAR(ProximityEnergyVsTerm(*excerpt, 2.0), -std::sqrt(60.0 * 4.0 / 99.0), 1e-6);
+  EXPECT_EQ(excerpt->stats->RMS, ProximityEnergyVsTerm(*excerpt, 2.0));
+  EXPECT_EQ(SetMaxSubTermReference(*a), 99u);
+  EXPECT_NEAR(MaxSubEnergyVsTerm(*b, false), -score * score, 1e-12);
+  EXPECT_EQ(b->stats->MS, -score * score);
 }

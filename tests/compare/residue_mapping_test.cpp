@@ -140,6 +140,19 @@ TEST_F(ResidueMapping, AlignmentPrint) {
             "Prediction  ACD.\n"
             "            |'  \n"
             "Experiment  AC.E\n");
+  // The sequence-independent mode adds each side's three-state codes.
+  const char pCodes[] = {'H', 'E', 'H'}, eCodes[] = {'E', '-', 'E'};
+  for (unsigned i = 0; i < 3; ++i) p.records[i].ssCode = pCodes[i], e.records[i].ssCode = eCodes[i];
+  ChangeOptions([](MaxSubOptions& o) { o.sequenceIndependent = true; });
+  EXPECT_EQ(Captured([&] { PrintAlignment(e.data(), 3, p.data(), 3); }),
+            "Alignment   ' = mapped, | = maxsub\n"
+            "\n"
+            "Prediction  ACD.\n"
+            "            HEH-\n"
+            "            |'  \n"
+            "            E--E\n"
+            "Experiment  AC.E\n");
+  ChangeOptions([](MaxSubOptions& o) { o.sequenceIndependent = false; });
   // Nothing mapped: every prediction record, then every experiment record.
   for (unsigned i = 0; i < 3; ++i) p.records[i].partner = e.records[i].partner = -1;
   EXPECT_EQ(Captured([&] { PrintAlignment(e.data(), 3, p.data(), 3); }),
