@@ -300,6 +300,41 @@ TEST_F(AllVsAllNmr, TablesHoldSuperpositionsAndPositions) {
   EXPECT_EQ(PairTransform(transforms, 3, 0, r20, f20, s20), 0);
 }
 
+// Every pair of the two chains lies within the cut-off, so the table's
+// superposition of model 0 on model 1 is the direct fit of all their
+// C-alphas, and its positions pair every residue with its own.
+TEST_F(AllVsAll, TableHoldsTheDirectFitOfTheBundledPair) {
+  ChainList list;
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Example("1hpv_B.pdb"));
+  const auto a = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_A.pdb"));
+  const auto b = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_B.pdb"));
+  ASSERT_EQ(a.size(), 99u);
+  ASSERT_EQ(b.size(), 99u);
+  const ComparisonTables t = AllVsAllMaxSub(list, true);
+  double fit[9];
+  pelorvaine::testing::ReferenceFit(b, a, true, fit);
+  const Point ca = pelorvaine::testing::Centroid(a), cb = pelorvaine::testing::Centroid(b);
+  double r[9], first[3], second[3];
+  ASSERT_EQ(PairTransform(t.transforms, 1, 0, r, first, second), 1);
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int k = 0; k < 3; ++k) {
+      double engine = first[k], direct = cb[k];
+      for (int c = 0; c < 3; ++c) {
+        engine += r[3 * k + c] * (a[i][c] - second[c]);
+        direct += fit[3 * k + c] * (a[i][c] - ca[c]);
+      }
+      EXPECT_NEAR(engine, direct, 1e-6) << i << ", " << k;
+    }
+  }
+  const PositionTable::Span pairs = t.positions.Get(1, 0);
+  ASSERT_EQ(pairs.count, 99u);
+  for (unsigned k = 0; k < pairs.count; ++k) {
+    EXPECT_EQ(pairs.pairs[k].predictionIndex, k);
+    EXPECT_EQ(pairs.pairs[k].experimentIndex, k);
+  }
+}
+
 TEST_F(AllVsAll, SeveralSolutionsLeaveNoRmsd) {
   MaxSubOptions options = EngineOptions();
   options.maxSolutions = 2;
@@ -311,6 +346,38 @@ TEST_F(AllVsAll, SeveralSolutionsLeaveNoRmsd) {
   EXPECT_EQ(t.rmsd.at(1, 0), 0.0f);
   EXPECT_EQ(t.rmsd.at(0, 1), 0.0f);
   EXPECT_GT(t.pairs.at(1, 0), 0);
+}
+
+// Entry (2, 0) turns a quarter about z: model 0's point p goes to
+// R (p - (4, 5, 6)) + (1, 2, 3) in model 2's frame, and the pair read the
+// other way brings it back. A model against itself is the identity.
+TEST(TransformTable, PairTransformReadsEitherWay) {
+  TransformTable table;
+  ASSERT_TRUE(table.Resize(3));
+  SuperpositionTransform* entry = table.Entry(2, 0);
+  ASSERT_NE(entry, nullptr);
+  const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  for (int k = 0; k < 9; ++k) entry->rotation[k] = quarter[k];
+  for (int k = 0; k < 3; ++k) {
+    entry->experimentCentre[k] = k + 1.0;
+    entry->predictionCentre[k] = k + 4.0;
+  }
+  auto apply = [](const double r[9], const double first[3], const double second[3], const Point& p) {
+    const double d[3] = {p[0] - second[0], p[1] - second[1], p[2] - second[2]};
+    Point out;
+    for (int k = 0; k < 3; ++k) out[k] = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + first[k];
+    return out;
+  };
+  double r[9], first[3], second[3];
+  ASSERT_EQ(PairTransform(table, 2, 0, r, first, second), 1);
+  const Point there = apply(r, first, second, {5.0, 5.0, 9.0});  // d = (1, 0, 3)
+  EXPECT_EQ(there, (Point{1.0, 3.0, 6.0}));
+  ASSERT_EQ(PairTransform(table, 0, 2, r, first, second), 1);
+  EXPECT_EQ(apply(r, first, second, there), (Point{5.0, 5.0, 9.0}));
+  ASSERT_EQ(PairTransform(table, 1, 1, r, first, second), 1);
+  EXPECT_EQ(apply(r, first, second, {7.0, -8.0, 9.5}), (Point{7.0, -8.0, 9.5}));
+  EXPECT_EQ(PairTransform(table, 3, 3, r, first, second), 0);
+  EXPECT_EQ(PairTransform(table, 3, 1, r, first, second), 0);
 }
 
 TEST(PositionTable, EntriesGrowWhereverTheyAre) {

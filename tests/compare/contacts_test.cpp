@@ -109,6 +109,7 @@ TEST_F(SeparationWarnings, SeparationAcrossABreakUsesResidueNumbers) {
   auto cb = [&](unsigned index) { return chain.GetResidue(index)->sideChainRef; };
 
   EXPECT_EQ(SequenceSeparation(&chain, cb(1), cb(4), 5), 3);  // across the break, 3 <= 5
+  EXPECT_EQ(SequenceSeparation(&chain, cb(1), cb(4), 3), 3);  // 3 <= 3: by position still
   EXPECT_EQ(SequenceSeparation(&chain, cb(4), cb(8), 2), 4);  // no break between them
 
   // One warning per residue on the way whose insertion code differs from
@@ -235,6 +236,26 @@ TEST_F(NativeContactMatching, ShareOfTheModelsContacts) {
       EXPECT_EQ(total, c.total);
     }
   }
+}
+
+// The matched flags mark the contacts of the latest comparison on both
+// lists: a reference compared again with a model of as many contacts, none
+// of them native, is left with no flag.
+TEST_F(NativeContactMatching, FlagsMarkTheLatestMatches) {
+  ContactList reference, native, foreign;
+  for (auto [i, j] : std::vector<std::pair<int, int>>{{12, 40}, {13, 41}}) {
+    Add(reference, i, j);
+    Add(native, i, j);
+  }
+  Add(foreign, 50, 60);
+  Add(foreign, 51, 61);
+  unsigned matched = 0, total = 0;
+  EXPECT_DOUBLE_EQ(NativeContactPercentage(&reference, &native, &matched, &total), 100.0);
+  for (const Contact* c = reference.head; c; c = c->next) EXPECT_EQ(c->matched, 1);
+  for (const Contact* c = native.head; c; c = c->next) EXPECT_EQ(c->matched, 1);
+  EXPECT_DOUBLE_EQ(NativeContactPercentage(&reference, &foreign, &matched, &total), 0.0);
+  for (const Contact* c = reference.head; c; c = c->next) EXPECT_EQ(c->matched, 0);
+  for (const Contact* c = foreign.head; c; c = c->next) EXPECT_EQ(c->matched, 0);
 }
 
 std::unique_ptr<Chain> ReadExampleChain(const std::string& name) {

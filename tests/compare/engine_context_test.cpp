@@ -12,6 +12,7 @@
 
 #include "compare/maxsub_search.h"
 #include "compare/residue_mapping.h"
+#include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/pdb_reader.h"
 #include "tests/compare/engine_fixture.h"
@@ -35,6 +36,17 @@ TEST_F(EngineContextTest, InstalledOptionsAndReset) {
   SetEngineLevel(3);
   SetAlignmentLineWidth(0);
   EnsureWorkCapacity(10);
+  Chain chain;
+  for (short i = 1; i <= 3; ++i) chain.AppendAtom(new Atom(3.8 * i, 0.0, 0.0, " CA ", "ALA", i, ' '));
+  SetExperiment(chain, 2.5, 3);
+  SetRmsdReference(chain, false);
+  SetRmsdTermReference(chain);
+  SetMaxSubTermReference(chain);
+  ResetSolutionTable(2);
+  AppendSolution(true);
+  SuperpositionTransform moved;
+  moved.experimentCentre[0] = 4.0;
+  SetCurrentSuperposition(moved);
   EXPECT_EQ(EngineOptions().maxSolutions, 7u);
   EXPECT_EQ(EngineOptions().gdtBase, 2.0);
   ResetEngineState();
@@ -42,16 +54,28 @@ TEST_F(EngineContextTest, InstalledOptionsAndReset) {
   EXPECT_EQ(EngineLevel(), 1);
   EXPECT_EQ(AlignmentLineWidth(), 60);
   EXPECT_EQ(WorkArea().capacity, 0u);
+  EXPECT_EQ(ExperimentSlot().count + RmsdReferenceSlot().count + RmsdTermSlot().count + MaxSubTermSlot().count, 0u);
+  EXPECT_EQ(Engine().experimentCutOff, 0.0);
+  EXPECT_EQ(Engine().experimentSolutions, 1u);
+  EXPECT_EQ(SolutionCount(), 0u);
+  EXPECT_EQ(Superposition().experimentCentre[0], 0.0);
 }
 
 TEST_F(EngineContextTest, AThreadUsesTheContextItChose) {
-  EngineContext own;
+  EngineContext* const outer = &Engine();
+  EngineContext own, inner;
   own.level = 5;
   {
     UseEngineContext use(own);
     EXPECT_EQ(EngineLevel(), 5);
     EnsureWorkCapacity(20);
+    {
+      UseEngineContext nested(inner);
+      EXPECT_EQ(&Engine(), &inner);
+    }
+    EXPECT_EQ(&Engine(), &own);  // the choice before the nested one
   }
+  EXPECT_EQ(&Engine(), outer);
   EXPECT_EQ(EngineLevel(), 1);
   EXPECT_EQ(own.work.capacity, 21u);
   EXPECT_EQ(WorkArea().capacity, 0u);

@@ -450,11 +450,13 @@ TEST_F(MaxSubSearchTest, ShorterModelIsScoredOverTheExperiment) {
 
 namespace {
 
-// The subset searches of one pass, written out from their description over
-// the direct fit of reference_fit.h, on mapped pairs k = (e[k], p[k]): the
-// seed windows, the four threshold steps, the extensions and the final fit,
-// each fit superposing the prediction as the previous one left it; then the
-// refits that score the pass and the solution.
+// The subset searches of one pass, written out step by step over the
+// direct fit of reference_fit.h, on mapped pairs k = (e[k], p[k]): the seed
+// windows, the four threshold steps, the extensions and the final fit, each
+// fit superposing the prediction as the previous one left it; then the
+// refits that score the pass and the solution. The TM-driven search keeps
+// the subset of best TM-score, or the MaxSub-driven pairs when their fit
+// scores higher.
 class ReferenceSearch {
  public:
   // cutOff 0 selects the automatic cut-off of the mapped pairs.
@@ -730,9 +732,9 @@ std::vector<GrowthModel> GrowthModels(const std::vector<Point>& chain) {
 
 }  // namespace
 
-// Every step of the growth decides which pairs a solution keeps: the
-// searches give the solutions of the written-out growth, pair for pair.
-TEST_F(MaxSubSearchTest, GrowthFindsTheSubsetsOfItsDescription) {
+// Every step of the growth decides which pairs a solution keeps: both
+// searches give the solutions of the step-by-step search, pair for pair.
+TEST_F(MaxSubSearchTest, GrowthFindsTheSubsetsOfTheStepByStepSearch) {
   const std::vector<Point> chain = Chain1hpvA();
   ASSERT_EQ(chain.size(), 99u) << "cannot read examples/1hpv_A.pdb";
   for (const GrowthModel& model : GrowthModels(chain)) {
@@ -877,6 +879,7 @@ TEST_F(MaxSubSearchTest, LaterSolutionsTakeTheLastResidues) {
     const SearchResult s = RunSolutions(e, p);
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(SolutionCount(), c.solutions);
+    EXPECT_EQ(GetSolution(c.solutions + 1), nullptr);  // room for 3, but no more were found
     EXPECT_EQ(GetSolution(1)->pairCount, c.first);
     if (c.solutions > 1) {
       EXPECT_EQ(GetSolution(2)->pairCount, c.second);

@@ -634,6 +634,46 @@ TEST_F(PairScores, ExcerptPairListAndEnergies) {
   EXPECT_NEAR(MaxSubEnergyOfChains(*a, *b, true), -result.tmScore * result.tmScore, 1e-12);
 }
 
+// Two domains, two solutions: the pairwise result's mapped count is the
+// first solution's (every residue), not that of the search on the residues
+// it left.
+TEST_F(PairScores, TwoSolutionsReportTheFirstMapping) {
+  std::unique_ptr<Chain> a = ReadExample("1hpv_A.pdb");
+  ASSERT_TRUE(a);
+  std::vector<Point> points = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  ASSERT_EQ(points.size(), 99u);
+  double r[9];
+  AxisRotation({0.0, 0.0, 1.0}, M_PI / 2.0, r);
+  const Point h = points[50];
+  for (size_t i = 50; i < points.size(); ++i) {
+    const Point d = {points[i][0] - h[0], points[i][1] - h[1], points[i][2] - h[2]};
+    for (int k = 0; k < 3; ++k) points[i][k] = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + h[k];
+  }
+  std::unique_ptr<Chain> b = CalphaModelOf(*a, points);
+  ChangeOptions([&](MaxSubOptions& o) { o.maxSolutions = 2; });
+  PairwiseMaxSubResult result;
+  MaxSubOfChains(*a, *b, &result);
+  ASSERT_EQ(result.solutions.size(), 2u);
+  EXPECT_EQ(result.mappedCount, 99u);
+  EXPECT_EQ(result.solutions[0].mappedCount, 99u);
+  EXPECT_LT(result.solutions[1].mappedCount, 99u);
+}
+
+// Residues 2 .. 7 against 1 .. 6: at level 6 the RMSD run names the model's
+// residue that the reference lacks, and only that one.
+TEST_F(PairScores, UnmatchedModelResiduesAreNamed) {
+  const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {3.8, 3.8, 0}, {3.8, 3.8, 3.8}, {7.6, 3.8, 3.8}, {7.6, 7.6, 3.8}};
+  std::unique_ptr<Chain> a = CalphaChain(points, 1), b = CalphaChain(points, 2);
+  SetEngineLevel(6);
+  unsigned pairs = 0;
+  ::testing::internal::CaptureStdout();
+  RmsdOfChainsSimple(*a, *b, &pairs, false);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(pairs, 5u);
+  EXPECT_NE(out.find("Residue 7  not found in reference\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Residue 1 "), std::string::npos) << out;
+}
+
 TEST_F(PairScores, InPlaceRmsdOfTranslatedCopy) {
   const std::vector<Point> points = {{0, 0, 0}, {3.8, 0, 0}, {3.8, 3.8, 0}, {3.8, 3.8, 3.8}};
   std::unique_ptr<Chain> a = CalphaChain(points), b = CalphaChain(points);

@@ -189,6 +189,10 @@ TEST_F(ResidueMapping, UnitVectors) {
   EXPECT_DOUBLE_EQ(u.records[1].z, 0.8);
   EXPECT_EQ(u.records[1].oneLetter, 'C');
   EXPECT_EQ(BuildUnitVectors(r.data(), 1).count, 0u);
+  EXPECT_EQ(BuildUnitVectors(r.data(), 2).count, 0u);  // one C-alpha among them
+  PositionArray two = BuildUnitVectors(r.data() + 2, 2);
+  ASSERT_EQ(two.count, 1u);
+  EXPECT_DOUBLE_EQ(two.records[0].z, 0.8);
 }
 
 TEST_F(ResidueMapping, ReferenceSetters) {
