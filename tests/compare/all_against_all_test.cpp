@@ -69,6 +69,16 @@ class AllVsAll : public pelorvaine::testing::EngineTest {
     return path;
   }
 
+  // The two 1HPV chains (C-alphas) and the points of their C-alphas.
+  void AddBundledPair(ChainList* list, std::vector<Point>* a, std::vector<Point>* b) {
+    Add(list, Example("1hpv_A.pdb"));
+    Add(list, Example("1hpv_B.pdb"));
+    *a = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_A.pdb"));
+    *b = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_B.pdb"));
+    ASSERT_EQ(a->size(), 99u);
+    ASSERT_EQ(b->size(), 99u);
+  }
+
   void Add(ChainList* list, const std::string& path) {
     Chain* chain = nullptr;
     ASSERT_EQ(ReadChainFile(path.c_str(), chain, kReadModelCalpha, nullptr, 0, 1), 1u) << path;
@@ -136,12 +146,8 @@ std::map<std::pair<int, std::string>, Point> NamedAtoms(const std::string& path,
 // atoms with the pairs counted as residues.
 TEST_F(AllVsAll, BundledPairAgainstDirectFits) {
   ChainList list;
-  Add(&list, Example("1hpv_A.pdb"));
-  Add(&list, Example("1hpv_B.pdb"));
-  const auto a = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_A.pdb"));
-  const auto b = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_B.pdb"));
-  ASSERT_EQ(a.size(), 99u);
-  ASSERT_EQ(b.size(), 99u);
+  std::vector<Point> a, b;
+  ASSERT_NO_FATAL_FAILURE(AddBundledPair(&list, &a, &b));
   ScoreMatrix rmsd, urmsd;
   PairMatrix pairs;
   IdList ids;
@@ -305,12 +311,8 @@ TEST_F(AllVsAllNmr, TablesHoldSuperpositionsAndPositions) {
 // C-alphas, and its positions pair every residue with its own.
 TEST_F(AllVsAll, TableHoldsTheDirectFitOfTheBundledPair) {
   ChainList list;
-  Add(&list, Example("1hpv_A.pdb"));
-  Add(&list, Example("1hpv_B.pdb"));
-  const auto a = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_A.pdb"));
-  const auto b = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_B.pdb"));
-  ASSERT_EQ(a.size(), 99u);
-  ASSERT_EQ(b.size(), 99u);
+  std::vector<Point> a, b;
+  ASSERT_NO_FATAL_FAILURE(AddBundledPair(&list, &a, &b));
   const ComparisonTables t = AllVsAllMaxSub(list, true);
   double fit[9];
   pelorvaine::testing::ReferenceFit(b, a, true, fit);
