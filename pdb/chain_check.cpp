@@ -439,6 +439,8 @@ void SetRadiusOfGyrationLimit(double value) {
   if (value > 0.0) checkState.radiusOfGyrationLimit = value;
 }
 
+void ResetRadiusOfGyrationLimit() { checkState = ChainCheckState{}; }
+
 namespace {
 
 // Radius of gyration of the positions of a record set.

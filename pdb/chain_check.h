@@ -16,6 +16,8 @@ double ExpectedRadiusOfGyration(unsigned n);
 // Limit of the radius-of-gyration restraint that check bit 0x4000 enforces;
 // 0.0 at start. Only a value above 0.0 is stored.
 void SetRadiusOfGyrationLimit(double value);
+// Back to the start-up limit 0.0; for tests that set one in one process.
+void ResetRadiusOfGyrationLimit();
 
 class Chain;
 

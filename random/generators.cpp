@@ -60,6 +60,8 @@ void initGeneratorConstants() {
   state.initialised = 1;
 }
 
+void resetGeneratorState() { state = GeneratorState{}; }
+
 void initializedFlag(std::int32_t mode, std::int32_t* value) {
   if (mode == 0)
     *value = state.initialised;

@@ -38,6 +38,10 @@ void GSCGN(std::int32_t mode, std::int32_t* g);
 void initializedFlag(std::int32_t mode, std::int32_t* value);
 void seedsSetFlag(std::int32_t mode, std::int32_t* value);
 void initGeneratorConstants();
+// Back to the state of a fresh process: constants not initialised, no seeds
+// set, every seed 0, no antithetic generator, generator 1 current. For tests
+// that run many cases in one process.
+void resetGeneratorState();
 
 // (a * s) mod m, exactly; stops unless 0 < a < m and 0 < s < m.
 std::int32_t mltmod(std::int32_t a, std::int32_t s, std::int32_t m);

@@ -155,6 +155,10 @@ int ParseUnsignedString(const char* text, long* value) {
 }
 
 void SetProgramName(const char* path) {
+  if (path == nullptr) {
+    programState.name = nullptr;
+    return;
+  }
   const char* slash = std::strrchr(path, '/');
   programState.name = slash != nullptr ? slash + 1 : path;
 }

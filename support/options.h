@@ -36,7 +36,8 @@ int ParseFloatString(const char* text, double* value);
 int ParseIntegerString(const char* text, long* value);
 int ParseUnsignedString(const char* text, long* value);
 
-// Remembers the part of the path after its last '/' (not copied).
+// Remembers the part of the path after its last '/' (not copied); a null
+// path forgets the name.
 void SetProgramName(const char* path);
 // The remembered name, or null.
 const char* GetProgramName();

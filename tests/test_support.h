@@ -47,9 +47,14 @@ class TempDir {
   std::string path_;
 };
 
-// Everything in the file; empty when it cannot be read.
+// Everything in the file. A file that cannot be read is a test failure
+// naming it (and gives an empty string), never an empty file in silence.
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in || std::filesystem::is_directory(path)) {
+    ADD_FAILURE() << "cannot read " << path;
+    return std::string();
+  }
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -120,8 +125,13 @@ inline std::unique_ptr<Chain> ReadAtomRecords(const std::string& path) {
 }
 
 // A structure bundled in the project's examples/ (the two chains of PDB
-// entry 1HPV), there in every clone.
-inline std::string ExampleFile(const std::string& name) { return SourceFile("examples/" + name); }
+// entry 1HPV), there in every clone: one that is missing fails the test,
+// naming it.
+inline std::string ExampleFile(const std::string& name) {
+  const std::string path = SourceFile("examples/" + name);
+  if (!std::filesystem::is_regular_file(path)) ADD_FAILURE() << "bundled example missing: " << path;
+  return path;
+}
 
 }  // namespace pelorvaine::testing
 

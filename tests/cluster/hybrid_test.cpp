@@ -344,6 +344,68 @@ TEST_F(HybridRules, TiesGoToTheHighestJuryScoreThenTheFirstThenTheBase) {
   }
 }
 
+TEST_F(HybridRules, NeighboursNeedAScoreAboveSAndPairsAboveP) {
+  // Model 1 wins every tie on its 3D-Jury score, so a hybrid of model 0
+  // takes its residues (x = 10) only when model 1 is a neighbour: a score of
+  // exactly s, or a pair count of exactly P, is not enough.
+  Make(3, false, 0.5f);
+  for (unsigned k = 0; k < 3; ++k) tables_.pairs.at(k, k) = 30;  // each model its own neighbour
+  const std::vector<JuryRecord> jury = {{7, 1}, {5, 2}};
+  struct Case {
+    float score;
+    double s;
+    unsigned P;
+    double expectedX;
+  };
+  for (const Case& c : {Case{0.5f, 0.5, 0, 0.0}, Case{0.9f, 0.5, 10, 0.0},
+                        Case{0.9f, 0.5, 9, 10.0}, Case{0.5f, 0.49, 0, 10.0}}) {
+    SCOPED_TRACE(::testing::Message() << "score " << c.score << ", s " << c.s << ", P " << c.P);
+    for (unsigned i = 0; i < 3; ++i)
+      for (unsigned j = 0; j < 3; ++j)
+        if (i != j) tables_.scores.at(i, j) = c.score;
+    std::unique_ptr<ChainList> hybrids = BuildHybridModels(models_, tables_, jury, c.s, c.P);
+    ASSERT_TRUE(hybrids);
+    const std::map<int, double> x = SourceOf(*hybrids, 0);
+    EXPECT_EQ(x.size(), 3u);
+    for (const auto& [resSeq, from] : x) EXPECT_EQ(from, c.expectedX) << resSeq;
+  }
+}
+
+TEST_F(HybridRules, AResidueWithoutCalphaAnywhereStillComesFromANeighbour) {
+  // Residue 2 has no C-alpha in any model: every neighbour ties at support
+  // 0, and the 3D-Jury score picks model 2, whose N atom at residue 2 is
+  // copied (residues 1 and 3 tie at support 1 and come from model 2 too).
+  Make(3, true, 0.9f);
+  std::unique_ptr<ChainList> hybrids = Build({{5, 1}, {7, 2}});
+  ASSERT_TRUE(hybrids);
+  const std::map<int, double> x = SourceOf(*hybrids, 0);
+  ASSERT_EQ(x.count(2), 1u);
+  for (const auto& [resSeq, from] : x) EXPECT_EQ(from, 20.0) << resSeq;
+}
+
+TEST_F(HybridRules, SupportAndScoresReadEachModelsOwnRow) {
+  // Scores are not symmetric. Models 1 and 2 neighbour the base 0; model 1
+  // matched all its residues with model 0, but model 0 is no neighbour of
+  // model 1 (score(1, 0) = 0.1), so that match adds no support: both
+  // candidates have support 1 and model 2 wins on its 3D-Jury score. A
+  // hybrid's score sums its base's row.
+  Make(3, false, 0.9f);
+  tables_.scores.at(1, 0) = 0.1f;
+  tables_.scores.at(2, 0) = 0.3f;
+  const PositionPair all[] = {{0, 0}, {1, 1}, {2, 2}};
+  ASSERT_TRUE(tables_.positions.Append(1, 0, all, 3));
+  std::unique_ptr<ChainList> hybrids = Build({{5, 1}, {7, 2}});
+  ASSERT_TRUE(hybrids);
+  const std::map<int, double> x = SourceOf(*hybrids, 0);
+  EXPECT_EQ(x.size(), 3u);
+  for (const auto& [resSeq, from] : x) EXPECT_EQ(from, 20.0) << resSeq;
+  const double rowSums[3] = {0.9 + 0.9, 0.1 + 0.9, 0.3 + 0.9};
+  for (const Chain* h = hybrids->firstChain; h != nullptr; h = h->next) {
+    ASSERT_TRUE(h->stats);
+    EXPECT_NEAR(h->stats->Energy, rowSums[h->chainNumber - 100], 1e-6) << h->chainNumber;
+  }
+}
+
 TEST_F(HybridRules, PositionsAreResiduesWhereModelsStartAtDifferentResidues) {
   // As partial models do: A holds residues 1-6, B 4-9 with an inserted 5A, C
   // 3-7. Each pair matched the residues it shares (C-alpha ordinals, higher
@@ -390,6 +452,8 @@ TEST(HybridHelpers, CalphaTestAndScoreOrder) {
   a.stats->Energy = 2.0;
   b.stats->Energy = 2.000005;
   EXPECT_EQ(hybridsByScoreDescending(&a, &b, nullptr), 0);  // within 1e-5
+  b.stats->Energy = 2.00002;
+  EXPECT_EQ(hybridsByScoreDescending(&a, &b, nullptr), 1);
   b.stats->Energy = 3.0;
   EXPECT_EQ(hybridsByScoreDescending(&a, &b, nullptr), 1);
   EXPECT_EQ(hybridsByScoreDescending(&b, &a, nullptr), -1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -13,6 +14,21 @@
 
 namespace pelorvaine {
 namespace {
+
+// The tests raise the logger's verbosity to see the scan; each starts at the
+// start-up level and puts back the level it found.
+class ThresholdClustering : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = GetVerbosity();
+    SetVerbosity(1);
+  }
+  void TearDown() override { SetVerbosity(saved_); }
+
+ private:
+  int saved_ = 1;
+};
+class ThresholdClusteringDeathTest : public ThresholdClustering {};
 
 // Models 0-2 lie close together (1.0, 1.5, 2.0), models 3-4 too (1.0), the
 // two groups 5.0 to 7.5 apart. Identifiers are 11 .. 15.
@@ -76,7 +92,7 @@ struct MethodCase {
   std::vector<std::string> lines;
 };
 
-TEST(ThresholdClustering, AllFiveMethodsOnHandMadeMatrix) {
+TEST_F(ThresholdClustering, AllFiveMethodsOnHandMadeMatrix) {
   const std::string rule = "INFO  : ======================================";
   const std::vector<MethodCase> cases = {
       {1,
@@ -165,8 +181,8 @@ TEST(ThresholdClustering, AllFiveMethodsOnHandMadeMatrix) {
   }
 }
 
-TEST(ThresholdClustering, HierarchicalScanStops) {
-  verbosityLevel = 3;
+TEST_F(ThresholdClustering, HierarchicalScanStops) {
+  SetVerbosity(3);
   // Initial size 1 is met at once; an unreachable size (a negative -is)
   // scans up to the first threshold at or above Tm.
   ClusterRun first = Cluster(1, 1.0, 3.0, 1.0, 1, 2);
@@ -179,8 +195,8 @@ TEST(ThresholdClustering, HierarchicalScanStops) {
                                    "INFO  : 2 Clusters @ Threshold  3.000 (3)"});
 }
 
-TEST(ThresholdClustering, NeighbourClusterAtUpperThresholdNeedsOnlyMinimumSize) {
-  verbosityLevel = 3;
+TEST_F(ThresholdClustering, NeighbourClusterAtUpperThresholdNeedsOnlyMinimumSize) {
+  SetVerbosity(3);
   const ClusterRun run = Cluster(4, 1.0, 1.0, 0.5, 5, 2);
   EXPECT_EQ(run.ids, (std::vector<int>{1, 1, 0, 2, 2}));
   ExpectLinesInOrder(run.output,
@@ -192,14 +208,14 @@ TEST(ThresholdClustering, NeighbourClusterAtUpperThresholdNeedsOnlyMinimumSize) 
                       "INFO  : 2 Clusters @ Threshold  1.000 (Assigned 4 / 5)"});
 }
 
-TEST(ThresholdClustering, NoNeighbourClusterReportsUpperThreshold) {
+TEST_F(ThresholdClustering, NoNeighbourClusterReportsUpperThreshold) {
   const ClusterRun run = Cluster(4, 0.5, 0.5, 0.1, 5, 2);
   EXPECT_EQ(run.count, 0);
   EXPECT_EQ(run.ids, (std::vector<int>(5, 0)));
   ExpectLinesInOrder(run.output, {"INFO  : No clusters assigned at upper threshold 0.500"});
 }
 
-TEST(ThresholdClustering, NegativeQuotientGivesNoClusters) {
+TEST_F(ThresholdClustering, NegativeQuotientGivesNoClusters) {
   ScoreMatrix m;
   IdList ids;
   MakeFixture(&m, &ids);
@@ -212,7 +228,7 @@ TEST(ThresholdClustering, NegativeQuotientGivesNoClusters) {
   EXPECT_TRUE(clusters.empty());
 }
 
-TEST(ThresholdClusteringDeathTest, StepThatCannotAdvanceIsRefused) {
+TEST_F(ThresholdClusteringDeathTest, StepThatCannotAdvanceIsRefused) {
   for (int method : {1, 4}) {
     EXPECT_EXIT(Cluster(method, 1.0, 2.0, 0.0, 50, 5), ::testing::ExitedWithCode(1),
                 "ABEND : Clustering threshold adjustment must be positive");
@@ -222,7 +238,7 @@ TEST(ThresholdClusteringDeathTest, StepThatCannotAdvanceIsRefused) {
 }
 
 // A tiny step or a huge upper threshold would scan for ever.
-TEST(ThresholdClusteringDeathTest, ScanOfMoreThanAMillionThresholdsIsRefused) {
+TEST_F(ThresholdClusteringDeathTest, ScanOfMoreThanAMillionThresholdsIsRefused) {
   struct Case {
     double T, Tm, step;
   };
@@ -235,7 +251,7 @@ TEST(ThresholdClusteringDeathTest, ScanOfMoreThanAMillionThresholdsIsRefused) {
   }
 }
 
-TEST(ThresholdClustering, SimilaritiesBecomeDistances) {
+TEST_F(ThresholdClustering, SimilaritiesBecomeDistances) {
   ScoreMatrix m;
   IdList ids;
   ASSERT_TRUE(m.Resize(2, 1.0f));
@@ -251,7 +267,7 @@ TEST(ThresholdClustering, SimilaritiesBecomeDistances) {
   EXPECT_EQ(clusters, (std::vector<int>{0, 0}));
 }
 
-TEST(ThresholdClustering, SingleModelIsOneCluster) {
+TEST_F(ThresholdClustering, SingleModelIsOneCluster) {
   ScoreMatrix m;
   IdList ids;
   ASSERT_TRUE(m.Resize(1, 0.0f));
@@ -268,7 +284,7 @@ TEST(ThresholdClustering, SingleModelIsOneCluster) {
       output, {"INFO  :     3 :        1", "INFO  :     1 :        3        1        0.000"});
 }
 
-TEST(ThresholdClustering, RankByRowSums) {
+TEST_F(ThresholdClustering, RankByRowSums) {
   ScoreMatrix m;
   ASSERT_TRUE(m.Resize(3, 0.0f));
   m.at(0, 0) = 1.0f;
@@ -278,6 +294,20 @@ TEST(ThresholdClustering, RankByRowSums) {
   RankByRowSums(&m, &order, 0);
   ASSERT_EQ(order.count, 3u);
   EXPECT_EQ((std::vector<int>{order[0], order[1], order[2]}), (std::vector<int>{1, 2, 0}));
+  // Rows, not columns: with 2.5 at (0, 2) the rows sum to 3.5, 3 and 2 (the
+  // columns to 1, 3 and 4.5).
+  m.at(0, 2) = 2.5f;
+  RankByRowSums(&m, &order, 0);
+  EXPECT_EQ((std::vector<int>{order[0], order[1], order[2]}), (std::vector<int>{0, 1, 2}));
+  RankByRowSums(&m, &order, 1);
+  EXPECT_EQ((std::vector<int>{order[0], order[1], order[2]}), (std::vector<int>{2, 1, 0}));
+  // Sums apart by more than 1e-8 are ordered: 1 against the float after 1.
+  ScoreMatrix close;
+  ASSERT_TRUE(close.Resize(2, 0.0f));
+  close.at(0, 0) = 1.0f;
+  close.at(1, 1) = std::nextafter(1.0f, 2.0f);
+  RankByRowSums(&close, &order, 0);
+  EXPECT_EQ((std::vector<int>{order[0], order[1]}), (std::vector<int>{1, 0}));
   PairMatrix p;
   ASSERT_TRUE(p.Resize(3, 0));
   p.at(0, 1) = 5;

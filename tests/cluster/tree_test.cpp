@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace pelorvaine {
@@ -37,6 +39,36 @@ TEST(TreeClustering, ThreeElementLinkages) {
     EXPECT_EQ(tree[1].first, 2);
     EXPECT_EQ(tree[1].second, -1);
     EXPECT_DOUBLE_EQ(linkage[1], c.secondDistance);
+  }
+}
+
+TEST(TreeClustering, FivePointsOnALineByEachLinkage) {
+  // Points 0, 1, 3, 10 and 30, distance |x - y|: the clusters grow by one
+  // point at a time, {0, 1}, then 3, 10 and 30. Average linkage weighs each
+  // side by its size: {0, 1} to 3 is (3 + 2) / 2, {0, 1, 3} to 10 is
+  // (2 x 9.5 + 7) / 3, to 30 (2 x 29.5 + 27) / 3 = 86/3, and {0, 1, 3, 10}
+  // to 30 is (3 x 86/3 + 20) / 4.
+  const double x[5] = {0, 1, 3, 10, 30};
+  struct Case {
+    char method;
+    double linkage[4];
+  };
+  for (const Case& c : {Case{'s', {1, 2, 7, 20}}, Case{'m', {1, 3, 10, 30}},
+                        Case{'a', {1, 2.5, 26.0 / 3.0, 26.5}}}) {
+    SCOPED_TRACE(c.method);
+    DistanceMatrix m(5);
+    for (int i = 1; i < 5; ++i)
+      for (int j = 0; j < i; ++j) m.rows()[i][j] = x[i] - x[j];
+    TreeNode tree[4];
+    double linkage[4];
+    BuildClusterTree(5, 5, nullptr, nullptr, nullptr, 0, 0, 'e', c.method, tree, linkage,
+                     m.rows());
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(linkage[k], c.linkage[k], 1e-12) << k;
+    // Each node after the first joins the previous node and one point.
+    for (int k = 1; k < 4; ++k) {
+      EXPECT_TRUE(tree[k].first == -k || tree[k].second == -k) << k;
+      EXPECT_EQ(std::max(tree[k].first, tree[k].second), k + 1) << k;
+    }
   }
 }
 
@@ -76,6 +108,49 @@ TEST(TreeClustering, CentroidLinkageOnData) {
   EXPECT_DOUBLE_EQ(linkage[1], 4.5 * 4.5);
 }
 
+TEST(TreeClustering, CentroidOfANodeWeighsItsMembers) {
+  // Points 0, 1, 3 and 30 on a line: (0, 1) merge at 1 into a centroid 0.5
+  // of two; 3 joins at 2.5^2 into (2 x 0.5 + 3) / 3 = 4/3; 30 joins last at
+  // (30 - 4/3)^2 = 7396 / 9.
+  const double values[4][1] = {{0.0}, {1.0}, {3.0}, {30.0}};
+  const double* data[4] = {values[0], values[1], values[2], values[3]};
+  const int ones[4][1] = {{1}, {1}, {1}, {1}};
+  const int* mask[4] = {ones[0], ones[1], ones[2], ones[3]};
+  const double weight[1] = {1.0};
+  TreeNode tree[3];
+  double linkage[3];
+  BuildClusterTree(4, 1, data, mask, weight, 0, 0, 'e', 'c', tree, linkage, nullptr);
+  const int expected[3][2] = {{0, 1}, {-1, 2}, {-2, 3}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(tree[k].first, expected[k][0]) << k;
+    EXPECT_EQ(tree[k].second, expected[k][1]) << k;
+  }
+  EXPECT_DOUBLE_EQ(linkage[0], 1.0);
+  EXPECT_DOUBLE_EQ(linkage[1], 6.25);
+  EXPECT_NEAR(linkage[2], 7396.0 / 9.0, 1e-9);
+}
+
+TEST(TreeClustering, ScaledLinkageDistances) {
+  // Single linkage of the three elements leaves every working entry at 4
+  // (min(4, 5) moved into the freed slot): 'e' and 'h' divide by half of
+  // that, 'a' and 'x' by 0.5, every other letter by 1.
+  struct Case {
+    char letter;
+    double factor;
+  };
+  for (const Case& c : {Case{'e', 2.0}, Case{'h', 2.0}, Case{'a', 0.5}, Case{'x', 0.5},
+                        Case{'c', 1.0}, Case{'b', 1.0}}) {
+    SCOPED_TRACE(c.letter);
+    auto m = ThreeElements();
+    TreeNode tree[2];
+    double linkage[2];
+    BuildClusterTree(3, 3, nullptr, nullptr, nullptr, 1, 0, c.letter, 's', tree, linkage,
+                     m->rows());
+    EXPECT_DOUBLE_EQ(linkage[0], 1.0 / c.factor);
+    EXPECT_DOUBLE_EQ(linkage[1], 4.0 / c.factor);
+  }
+}
+
 TEST(TreeClustering, CutsOfThreeElementTree) {
   const TreeNode tree[2] = {{1, 0}, {2, -1}};
   struct Cut {
@@ -94,11 +169,14 @@ TEST(TreeClustering, InvalidTreesOrCountsGiveMinusOne) {
   const TreeNode good[2] = {{1, 0}, {2, -1}};
   const TreeNode nodeFirst[2] = {{-1, 0}, {2, 1}};
   const TreeNode laterNode[2] = {{1, 0}, {2, -2}};
+  const TreeNode laterNodeFirst[2] = {{1, 0}, {-2, 2}};
+  const TreeNode elementOutside[2] = {{1, 0}, {3, -1}};
   struct Case {
     const TreeNode* tree;
     int k;
   };
-  for (const Case& c : {Case{nodeFirst, 2}, Case{laterNode, 2}, Case{good, 0}, Case{good, 4}}) {
+  for (const Case& c : {Case{nodeFirst, 2}, Case{laterNode, 2}, Case{laterNodeFirst, 2},
+                        Case{elementOutside, 1}, Case{good, 0}, Case{good, 4}}) {
     std::vector<int> ids(3, 7);
     TreeToClusters(3, c.tree, c.k, ids.data());
     EXPECT_EQ(ids, std::vector<int>(3, -1));
@@ -143,6 +221,81 @@ TEST(TreeMetrics, WorkedExamples) {
   EXPECT_EQ(metric, EuclideanMetric);
   MetricForLetter('k', &metric);
   EXPECT_EQ(metric, KendallMetric);
+}
+
+// x = (1, 2, 4) against y = (2, 1, 7), a sign-flipped -y and the reversed
+// z = (7, 1, 2), with weights (1, 2, 1); the sums worked by hand:
+//   W = 4, S(x - y)^2 = 1 + 2 + 9 = 12, S|x - y| = 1 + 2 + 3 = 6,
+//   S w / (x - y)^2 = 1 + 2 + 1/9 = 28/9;
+//   Sx = 9, Sy = Sz = 11, Sxx = 25, Syy = Szz = 55, Sxy = 34, Sxz = 19;
+//   Cxx = 25 - 81/4 = 4.75, Cyy = 55 - 121/4 = 24.75, Cxy = 34 - 99/4 = 9.25,
+//   Cxz = 19 - 99/4 = -5.75.
+// Ranks of x (0, 1, 2), of y (1, 0, 2): Spearman 1 - (4/3 - 1) / (2/3);
+// pairs of y against x: one discordant, two concordant, so Kendall
+// 1 - (2 - 1) / 3. With ties, x = (1, 1, 2) and t = (1, 2, 2) have one pair
+// tied in x only, one tied in t only and one concordant: 1 - 1 / sqrt(2 * 2).
+TEST(TreeMetrics, EveryMetricOnWeightedVectors) {
+  const double x[3] = {1, 2, 4}, y[3] = {2, 1, 7}, minusY[3] = {-2, -1, -7}, z[3] = {7, 1, 2};
+  const double tiedX[3] = {1, 1, 2}, tiedT[3] = {1, 2, 2};
+  const double* rows[] = {x, y, minusY, z, tiedX, tiedT};
+  const int all[3] = {1, 1, 1};
+  const int* masks[] = {all, all, all, all, all, all};
+  const double w[3] = {1.0, 2.0, 1.0};
+  const double sd = std::sqrt(4.75 * 24.75);
+  struct Case {
+    const char* name;
+    Metric metric;
+    int i, j;
+    double expected;
+  };
+  const Case cases[] = {
+      {"Euclidean", EuclideanMetric, 0, 1, 3.0 * 12.0 / 4.0},
+      {"city block", CityBlockMetric, 0, 1, 3.0 * 6.0 / 4.0},
+      {"harmonic", HarmonicMetric, 0, 1, 1.0 / (3.0 * (28.0 / 9.0) / 4.0)},
+      {"Pearson", PearsonMetric, 0, 1, 1.0 - 9.25 / sd},
+      {"Pearson, anticorrelated", PearsonMetric, 0, 3, 1.0 + 5.75 / sd},
+      {"absolute Pearson", AbsPearsonMetric, 0, 3, 1.0 - 5.75 / sd},
+      {"uncentred", UncentredMetric, 0, 1, 1.0 - 34.0 / std::sqrt(25.0 * 55.0)},
+      {"uncentred, sign flipped", UncentredMetric, 0, 2, 1.0 + 34.0 / std::sqrt(25.0 * 55.0)},
+      {"absolute uncentred", AbsUncentredMetric, 0, 2, 1.0 - 34.0 / std::sqrt(25.0 * 55.0)},
+      {"Spearman", SpearmanMetric, 0, 1, 1.0 - (4.0 / 3.0 - 1.0) / (2.0 / 3.0)},
+      {"Kendall", KendallMetric, 0, 1, 1.0 - 1.0 / 3.0},
+      {"Kendall with ties", KendallMetric, 4, 5, 0.5},
+      {"Kendall with ties, swapped", KendallMetric, 5, 4, 0.5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(c.metric(3, rows, rows, masks, masks, w, c.i, c.j, 0), c.expected, 1e-12)
+        << c.name;
+  }
+}
+
+TEST(TreeMetrics, EveryLetterSelectsItsMetric) {
+  struct Case {
+    char letter;
+    Metric metric;
+  };
+  for (const Case& c : {Case{'a', AbsPearsonMetric}, Case{'b', CityBlockMetric},
+                        Case{'c', PearsonMetric}, Case{'e', EuclideanMetric},
+                        Case{'h', HarmonicMetric}, Case{'k', KendallMetric},
+                        Case{'s', SpearmanMetric}, Case{'u', UncentredMetric},
+                        Case{'x', AbsUncentredMetric}, Case{'?', EuclideanMetric},
+                        Case{'E', EuclideanMetric}}) {
+    Metric metric = nullptr;
+    MetricForLetter(c.letter, &metric);
+    EXPECT_EQ(metric, c.metric) << c.letter;
+  }
+}
+
+TEST(TreeMetrics, APositionCountsOnlyWhereBothMasksAreSet) {
+  // (1, 2, 3) against (3, 2, 9): the third position is masked on one side
+  // only, so only (1 - 3)^2 and 0 count: 3 (4 + 0) / 2.
+  const double a[3] = {1, 2, 3}, b[3] = {3, 2, 9};
+  const double* rows[] = {a, b};
+  const int on[3] = {1, 1, 1}, thirdOff[3] = {1, 1, 0};
+  const int* masks[] = {thirdOff, on};
+  const double w[3] = {1, 1, 1};
+  EXPECT_DOUBLE_EQ(EuclideanMetric(3, rows, rows, masks, masks, w, 0, 1, 0), 6.0);
+  EXPECT_DOUBLE_EQ(EuclideanMetric(3, rows, rows, masks, masks, w, 1, 0, 0), 6.0);
 }
 
 TEST(TreeMetrics, TransposeReadsColumns) {

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "energy/torsions.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
+#include "tests/energy/backbone_builder.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/reference_dihedral.h"
@@ -88,6 +91,7 @@ const std::string kWideHeader =
 const std::string kNoFlags(49, ' ');
 
 TEST(BackboneGeometryReport, OneResidue) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   auto chain = PlanarChain({{"ALA", 1}});
   int count = -1;
   EXPECT_EQ(Report(chain.get(), 1, 1, &count),
@@ -107,6 +111,7 @@ TEST(BackboneGeometryReport, OneResidue) {
 // 0 although both of its angles are defined. CA-CA and CA-CA-CA worked out
 // by hand: 3.825 and 155.026.
 TEST(BackboneGeometryReport, ThreeResiduesWithGeometry) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   auto chain = PlanarChain({{"ALA", 1}, {"UNK", 2}, {"ALA", 3}});
   EXPECT_EQ(Report(chain.get(), 0, 1),
             kWideHeader +
@@ -123,6 +128,7 @@ TEST(BackboneGeometryReport, ThreeResiduesWithGeometry) {
 }
 
 TEST(BackboneGeometryReport, CisPeptideFlagAndUndefinedOmega) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   // The second residue's CA turned to the side of the first one's.
   auto chain = PlanarChain({{"ALA", 1}, {"ALA", 2}}, {30, -30, 30, 90, 30, -30});
   BuildRareBinMasks(0.0);  // only empty bins: none near the trans angles here
@@ -133,7 +139,21 @@ TEST(BackboneGeometryReport, CisPeptideFlagAndUndefinedOmega) {
                 kNoFlags + "\n");
 }
 
+// The Cis flag marks peptide bonds turned less than 90 degrees from cis:
+// omega 60 and -85 are flagged, 95 and 180 are not.
+TEST(BackboneGeometryReport, CisFlagBelowNinetyDegrees) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
+  BuildRareBinMasks(0.0);  // only empty bins: none near these torsions
+  for (double omega : {60.0, -85.0, 95.0, 180.0}) {
+    SCOPED_TRACE(omega);
+    auto chain = testing::BuildBackbone({{-70.0, 140.0, omega}, {-70.0, 140.0, 180.0}});
+    const std::string first = Report(chain.get(), 1, 0).substr(kHeader.size());
+    EXPECT_EQ(first.find("++ Cis ++") < first.find('\n'), std::fabs(omega) < 90.0) << first;
+  }
+}
+
 TEST(BackboneGeometryReport, AdjacencyByResidueNumbers) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   auto gap = PlanarChain({{"ALA", 10}, {"ALA", 12}});
   EXPECT_EQ(Report(gap.get(), 0, 0), kHeader +
                                          "ALA   10  C  999.900  999.900  999.900            0\n"
@@ -155,6 +175,7 @@ TEST(BackboneGeometryReport, AdjacencyByResidueNumbers) {
 // stored energy against a sum worked out here from the atoms; the file's TE
 // adds up its chains'.
 TEST(BackboneGeometryReport, RealChainCountAndEnergy) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   auto chain = testing::ReadExampleChain("1hpv_A.pdb");
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   BuildRareBinMasks(0.05);
@@ -175,6 +196,10 @@ TEST(BackboneGeometryReport, RealChainCountAndEnergy) {
   }
   EXPECT_GT(rare, 0);
   EXPECT_EQ(count, rare);
+  // Scored by the three-state letters.
+  for (unsigned i = 0; i < n; ++i) {
+    EXPECT_NE(std::strchr("HEC", chain->GetResidue(i)->ssCode), nullptr) << i;
+  }
   ASSERT_NE(chain->stats, nullptr);
   EXPECT_NEAR(chain->stats->TE, energy, 1e-9);
   EXPECT_LT(energy, 0.0);
@@ -192,6 +217,7 @@ TEST(BackboneGeometryReport, RealChainCountAndEnergy) {
 }
 
 TEST(BackboneGeometryReport, EmptyChainPrintsNothing) {
+  const testing::StartUpEnergyTables state;  // rare-bin masks as at start-up
   Chain chain;
   int count = -1;
   EXPECT_EQ(Report(&chain, 1, 1, &count), "");

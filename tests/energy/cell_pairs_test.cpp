@@ -13,8 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "energy/contact_energy.h"
+#include "energy/solvation.h"
+#include "energy/steric.h"
+#include "energy/vdw_energy.h"
 #include "pdb/cell_sweep.h"
 #include "pdb/chain.h"
+#include "tests/energy/potential_fixture.h"
+#include "tests/support/captured_output.h"
 
 namespace pelorvaine {
 namespace {
@@ -104,6 +110,77 @@ TEST(CellSweeps, ResidueGridVisitsEveryTouchingPairOnce) {
     });
     EXPECT_EQ(seen, ExpectedPairs(*chain));
   }
+}
+
+// ALA CB atoms, residues 1, 2, 3 in the first of two 4 A cells and 7, 8, 9
+// in the second: each energy term's visit of the pairs between two cells
+// against its terms summed over exactly those nine pairs.
+TEST(CellPairVisits, EveryTermSeesExactlyThePairsBetweenTwoCells) {
+  const testing::StartUpEnergyTables state;  // built-in radii and steric table
+  const double at[6][3] = {{0, 0, 0},   {3.5, 0, 0},   {2, 3, 0},
+                           {4.2, 0, 0}, {5.5, 0.5, 0}, {4.5, 3.5, 0}};
+  Chain chain;
+  for (int k = 0; k < 6; ++k) {
+    const short number = static_cast<short>(k < 3 ? k + 1 : k + 4);
+    chain.AppendAtom(new Atom(at[k], " CB ", "ALA", number, ' '));
+  }
+  chain.AssignResidues(true, true);
+  std::vector<const Atom*> atoms;
+  for (const Atom* a = chain.firstAtom; a; a = a->next) atoms.push_back(a);
+  double steric = 0.0, clash = 0.0, contact = 0.0;
+  unsigned inner = 0, outer = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 3; j < 6; ++j) {
+      const double d = Chain::Distance(atoms[i], atoms[j]);
+      inner += d < 8.0 ? 2 : 0;
+      outer += d < 11.5 ? 2 : 0;
+      steric += StericPenalty(kAlanine, kAlanine, 1, atoms[j]->resSeq - atoms[i]->resSeq, d * d);
+      const double t = (1.53 + 1.53) * (1.53 + 1.53);  // two carbon radii
+      if (d * d <= t) clash += (t - d * d) / t;
+      if (j - i > 2 && d <= 6.0) {
+        contact += 2.0 * ContactEnergyValue(atoms[i]->contactType, atoms[j]->contactType);
+      }
+    }
+  }
+  ASSERT_GT(steric, 0.1);
+  ASSERT_GT(clash, 0.1);
+  ASSERT_NE(contact, 0.0);
+
+  ChainDist cd(&chain, kCell, kFlagSideChainRef, nullptr);
+  ASSERT_EQ(cd.grid.nx * cd.grid.ny * cd.grid.nz, 2u);
+  Atom* cellA = cd.grid.AtomAt(0, 0, 0);
+  Atom* cellB = cd.grid.AtomAt(1, 0, 0);
+  CountCellPairNeighbours(cd, cellA, cellB);
+  unsigned innerCounts = 0, outerCounts = 0;
+  for (const Residue* r = chain.firstResidue; r; r = r->next) {
+    innerCounts += r->innerCount;
+    outerCounts += r->outerCount;
+  }
+  EXPECT_EQ(innerCounts, inner);
+  EXPECT_EQ(outerCounts, outer);
+  double sum = 0.0;
+  AddCellPairStericEnergy(cd, cellA, cellB, &sum);
+  EXPECT_NEAR(sum, steric, 1e-12);
+  sum = 0.0;
+  AddCellPairResidueStericEnergy(cd, cellA, cellB, &sum);
+  double shares = 0.0;
+  for (const Residue* r = chain.firstResidue; r; r = r->next) shares += r->stericEnergy;
+  EXPECT_NEAR(sum, steric, 1e-12);
+  EXPECT_NEAR(shares, steric, 1e-12);
+
+  ResidueGrid residues;
+  unsigned nx, ny, nz;
+  ASSERT_EQ(residues.Build(&chain, kCell, nx, ny, nz), 6u);
+  ASSERT_EQ(nx * ny * nz, 2u);
+  sum = 0.0;
+  AddCellPairVdwEnergy(residues.ResidueAt(0, 0, 0), residues.ResidueAt(1, 0, 0), 1, &sum, false);
+  EXPECT_NEAR(sum, clash, 1e-12);
+  testing::CapturedOutput reports(stderr);  // "Processing" for index differences of 3
+  AddCellPairContactEnergy(residues.ResidueAt(0, 0, 0), residues.ResidueAt(1, 0, 0));
+  reports.Release();
+  double contactShares = 0.0;
+  for (const Residue* r = chain.firstResidue; r; r = r->next) contactShares += r->contactEnergy;
+  EXPECT_NEAR(contactShares, contact, 1e-12);
 }
 
 }  // namespace

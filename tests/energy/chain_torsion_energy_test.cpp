@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "energy/residue_profile.h"
 #include "energy/torsions.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
+#include "tests/energy/perturbed_chains.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/reference_dihedral.h"
 
@@ -38,9 +41,14 @@ double InnerSum(Chain* chain, int type = -1) {
 std::unique_ptr<Chain> RealChain() { return testing::ReadExampleChain("1hpv_A.pdb"); }
 
 TEST(ChainTorsionEnergy, SumOverTheResidues) {
+  const testing::StartUpEnergyTables state;  // no profile, start-up switches
   auto chain = RealChain();
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   const double total = ChainTorsionEnergy(chain.get(), 0);
+  // Scored by the three-state letters.
+  for (unsigned i = 0; i < chain->ResidueCount(false); ++i) {
+    EXPECT_NE(std::strchr("HEC", chain->GetResidue(i)->ssCode), nullptr) << i;
+  }
   const double expected = InnerSum(chain.get());
   EXPECT_LT(expected, 0.0);
   EXPECT_NEAR(total, expected, 1e-9);
@@ -60,47 +68,66 @@ TEST(ChainTorsionEnergy, SumOverTheResidues) {
   EXPECT_EQ(chain->GetResidue(n - 1)->torsionEnergy, 0.0);
 }
 
-// A profile of glycine everywhere weighs every residue as glycine, except
+// A profile of glycine at the odd positions and alanine at the even ones
+// (from 1) weighs every residue as the type of its own position, except
 // those that a proline follows.
 TEST(ChainTorsionEnergy, ProfileWeighting) {
+  const testing::StartUpEnergyTables state;  // no profile, start-up switches
   auto chain = RealChain();
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   const unsigned n = chain->ResidueCount(false);
   testing::TempDir dir;
   std::string text = "SIZE : " + std::to_string(n) + "\n";
   for (unsigned p = 1; p <= n; ++p) {
-    text += "PROB : " + std::to_string(p) + " G 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    text += "PROB : " + std::to_string(p) +
+            (p % 2 ? " G 1 0 0 0 0 0" : " A 0 0 0 0 0 1") + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
   }
   testing::WritePlain(dir.File("profile"), text);
   ASSERT_EQ(ReadResidueProbabilityFile(dir.File("profile").c_str(), 0.0, 0), 1);
   const double total = ChainTorsionEnergy(chain.get(), 1);
-  EXPECT_NEAR(total, InnerSum(chain.get(), 0), 1e-9);
+  double expected = 0.0;
+  for (unsigned i = 1; i + 1 < n; ++i) expected += InnerEnergy(chain.get(), i, i % 2 ? 5 : 0);
+  EXPECT_NEAR(total, expected, 1e-9);
   EXPECT_GT(std::fabs(total - InnerSum(chain.get())), 1e-3);
+  EXPECT_GT(std::fabs(total - InnerSum(chain.get(), 0)), 1e-3);
 }
 
-// Residue numbers 50 and up moved by one: the residues on either side of the
-// gap lose their energy here, although their peptide bond is intact.
-TEST(ChainTorsionEnergyByResidue, GapInTheNumbering) {
-  auto chain = RealChain();
-  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
-  chain->AssignResidues(true, true);
-  unsigned at = 0;
-  while (chain->GetResidue(at)->firstAtom->resSeq != 50) ++at;
-  ChainTorsionEnergy(chain.get(), 0);
-  const double full = InnerSum(chain.get());
-  const double lost = InnerEnergy(chain.get(), at - 1) + InnerEnergy(chain.get(), at);
-  for (Atom* atom = chain->firstAtom; atom != nullptr; atom = atom->next) {
-    if (atom->resSeq >= 50) ++atom->resSeq;
+// Residue 50 renumbered so that it does not follow 49 by number: the
+// residues on either side of the junction lose their energy here, although
+// their peptide bond is intact. Numbers 50 and up moved by one leave a gap;
+// residue 50 numbered 49A and the rest moved back by one leave none.
+TEST(ChainTorsionEnergyByResidue, ResiduesThatDoNotFollowByNumber) {
+  const struct {
+    const char* what;
+    int shift;  // of the numbers from 50 on
+    char code;  // of residue 50
+  } cases[] = {{"a gap in the numbering", 1, ' '}, {"an insertion code", -1, 'A'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::StartUpEnergyTables state;  // no profile, start-up switches
+    auto chain = RealChain();
+    ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+    chain->AssignResidues(true, true);
+    unsigned at = 0;
+    while (chain->GetResidue(at)->firstAtom->resSeq != 50) ++at;
+    ChainTorsionEnergy(chain.get(), 0);
+    const double full = InnerSum(chain.get());
+    const double lost = InnerEnergy(chain.get(), at - 1) + InnerEnergy(chain.get(), at);
+    for (Atom* atom = chain->firstAtom; atom != nullptr; atom = atom->next) {
+      if (atom->resSeq == 50) atom->iCode = c.code;
+      if (atom->resSeq >= 50) atom->resSeq = static_cast<short>(atom->resSeq + c.shift);
+    }
+    const double total = ChainTorsionEnergyByResidue(chain.get(), 0);
+    EXPECT_NEAR(total, full - lost, 1e-9);
+    EXPECT_EQ(chain->GetResidue(at - 1)->torsionEnergy, 0.0);
+    EXPECT_EQ(chain->GetResidue(at)->torsionEnergy, 0.0);
+    EXPECT_NE(chain->GetResidue(at + 1)->torsionEnergy, 0.0);
   }
-  const double total = ChainTorsionEnergyByResidue(chain.get(), 0);
-  EXPECT_NEAR(total, full - lost, 1e-9);
-  EXPECT_EQ(chain->GetResidue(at - 1)->torsionEnergy, 0.0);
-  EXPECT_EQ(chain->GetResidue(at)->torsionEnergy, 0.0);
-  EXPECT_NE(chain->GetResidue(at + 1)->torsionEnergy, 0.0);
 }
 
 // A residue type without torsion statistics adds nothing.
 TEST(ChainTorsionEnergy, TypesWithoutStatisticsAddNothing) {
+  const testing::StartUpEnergyTables state;  // no profile, start-up switches
   auto source = RealChain();
   ASSERT_TRUE(source) << "cannot read examples/1hpv_A.pdb";
   Chain renamed;
@@ -122,7 +149,26 @@ TEST(ChainTorsionEnergy, TypesWithoutStatisticsAddNothing) {
   EXPECT_EQ(renamed.GetResidue(at)->torsionEnergy, 0.0);
 }
 
+// The native chains sit in the populated regions of the torsion statistics;
+// their mirror images (every torsion of the opposite sign, left-handed
+// helices) and copies with every atom moved by up to 0.5 A do not.
+TEST(ChainTorsionEnergy, NativeChainsBelowTheirMirrorImagesAndJitteredCopies) {
+  const testing::StartUpEnergyTables state;  // no profile, start-up switches
+  for (const char* name : {"1hpv_A.pdb", "1hpv_B.pdb"}) {
+    SCOPED_TRACE(name);
+    auto native = testing::ReadExampleChain(name);
+    ASSERT_TRUE(native) << "cannot read examples/" << name;
+    const double energy = ChainTorsionEnergy(native.get(), 0);
+    EXPECT_LT(energy, -1.0);  // a slice sums to -1: about 0.01 a residue
+    EXPECT_LT(energy, 5.0 * ChainTorsionEnergy(testing::MirrorImage(*native).get(), 0));
+    EXPECT_LT(energy, 2.0 * ChainTorsionEnergy(testing::JitteredCopy(*native, 0.5, 1).get(), 0));
+    EXPECT_LT(energy, 2.0 * ChainTorsionEnergyByResidue(
+                                testing::JitteredCopy(*native, 0.5, 2).get(), 0));
+  }
+}
+
 TEST(PdbTorsionEnergy, SumOfTheChains) {
+  const testing::StartUpEnergyTables state;  // no profile, start-up switches
   auto first = RealChain();
   auto second = testing::ReadExampleChain("1hpv_B.pdb");
   ASSERT_TRUE(first && second) << "cannot read examples/1hpv_A.pdb and 1hpv_B.pdb";

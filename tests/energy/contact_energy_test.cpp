@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "pdb/chain.h"
+#include "tests/energy/perturbed_chains.h"
+#include "tests/energy/potential_fixture.h"
+#include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/captured_output.h"
 
 namespace pelorvaine {
@@ -56,6 +59,7 @@ std::unique_ptr<Chain> SeparatedAlanines(int n, double x) {
 }
 
 TEST(ChainContactEnergy, SeparationRulesByAtomClass) {
+  const testing::StartUpEnergyTables state;  // the logger shows level-0 warnings
   // Classes of kAtoms and OXT: N 1, CA 2, C 3, O 3, CB 4, OXT 4. Pairs
   // (lower, higher) that count at each separation, from the
   // minimum-separation table.
@@ -104,6 +108,23 @@ TEST(ChainContactEnergy, SeparationRulesByAtomClass) {
       }
     }
   }
+}
+
+// The table favours the contacts of folded proteins: the native chain has
+// more of them, and a lower energy, than its copies expanded by a fifth and
+// by a half.
+TEST(ChainContactEnergy, NativeChainBelowExpandedCopies) {
+  const testing::StartUpEnergyTables state;  // the logger shows level-0 warnings
+  std::unique_ptr<Chain> native = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(native) << "cannot read examples/1hpv_A.pdb";
+  testing::CapturedOutput skipped(stderr);  // a line for every pair too close in sequence
+  const double energy = ChainContactEnergy(native.get());
+  const double expanded = ChainContactEnergy(testing::ScaledCopy(*native, 1.2).get());
+  const double farther = ChainContactEnergy(testing::ScaledCopy(*native, 1.5).get());
+  skipped.Release();
+  EXPECT_LT(energy, -5.0);
+  EXPECT_LT(energy, 1.5 * expanded);
+  EXPECT_LT(expanded, 2.0 * farther);
 }
 
 }  // namespace

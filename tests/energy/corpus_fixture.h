@@ -13,11 +13,12 @@
 namespace pelorvaine::testing {
 
 // Calls visit(name, chain) for every chain of pdb-corpus.list; returns how
-// many were read (0 when the data folder is absent).
+// many were read. A list or a chain that cannot be read fails the test: a
+// caller without the data folder skips before it asks.
 template <typename Visit>
 unsigned ForEachCorpusChain(Visit visit) {
-  if (DataDir().empty()) return 0;
   std::ifstream list(DataPath("pdb-corpus.list"));
+  if (!list) ADD_FAILURE() << "cannot read " << DataPath("pdb-corpus.list");
   unsigned read = 0;
   for (std::string name; std::getline(list, name);) {
     if (name.empty()) continue;

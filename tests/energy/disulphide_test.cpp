@@ -8,6 +8,7 @@
 
 #include "pdb/chain.h"
 #include "support/placement.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/support/captured_output.h"
 #include "support/logger.h"
 
@@ -27,10 +28,10 @@ void BondedPair(double d, Cysteine& a, Cysteine& b) {
   PlaceAtomByTorsionDegrees(a.sg, b.sg, b.cb, 1.53, 114.0, 80.0, b.ca);
 }
 
-void AppendCysteine(Chain& chain, const Cysteine& c, short number) {
-  chain.AppendAtom(new Atom(c.ca, " CA ", "CYS", number, ' '));
-  chain.AppendAtom(new Atom(c.cb, " CB ", "CYS", number, ' '));
-  chain.AppendAtom(new Atom(c.sg, " SG ", "CYS", number, ' '));
+void AppendCysteine(Chain& chain, const Cysteine& c, short number, const char* name = "CYS") {
+  chain.AppendAtom(new Atom(c.ca, " CA ", name, number, ' '));
+  chain.AppendAtom(new Atom(c.cb, " CB ", name, number, ' '));
+  chain.AppendAtom(new Atom(c.sg, " SG ", name, number, ' '));
 }
 
 double Score(const Cysteine& a, const Cysteine& b, double extraA = 0.0, double extraB = 0.0) {
@@ -60,6 +61,7 @@ TEST(DisulphideScore, IdealGeometryAndStretchedBond) {
 }
 
 TEST(DisulphideSelection, EachCysteineInOneBondBestFirst) {
+  const testing::StartUpEnergyTables state;  // verbosity and selection as at start-up
   // Cysteines 1 and 2 ideally bonded; cysteine 3 is 2 shifted by 0.2 A
   // along the bond, so that it scores with 1 (about 4) worse than 2 does.
   Cysteine a, b;
@@ -92,6 +94,54 @@ TEST(DisulphideSelection, EachCysteineInOneBondBestFirst) {
   SelectDisulphides(&single);
   EXPECT_TRUE(SelectedDisulphides().empty());
   EXPECT_EQ(IsDisulphidePair(0, 1), 0);
+}
+
+// a and b ideally bonded, c shifted from b by 0.2 A along the bond (it
+// scores about 4 with a), in three orders along the chain: whichever
+// residue the two best pairs share, it ends in one bond; a residue with the
+// atoms of a cysteine but of another type starts none.
+TEST(DisulphideSelection, OnlyCysteinesStartABondAndNoneIsUsedTwice) {
+  const testing::StartUpEnergyTables state;  // the selection as at start-up
+  Cysteine a, b;
+  BondedPair(2.0, a, b);
+  Cysteine c = b;
+  for (double* p : {c.ca, c.cb, c.sg}) {
+    for (int k = 0; k < 3; ++k) p[k] += 0.1 * (b.sg[k] - a.sg[k]);
+  }
+  ASSERT_LT(Score(c, a), kDisulphideScoreLimit);
+  const struct {
+    const char* what;
+    const Cysteine* residues[3];
+    const char* firstName;
+    bool bonded;  // the one bond expected, or none from the first residue
+    unsigned first, second;
+  } cases[] = {
+      {"the best two pairs share the first residue", {&a, &b, &c}, "CYS", true, 0, 1},
+      {"the best two pairs share the second residue", {&b, &c, &a}, "CYS", true, 0, 2},
+      {"the best partner is no cysteine", {&a, &c, &b}, "UNK", false, 0, 0},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    Chain chain;
+    for (short k = 0; k < 3; ++k) {
+      AppendCysteine(chain, *t.residues[k], static_cast<short>(10 * (k + 1)),
+                     k == 0 ? t.firstName : "CYS");
+    }
+    chain.AssignResidues(true, true);
+    SelectDisulphides(&chain);
+    unsigned uses[3] = {0, 0, 0};
+    for (const DisulphideCandidate& bond : SelectedDisulphides()) {
+      ++uses[bond.first];
+      ++uses[bond.second];
+    }
+    for (unsigned k = 0; k < 3; ++k) EXPECT_LE(uses[k], 1u) << k;
+    if (t.bonded) {
+      ASSERT_EQ(SelectedDisulphides().size(), 1u);
+      EXPECT_EQ(IsDisulphidePair(t.first, t.second), 1);
+    } else {
+      EXPECT_EQ(uses[0], 0u);
+    }
+  }
 }
 
 TEST(DisulphideSelection, ThirdValueOrdersByScore) {

@@ -14,29 +14,14 @@
 #include "energy/secondary_structure.h"
 #include "pdb/chain.h"
 #include "tests/energy/backbone_builder.h"
+#include "tests/energy/bond_matrix_chain.h"
+#include "tests/energy/potential_fixture.h"
 
 namespace pelorvaine {
 namespace {
 
-using Bond = std::pair<unsigned, unsigned>;  // N-H of first to O of second
-
-// n residues with CA atoms on a straight line (no bends), whose bond matrix
-// is set by hand; the chain counts as having hydrogen bonds.
-std::unique_ptr<Chain> MatrixChain(unsigned n, const std::vector<Bond>& bonds,
-                                   const std::vector<unsigned>& breaksAfter = {}) {
-  auto chain = std::make_unique<Chain>();
-  for (unsigned i = 0; i < n; ++i)
-    chain->AppendAtom(new Atom(3.8 * i, 0.0, 0.0, " CA ", "ALA", static_cast<short>(i + 1), ' '));
-  chain->AssignResidues(true, true);
-  chain->hbondMatrix.reset(new uint32_t[n * n]());
-  chain->hbondMatrixRows = chain->hbondMatrixCols = n;
-  for (const Bond& b : bonds) chain->hbondMatrix[b.first * n + b.second] = 1;
-  chain->hbondCount = 1;  // no records are read without the energy options
-  chain->cacheFlags |= kCacheHBonds | kCacheHBondMatrix;
-  if (!breaksAfter.empty()) chain->cacheFlags |= kCacheBreaks;
-  for (unsigned k : breaksAfter) chain->residues[k].flags |= kResidueBreakAfter;
-  return chain;
-}
+using testing::Bond;
+using testing::MatrixChain;
 
 // Turns at i as bonds N(i + n) -> O(i).
 std::vector<Bond> Turns(unsigned n, std::initializer_list<unsigned> starts) {
@@ -51,6 +36,7 @@ std::vector<Bond> Join(std::vector<Bond> a, const std::vector<Bond>& b) {
 }
 
 TEST(HBondSecondaryStructure, LettersOfTurnsHelicesAndBridges) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   const struct {
     const char* what;
     unsigned options;
@@ -67,6 +53,10 @@ TEST(HBondSecondaryStructure, LettersOfTurnsHelicesAndBridges) {
       {"3-10 run of two between helices", 0x2,
        Join(Join(Turns(4, {2, 3}), Turns(3, {6, 7})), Turns(4, {8, 9})), {}, "CCCHHHHTTHHHHCCCCCCC"},
       {"single bridge", 0x2, {{15, 3}, {3, 15}}, {}, "CCCBCCCCCCCCCCCBCCCC"},
+      {"parallel bridge: N-H of i + 1 to O of j, N-H of j to O of i - 1", 0x2, {{4, 15}, {15, 2}},
+       {}, "CCCBCCCCCCCCCCCBCCCC"},
+      {"parallel bridge: N-H of j + 1 to O of i, N-H of i to O of j - 1", 0x2, {{16, 3}, {3, 14}},
+       {}, "CCCBCCCCCCCCCCCBCCCC"},
       {"two consecutive antiparallel bridges", 0x2, {{15, 3}, {3, 15}, {14, 4}, {4, 14}}, {},
        "CCCEECCCCCCCCCEECCCC"},
       {"short form: strands from adjacent bridges", 0x1, {{15, 3}, {3, 15}, {14, 4}, {4, 14}}, {},
@@ -100,6 +90,7 @@ TEST(HBondSecondaryStructure, LetterPriority) {
 }
 
 TEST(BuildSheets, LaddersRunsAndSheetLetters) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   // Two antiparallel ladders joined across a bulge (two extra residues on
   // the first strand, none on the second), and a parallel ladder elsewhere:
   // the run shares one letter, the counter goes on.
@@ -139,7 +130,33 @@ TEST(BuildSheets, LaddersRunsAndSheetLetters) {
   EXPECT_EQ(chain->residues[3].bridgePartners[1], nullptr);
 }
 
+// Two antiparallel ladders, 3-4 / 24-25 and a later one whose first strand
+// starts d1 residues after 4 and whose second strand ends at 22 (one residue
+// short of 24): linked across the bulge for d1 up to 5, and then the gap
+// residues of both strands are bulge residues.
+TEST(BuildSheets, BulgesOfUpToFiveResidues) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
+  for (unsigned d1 : {5u, 6u}) {
+    SCOPED_TRACE(d1);
+    const unsigned i = 4 + d1;
+    auto chain = MatrixChain(30, {{25, 3}, {3, 25}, {24, 4}, {4, 24},
+                                  {22, i}, {i, 22}, {21, i + 1}, {i + 1, 21}});
+    AssignSecondaryStructure(chain.get(), 0x2, 0);
+    const LadderRecord* first = chain->ladderHead;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->next, nullptr);
+    const bool linked = d1 <= 5;
+    EXPECT_EQ(first->nextInSheet, linked ? first->next : nullptr);
+    EXPECT_EQ(first->next->sheetLetter, linked ? 'A' : 'B');
+    std::string bulges;
+    for (unsigned k = 0; k < 30; ++k) bulges += (chain->residues[k].flags & kBulge) ? 'b' : '.';
+    EXPECT_EQ(bulges, linked ? ".....bbbb..............b......"
+                             : "..............................");
+  }
+}
+
 TEST(BuildSheets, TwentySevenRunsWrapTheLetters) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   std::vector<Bond> bonds;
   for (unsigned k = 0; k < 27; ++k) {  // isolated antiparallel bridges (3k, 200 - 3k)
     const unsigned i = 3 * k, j = 200 - 3 * k;
@@ -155,6 +172,7 @@ TEST(BuildSheets, TwentySevenRunsWrapTheLetters) {
 }
 
 TEST(HBondSecondaryStructure, ExtendedResiduesBesideStrands) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   // Residue 10 'T' with phi -120, psi 130 after a strand residue: 'e'; the
   // same after a 3-10 residue stays 'T'.
   std::vector<testing::BackboneTorsions> t(20, {-60.0, 140.0, 180.0});
@@ -169,15 +187,23 @@ TEST(HBondSecondaryStructure, ExtendedResiduesBesideStrands) {
   for (unsigned i = 0; i < n; ++i) chain->residues[i].phi = chain->residues[i].psi = 0.0;
   chain->residues[10].phi = -120.0 * 0.017453292519943295;
   chain->residues[10].psi = 130.0 * 0.017453292519943295;
+  // Residues 3 and 4 extended (psi past 20 degrees, or below -170) in coil:
+  // each residue after an extended one is 'e' with it, residue 5 too.
+  chain->residues[3].phi = chain->residues[4].phi = -120.0 * 0.017453292519943295;
+  chain->residues[3].psi = 130.0 * 0.017453292519943295;
+  chain->residues[4].psi = -175.0 * 0.017453292519943295;
   auto set = [&](unsigned a, unsigned b) { chain->hbondMatrix[a * n + b] = 1; };
   set(9, 16), set(16, 9), set(8, 17), set(17, 8);  // ladder on 8-9 / 16-17
   set(13, 9);                                       // 4-turn at 9: T on 10
-  EXPECT_EQ(std::string(AssignSecondaryStructure(chain.get(), 0x12, 0)).substr(8, 3), "EEe");
+  const std::string letters = AssignSecondaryStructure(chain.get(), 0x12, 0);
+  EXPECT_EQ(letters.substr(8, 3), "EEe");
+  EXPECT_EQ(letters.substr(2, 5), "CeeeC");
   EXPECT_TRUE(chain->residues[10].flags & kStrandMark);
   EXPECT_EQ(chain->residues[10].ssCode, 'e');
 }
 
 TEST(HBondSecondaryStructure, IdealHelix) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   auto chain = testing::BuildHelix(14);
   EXPECT_STREQ(AssignSecondaryStructure(chain.get(), 0x6, 0), "CHHHHHHHHHHHHC");
   EXPECT_EQ(SsOptionsInUse(), 0x6u);

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "energy/hbond_tables.h"
+#include "energy/secondary_structure.h"
 #include "pdb/chain.h"
 #include "tests/energy/backbone_builder.h"
+#include "tests/energy/perturbed_chains.h"
+#include "tests/energy/potential_fixture.h"
+#include "tests/pdb/real_chain_fixture.h"
 
 namespace pelorvaine {
 namespace {
@@ -42,6 +46,7 @@ struct HandPlacedBond {
 };
 
 TEST(HBondEnergies, ElectrostaticAndPotentialOnHandPlacedAtoms) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   const double n[3] = {3.0, 0.0, 0.0}, h[3] = {2.0, 0.0, 0.0};
   HandPlacedBond bond(n, h);
   std::unique_ptr<HBondRecord> record(bond.Make());
@@ -126,6 +131,7 @@ std::unique_ptr<Chain> InLinePair(double nx, short acceptorSeq, short donorSeq,
 }
 
 TEST(BuildBackboneHBonds, CandidateRules) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   const double strong = 3.0, weak = DistanceForEnergy(-0.3);
   ASSERT_NEAR(InLineEnergy(weak), -0.3, 1e-9);
   const struct {
@@ -160,6 +166,7 @@ TEST(BuildBackboneHBonds, CandidateRules) {
 }
 
 TEST(BuildBackboneHBonds, KeepWeakIsIgnoredOnceRecordsExist) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   auto chain = InLinePair(DistanceForEnergy(-0.3), 20, 10);
   EXPECT_EQ(BuildBackboneHBonds(chain.get(), 0), 0u);
   EXPECT_EQ(StrongHBondsOnly(), 1);
@@ -174,6 +181,7 @@ TEST(BuildBackboneHBonds, KeepWeakIsIgnoredOnceRecordsExist) {
 // E = -0.04 needs N and O farther apart than the search reaches: asked of
 // MakeBackboneHBond directly.
 TEST(HBondEnergies, TooWeakEvenWhenWeakBondsAreKept) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   const double d = DistanceForEnergy(-0.04);
   ASSERT_NEAR(InLineEnergy(d), -0.04, 1e-9);
   const double n[3] = {d, 0.0, 0.0}, h[3] = {d - 1.0, 0.0, 0.0};
@@ -195,6 +203,7 @@ TEST(HBondEnergies, TooWeakEvenWhenWeakBondsAreKept) {
 }
 
 TEST(HBondEnergies, ContactAndMissingAtoms) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   const double n[3] = {0.3, 0.0, 0.0}, h[3] = {2.0, 0.0, 0.0};
   HandPlacedBond close(n, h);
   KeepWeakHBonds(1);
@@ -248,6 +257,45 @@ TEST(HBondTableEnergy, LookupsHoldTheObservedRows) {
   }
 }
 
+// One Gaussian well per table and class over the bin centres, scaled so
+// that the observed row holds its value (the N-H...O table, without a row
+// of its own, takes the C=O...H values at its bottom), 0 where below 1e-4
+// in size: distance 1.95 +- 0.15 A; N-H...O 150 and C=O...H 145 +- 15
+// degrees; the dihedral at its observed row's centre +- 30 degrees.
+TEST(HBondTableEnergy, EveryRowIsItsWell) {
+  struct Well {
+    const char* what;
+    const double (*table)[kHBondClasses];
+    unsigned bins;
+    double firstCentre, binWidth, centre, width;  // A or degrees
+    int observedRow;                              // -1: none
+    double observed[kHBondClasses];
+  };
+  const HBondTables& t = HBondPotentialTables();
+  const double cohRow65[kHBondClasses] = {-0.1400, -0.2294, -0.0874};
+  const Well wells[] = {
+      {"distance", t.distance, 90, 0.025, 0.05, 1.95, 0.15, 38, {-0.1287, -0.1284, -0.0759}},
+      {"N-H...O", t.angleNHO, 72, -177.5, 5.0, 150.0, 15.0, -1,
+       {cohRow65[0], cohRow65[1], cohRow65[2]}},
+      {"C=O...H", t.angleCOH, 72, -177.5, 5.0, 145.0, 15.0, 65,
+       {cohRow65[0], cohRow65[1], cohRow65[2]}},
+      {"dihedral", t.dihedralCACOH, 72, -177.5, 5.0, -127.5, 30.0, 10, {-0.0110, -0.1227, -0.0347}},
+  };
+  for (const Well& w : wells) {
+    SCOPED_TRACE(w.what);
+    auto shape = [&w](double x) { return std::exp(-0.5 * std::pow((x - w.centre) / w.width, 2)); };
+    const double atObserved =
+        w.observedRow < 0 ? 1.0 : shape(w.firstCentre + w.observedRow * w.binWidth);
+    for (unsigned bin = 0; bin < w.bins; ++bin) {
+      for (unsigned c = 0; c < kHBondClasses; ++c) {
+        double expected = w.observed[c] / atObserved * shape(w.firstCentre + bin * w.binWidth);
+        if (std::fabs(expected) < 1e-4) expected = 0.0;
+        EXPECT_NEAR(w.table[bin][c], expected, 1e-12) << "row " << bin << " class " << c;
+      }
+    }
+  }
+}
+
 TEST(StoreHBondTerms, SumsBySeparationAndSheet) {
   auto chain = testing::BuildBackbone(std::vector<testing::BackboneTorsions>(30, {-120, 130, 180}));
   chain->AssignResidues(true, true);
@@ -259,22 +307,84 @@ TEST(StoreHBondTerms, SumsBySeparationAndSheet) {
     r->separation = static_cast<int>(acceptor) - static_cast<int>(donor);
     chain->AppendHBond(r);
   };
-  add(25, 5, -1.0);  // separation -20: short range
-  add(2, 22, -2.0);  // separation +20: long range
-  chain->residues[2].flags |= 0x4000;
-  chain->residues[22].flags |= 0x1000;
+  add(25, 5, -1.0);    // separation -20: short range; only the acceptor in a sheet
+  add(2, 22, -2.0);    // separation +20: long range; both in a sheet
+  add(12, 28, -0.5);   // separation +16: long range; only the donor in a sheet
+  add(8, 15, -0.25);   // the third of its donor's, and the weakest: not kept
+  add(8, 16, -0.75);   // separation +8: short range
+  add(8, 18, -1.5);    // separation +10: long range
+  chain->residues[2].flags |= 0x4000;      // strand
+  chain->residues[22].flags |= 0x1000;     // parallel bridge
+  chain->residues[5].flags |= 0x2000;      // antiparallel bridge
+  chain->residues[12].flags |= 0x100000;   // strand mark
+  ASSERT_EQ(chain->residues[8].donorHBonds[1]->energy, -0.75);
   StoreHBondPotentialTerms(chain.get(), 10);
   ASSERT_NE(chain->stats, nullptr);
   EXPECT_EQ(chain->stats->HG, 0.0);
   StoreHBondElectrostaticTerms(chain.get(), 10);
-  EXPECT_DOUBLE_EQ(chain->stats->HD, -3.0);
-  EXPECT_DOUBLE_EQ(chain->stats->HDL, -2.0);
-  EXPECT_DOUBLE_EQ(chain->stats->HDS, -1.0);
+  EXPECT_DOUBLE_EQ(chain->stats->HD, -1.0 - 2.0 - 0.5 - 0.75 - 1.5);
+  EXPECT_DOUBLE_EQ(chain->stats->HDL, -2.0 - 0.5 - 1.5);
+  EXPECT_DOUBLE_EQ(chain->stats->HDS, -1.0 - 0.75);
   EXPECT_DOUBLE_EQ(chain->stats->HDE, -2.0);
   EXPECT_EQ(chain->stats->firstMask, 0u);
 }
 
+// All records, kept or not, by the signed separation, on an ideal helix.
+TEST(SumHBondEnergies, AllRecordsBySignedSeparation) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
+  auto chain = testing::BuildHelix(16);
+  double total = 1.0, longRange = 1.0;
+  SumHBondEnergies(chain.get(), &total, &longRange, -4, 1);
+  ASSERT_GT(chain->hbondCount, 0u);
+  double expectedTotal = 0.0, expectedLong = 0.0;
+  unsigned atLimit = 0, beyond = 0;
+  for (const HBondRecord* r = chain->hbondHead; r != nullptr; r = r->next) {
+    expectedTotal += r->energy;
+    if (r->separation >= -4) expectedLong += r->energy;
+    atLimit += r->separation == -4 ? 1 : 0;
+    beyond += r->separation < -4 ? 1 : 0;
+  }
+  // Records on both sides of the limit and at it (weak ones too: -7 to +3).
+  ASSERT_GT(atLimit, 0u);
+  ASSERT_GT(beyond, 0u);
+  ASSERT_GT(chain->hbondCount, atLimit + beyond);
+  EXPECT_DOUBLE_EQ(total, expectedTotal);
+  EXPECT_DOUBLE_EQ(longRange, expectedLong);
+  EXPECT_LT(longRange, 0.0);
+}
+
+// The backbone of a native chain makes stronger hydrogen bonds, by all three
+// energies, than copies of it with every atom moved by up to 0.5 A; its
+// mirror image, with the same distances and angles, makes the same
+// electrostatic and potential energies.
+TEST(StoreHBondTerms, NativeChainBelowJitteredCopies) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
+  auto terms = [](Chain* chain) {
+    AssignSecondaryStructure(chain, kSsHBondFull | kSsPotentialEnergy | kSsTableEnergy, 0);
+    StoreHBondElectrostaticTerms(chain, 3);
+    StoreHBondPotentialTerms(chain, 3);
+    StoreHBondTableTerms(chain, 3);
+    return std::vector<double>{chain->stats->HD, chain->stats->HG, chain->stats->HO};
+  };
+  std::unique_ptr<Chain> native = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(native) << "cannot read examples/1hpv_A.pdb";
+  const std::vector<double> energies = terms(native.get());
+  const std::vector<double> mirrored = terms(testing::MirrorImage(*native).get());
+  const char* names[] = {"electrostatic", "potential", "table"};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(names[k]);
+    EXPECT_LT(energies[k], -10.0);
+    for (uint32_t seed : {1u, 2u}) {
+      EXPECT_LT(energies[k], terms(testing::JitteredCopy(*native, 0.5, seed).get())[k] - 3.0);
+    }
+    if (k < 2) {
+      EXPECT_NEAR(mirrored[k], energies[k], 1e-9);
+    }
+  }
+}
+
 TEST(BuildBackboneHBonds, IdealHelixBondsEachNHToTheOFourBack) {
+  const testing::StartUpEnergyTables state;  // strong bonds only, before and after
   auto chain = testing::BuildHelix(16);
   BuildBackboneHBonds(chain.get(), 1);
   ASSERT_GT(chain->hbondCount, 0u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,47 @@ TEST(ResiduePrescreens, LimitsAreStrict) {
     auto beyond = TwoResidues(c.a, c.b, c.limit + 0.01);
     EXPECT_FALSE(c.screen(at->GetResidue(0), at->GetResidue(1)));
     EXPECT_TRUE(c.screen(beyond->GetResidue(0), beyond->GetResidue(1)));
+  }
+}
+
+// The per-type radii, in residue-type order: reach, CB and contact.
+struct TypeRadii {
+  const char* name;
+  double reach, cb, contact;
+};
+const TypeRadii kRadii[20] = {
+    {"GLY", 5.95, 1.7, 4.25},   {"CYS", 8.07, 3.82, 5.18},  {"ASP", 9.05, 4.8, 5.17},
+    {"GLU", 10.29, 6.04, 6.04}, {"PHE", 10.4, 6.15, 6.15},  {"ALA", 5.95, 1.7, 4.11},
+    {"HIS", 9.95, 5.7, 5.7},    {"ILE", 9.08, 4.83, 5.14},  {"LYS", 11.35, 7.1, 7.1},
+    {"LEU", 8.87, 4.62, 5.21},  {"MET", 10.27, 6.02, 6.02}, {"ASN", 8.75, 4.5, 5.16},
+    {"PRO", 8.62, 4.37, 5.14},  {"GLN", 10.14, 5.89, 5.89}, {"ARG", 12.12, 7.87, 7.87},
+    {"SER", 7.34, 3.09, 5.17},  {"THR", 8.42, 4.17, 5.83},  {"VAL", 7.84, 3.59, 5.15},
+    {"TRP", 11.53, 7.28, 7.28}, {"TYR", 11.68, 7.43, 7.43},
+};
+
+// Every row of the radius table, each screen just inside and just outside
+// its limit: a pair of one type (the sum of the radius with itself) and, for
+// the reach, the type against a lysine CA. GLY and ALA measure from their
+// CA, the others from their CB, which lies 1 A from the CA in TwoResidues.
+TEST(ResiduePrescreens, EveryTypeRadius) {
+  constexpr double kMargin = 0.005;
+  for (const TypeRadii& t : kRadii) {
+    SCOPED_TRACE(t.name);
+    const bool fromCA = t.name == std::string("GLY") || t.name == std::string("ALA");
+    for (double side : {-kMargin, kMargin}) {
+      SCOPED_TRACE(side);
+      const bool out = side > 0.0;
+      // CB at the origin to the other CA at (x, 1, 0): sqrt(x^2 + 1).
+      const double reach = t.reach + side;
+      auto far = TwoResidues(t.name, "LYS", fromCA ? reach : std::sqrt(reach * reach - 1.0));
+      EXPECT_EQ(ResidueOutOfReach(far->GetResidue(0), far->GetResidue(1)), out);
+      auto range = TwoResidues(t.name, t.name, 2.0 * t.contact + 4.0 + side);
+      EXPECT_EQ(ResiduePairOutOfContactRange(range->GetResidue(0), range->GetResidue(1)), out);
+      auto contact = TwoResidues(t.name, t.name, 2.0 * t.contact + side);
+      EXPECT_EQ(ResiduePairOutOfContact(contact->GetResidue(0), contact->GetResidue(1)), out);
+      auto cb = TwoResidues(t.name, t.name, 2.0 * t.cb + side);
+      EXPECT_EQ(ResiduePairOutOfRangeCB(cb->GetResidue(0), cb->GetResidue(1)), out || fromCA);
+    }
   }
 }
 

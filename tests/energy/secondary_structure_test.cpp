@@ -18,6 +18,8 @@
 #include "energy/hbond_secondary.h"
 #include "pdb/chain.h"
 #include "tests/energy/backbone_builder.h"
+#include "tests/energy/bond_matrix_chain.h"
+#include "tests/energy/potential_fixture.h"
 #include "tests/energy/ss_reference.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/test_support.h"
@@ -27,18 +29,8 @@ namespace {
 
 constexpr double kDeg = 0.017453292519943295;
 
-std::unique_ptr<Chain> RealChainOrSkip(const char* relative) {
-  auto chain = testing::ReadRealChain(relative);
-  if (!chain) ADD_FAILURE() << "cannot read " << relative;
-  return chain;
-}
-
-// A chain bundled in examples/, there in every clone.
-std::unique_ptr<Chain> ExampleChain(const char* name) {
-  auto chain = testing::ReadExampleChain(name);
-  if (!chain) ADD_FAILURE() << "cannot read examples/" << name;
-  return chain;
-}
+// The chain of examples/1hpv_A.pdb, bundled in every clone.
+std::unique_ptr<Chain> ExampleChain() { return testing::ReadExampleChain("1hpv_A.pdb"); }
 
 // Keeps only the CA atoms of a chain.
 void StripToCalpha(Chain* chain) {
@@ -93,6 +85,7 @@ TEST(SmoothCalphaLetters, IsolatedLettersPairsAndGaps) {
 }
 
 TEST(AssignSecondaryStructure, ShortChainsAreCoil) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   for (unsigned n : {1u, 2u, 3u}) {
     auto chain = testing::BuildHelix(n);
     EXPECT_EQ(std::string(AssignSecondaryStructure(chain.get(), 0x22, 0)), std::string(n, 'C'));
@@ -103,16 +96,20 @@ TEST(AssignSecondaryStructure, ShortChainsAreCoil) {
 }
 
 TEST(AssignSecondaryStructure, CachedThreeStatesAndForcedRuns) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   auto chain = testing::BuildHelix(14);
   const std::string full = AssignSecondaryStructure(chain.get(), 0x126, 0);
   EXPECT_STREQ(AssignSecondaryStructure(chain.get(), 0x22, 0), full.c_str());
   for (char c : full) EXPECT_TRUE(c == 'H' || c == 'E' || c == 'C') << full;
   // A forced run with three states after a reduction gives three states.
-  auto mixed = ExampleChain("1hpv_A.pdb");
-  if (!mixed) return;
+  auto mixed = ExampleChain();
+  ASSERT_TRUE(mixed) << "cannot read examples/1hpv_A.pdb";
   AssignSecondaryStructure(mixed.get(), 0x22, 0);
   AssignSecondaryStructure(mixed.get(), 0x22, 1);
   for (const char* c = mixed->ssString; *c != '\0'; ++c) EXPECT_TRUE(std::strchr("HEC", *c)) << *c;
+  for (unsigned i = 0; i < mixed->residueCapacity; ++i) {
+    EXPECT_EQ(mixed->residues[i].ssCode, mixed->ssString[i]) << i;
+  }
   // Eight states when asked for, though the chain was reduced before.
   const std::string eight = AssignSecondaryStructure(mixed.get(), 0x2, 1);
   EXPECT_FALSE(mixed->cacheFlags & kCacheThreeState);
@@ -124,8 +121,9 @@ TEST(AssignSecondaryStructure, CachedThreeStatesAndForcedRuns) {
 }
 
 TEST(AssignSecondaryStructure, CalphaChainsFallBackAndKeepTheirBreaks) {
-  auto chain = ExampleChain("1hpv_A.pdb");
-  if (!chain) return;
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
+  auto chain = ExampleChain();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   StripToCalpha(chain.get());
   chain->AssignResidues(true, true);
   ASSERT_EQ(DetectChainBreaks(chain.get()), 98u);  // no C or N anywhere
@@ -141,6 +139,7 @@ TEST(AssignSecondaryStructure, CalphaChainsFallBackAndKeepTheirBreaks) {
 }
 
 TEST(AssignSecondaryStructure, TorsionWindowsPairTwoByTwo) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   const struct {
     const char* what;
     std::vector<testing::BackboneTorsions> t;  // phi, psi per residue (omega 180)
@@ -155,6 +154,11 @@ TEST(AssignSecondaryStructure, TorsionWindowsPairTwoByTwo) {
        "CCCC"},
       {"helical then extended", {{-60, -45, 180}, {-60, -45, 180}, {-120, 130, 180}, {-120, 130, 180}},
        "HHEE"},
+      {"psi -10 and 0 degrees: no window", {{-60, -10, 180}, {-60, -10, 180}, {-60, 0, 180},
+       {-60, 0, 180}}, "CCCC"},
+      {"psi -11 and -89 degrees: helical",
+       {{-60, -11, 180}, {-60, -11, 180}, {-60, -89, 180}, {-60, -89, 180}, {60, 60, 180}},
+       "HHHHC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,8 +174,9 @@ TEST(AssignSecondaryStructure, TorsionWindowsPairTwoByTwo) {
 }
 
 TEST(ClassifyStrandConnections, HairpinLoopsOfARealChain) {
-  auto chain = ExampleChain("1hpv_A.pdb");
-  if (!chain) return;
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
+  auto chain = ExampleChain();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   std::unique_ptr<char[]> loops(ClassifyStrandConnections(chain.get()));
   const std::string l = loops.get();
   ASSERT_EQ(l.size(), 99u);
@@ -184,9 +189,29 @@ TEST(ClassifyStrandConnections, HairpinLoopsOfARealChain) {
   EXPECT_EQ(l.find_first_not_of("CHEPD"), std::string::npos);
 }
 
+// Two strands, 10-11 and d residues on, each paired antiparallel with a
+// later one (60-61 and 50-51): the residues between the first two are 'D'
+// when the second starts at most 15 residues after the first ends, else
+// 'd'.
+TEST(ClassifyStrandConnections, ShortConnectionsUpToFifteenResidues) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
+  for (unsigned d : {15u, 16u}) {
+    SCOPED_TRACE(d);
+    const unsigned s = 11 + d;
+    auto chain = testing::MatrixChain(70, {{10, 61}, {61, 10}, {11, 60}, {60, 11},
+                                           {s, 51}, {51, s}, {s + 1, 50}, {50, s + 1}});
+    std::unique_ptr<char[]> loops(ClassifyStrandConnections(chain.get()));
+    const std::string l = loops.get();
+    EXPECT_EQ(l.substr(10, 2), "EE");
+    EXPECT_EQ(l.substr(s, 2), "EE");
+    EXPECT_EQ(l.substr(12, d - 1), std::string(d - 1, d <= 15 ? 'D' : 'd')) << l;
+  }
+}
+
 TEST(ClassifyStrandConnections, WithoutBondMatrix) {
-  auto chain = ExampleChain("1hpv_A.pdb");
-  if (!chain) return;
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
+  auto chain = ExampleChain();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   // Assigned by the C-alpha method first: no bond records or matrix yet.
   AssignSecondaryStructure(chain.get(), 0x100, 0);
   EXPECT_FALSE(chain->cacheFlags & kCacheHBondMatrix);
@@ -196,7 +221,8 @@ TEST(ClassifyStrandConnections, WithoutBondMatrix) {
   EXPECT_NE(std::string(loops.get()).find('P'), std::string::npos);
 
   // A CA-only chain has no hydrogen bonds: letters without bridges.
-  auto calpha = ExampleChain("1hpv_A.pdb");
+  auto calpha = ExampleChain();
+  ASSERT_TRUE(calpha) << "cannot read examples/1hpv_A.pdb";
   StripToCalpha(calpha.get());
   std::unique_ptr<char[]> none(ClassifyStrandConnections(calpha.get()));
   EXPECT_EQ(std::string(none.get()), std::string(99, 'C'));
@@ -229,6 +255,7 @@ testing::Agreement AgreementOver(const std::vector<testing::ReferenceChain>& ref
 }
 
 TEST(AssignSecondaryStructure, AgreesWithMkdssp) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   if (testing::DataDir().empty()) GTEST_SKIP() << "no shared data folder";
   const auto references =
       testing::ReadReferenceLetters(testing::SourceFile("tests/energy/fixtures/ss_reference.txt"));
@@ -249,6 +276,7 @@ TEST(AssignSecondaryStructure, AgreesWithMkdssp) {
 
 // mkdssp run now on one chain, when it is installed.
 TEST(AssignSecondaryStructure, AgreesWithMkdsspRunNow) {
+  const testing::StartUpEnergyTables state;  // ladders on, as at start-up
   const char* mkdssp = "/usr/bin/mkdssp";
   if (!std::filesystem::exists(mkdssp)) GTEST_SKIP() << "mkdssp is not installed";
   const std::string source = testing::DataFile("pdb-entries/1tii_D.pdb");
@@ -273,7 +301,8 @@ TEST(AssignSecondaryStructure, AgreesWithMkdsspRunNow) {
     }
   }
   ASSERT_GT(reference.letters.size(), 90u);
-  auto chain = RealChainOrSkip("pdb-entries/1tii_D.pdb");
+  auto chain = testing::ReadChainAt(source);
+  ASSERT_TRUE(chain) << "cannot read " << source;
   AssignSecondaryStructure(chain.get(), kSsHBondFull | kSsDetectBreaks, 0);
   EXPECT_GE(testing::CompareWithReference(*chain, reference).Fraction(), 0.98);
 }

@@ -15,6 +15,7 @@
 #include "pdb/chain.h"
 #include "pdb/pdb_reader.h"
 #include "tests/energy/corpus_fixture.h"
+#include "tests/energy/perturbed_chains.h"
 #include "tests/energy/potential_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/test_support.h"
@@ -165,15 +166,17 @@ TEST_F(SolvationEnergy, RealChainTotalsMatchDirectSums) {
   EXPECT_TRUE(chain->cacheFlags & kCacheSolvation);
 }
 
-// Glycine CA atoms carry the centroid mark: three glycines in a row 6 A
-// apart give centroid counts 1, 2, 1 and energies from the inner table.
+// Glycine CA atoms carry the centroid mark: three glycines in a row, 6.0
+// and 5.5 A apart (the ends exactly 11.5 A, which is not within the
+// radius), give centroid counts 1, 2, 1 and energies from the inner table.
 TEST_F(SolvationEnergy, CentroidCounts) {
   testing::TempDir dir;
   WriteFixturePotential(dir.File("pot"));
   ASSERT_EQ(LoadSolvationPotential(dir.File("pot").c_str()), 1);
   auto chain = std::make_unique<Chain>();
   for (short k = 0; k < 3; ++k) {
-    chain->AppendAtom(new Atom(6.0 * k, 0, 0, " CA ", "GLY", static_cast<short>(k + 1), ' '));
+    const double x[] = {0.0, 6.0, 11.5};
+    chain->AppendAtom(new Atom(x[k], 0, 0, " CA ", "GLY", static_cast<short>(k + 1), ' '));
   }
   ChainDist cd(chain.get(), 11.5, kFlagCentroid, nullptr);
   const double total = ChainCentroidSolvationEnergy(cd, false);
@@ -187,12 +190,71 @@ TEST_F(SolvationEnergy, CentroidCounts) {
   EXPECT_NEAR(ChainSolvationEnergyOnCentroids(chain.get(), false), -0.04, 1e-12);
 }
 
+// The counts of a chain of more than 200 residues use set 2, with its own
+// radii and cells as large as its outer radius: residues 5 A apart on a
+// line have 4 neighbours within set 2's 11.5 A (2 within its 8 A), where
+// set 0's 6 A, or cells of 6 A, would see fewer.
+TEST_F(SolvationEnergy, LongChainsUseTheSetOfTheirLength) {
+  testing::TempDir dir;
+  const char* headers[3] = {"4.0 6.0 1.0 40 1.0", "4.0 6.0 1.0 40 1.0", "8.0 11.5 1.0 40 1.0"};
+  for (int n = 0; n < 3; ++n) {
+    testing::WritePlain(dir.File("pot." + std::to_string(n)),
+                        testing::ZeroPotentialText(headers[n], 40));
+  }
+  ASSERT_EQ(LoadSolvationPotentialSets(dir.File("pot").c_str()), 1);
+  auto line = [](const char* atom, const char* residue) {
+    auto chain = std::make_unique<Chain>();
+    for (short k = 0; k < 250; ++k) {
+      chain->AppendAtom(new Atom(5.0 * k, 0, 0, atom, residue, static_cast<short>(k + 1), ' '));
+    }
+    return chain;
+  };
+  auto alanines = line(" CB ", "ALA");
+  ChainSolvationEnergy(alanines.get(), false, false);
+  EXPECT_EQ(alanines->GetResidue(100)->outerCount, 4u);
+  EXPECT_EQ(alanines->GetResidue(100)->innerCount, 2u);
+  // Glycine CA atoms carry the centroid mark.
+  auto glycines = line(" CA ", "GLY");
+  ChainSolvationEnergyOnCentroids(glycines.get(), false);
+  EXPECT_EQ(glycines->GetResidue(100)->outerCount, 4u);
+  EXPECT_EQ(glycines->GetResidue(100)->innerCount, 2u);
+  ChainDist cd(glycines.get(), 11.5, kFlagCentroid, nullptr);
+  ChainCentroidSolvationEnergy(cd, false);
+  EXPECT_EQ(glycines->GetResidue(100)->centroidCount, 4u);
+}
+
+// The bundled potential scores each native chain below the same burial
+// pattern given its own residues in twenty shuffled orders.
+TEST_F(SolvationEnergy, NativeSequencesBelowShuffledOnes) {
+  const std::string stub = testing::SourceFile("data/potentials/default.sp");
+  ASSERT_EQ(LoadSolvationPotentialSets(stub.c_str()), 1) << "cannot read " << stub;
+  for (const char* name : {"1hpv_A.pdb", "1hpv_B.pdb"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<Chain> chain = testing::ReadExampleChain(name);
+    ASSERT_TRUE(chain) << "cannot read examples/" << name;
+    const std::vector<ResidueType> types = testing::ReferenceAtomTypes(*chain);
+    const double native = ChainSolvationEnergy(chain.get(), false, false);
+    EXPECT_LT(native, 0.0);
+    // Only the reference atoms count: one atom per residue scores the same.
+    EXPECT_NEAR(ChainSolvationEnergy(testing::ReferenceAtomsAs(*chain, types).get(), false, false),
+                native, 1e-9);
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+      SCOPED_TRACE(seed);
+      auto shuffled = testing::ReferenceAtomsAs(*chain, testing::Shuffled(types, seed));
+      EXPECT_LT(native, ChainSolvationEnergy(shuffled.get(), false, false) - 10.0);
+    }
+  }
+}
+
 // The bundled potential, over the environments of the corpus it was derived
 // from: scored as a hydrophobic type, crowded environments (24 or more outer
 // neighbours) are on average favoured over sparse ones (16 or fewer);
 // scored as a charged type, the sparse ones are. (Nearly every residue has
 // the 10 outer neighbours of the buried flag, so the flag cannot split them.)
 TEST_F(SolvationEnergy, BundledPotentialFavoursCrowdedHydrophobics) {
+  if (testing::DataDir().empty()) {
+    GTEST_SKIP() << "no corpus: no data folder " << PELORVAINE_DATA_DIR;
+  }
   const std::string stub = testing::SourceFile("data/potentials/default.sp");
   ASSERT_EQ(LoadSolvationPotentialSets(stub.c_str()), 1);
   double sum[20][2] = {}, count[20][2] = {};
@@ -207,7 +269,7 @@ TEST_F(SolvationEnergy, BundledPotentialFavoursCrowdedHydrophobics) {
       }
     }
   });
-  if (chains == 0) GTEST_SKIP() << "no corpus under " << PELORVAINE_DATA_DIR;
+  ASSERT_GT(chains, 0u);
   auto mean = [&](int t, int crowded) { return sum[t][crowded] / count[t][crowded]; };
   for (int t : {4, 7, 9, 10, 17}) {  // PHE ILE LEU MET VAL
     SCOPED_TRACE(t);

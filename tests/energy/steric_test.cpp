@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pdb/chain.h"
 #include "tests/energy/corpus_fixture.h"
+#include "tests/energy/perturbed_chains.h"
 #include "tests/energy/potential_fixture.h"
+#include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -80,6 +83,33 @@ TEST(StericTable, BuiltInDefaults) {
       }
     }
   }
+}
+
+// The built-in table is the bundled steric-energy file, squared: every
+// entry of its 210 residue pairs, both ways round, read here from the text.
+TEST(StericTable, BuiltInTableIsTheBundledFile) {
+  const StartUpEnergyTables tables;  // the built-in table before and after
+  const std::string path = testing::SourceFile("data/potentials/default.se");
+  std::istringstream text(testing::ReadWholeFile(path));
+  std::string line;
+  ASSERT_TRUE(std::getline(text, line)) << "cannot read " << path;
+  unsigned pairs = 0;
+  while (std::getline(text, line)) {
+    std::istringstream words(line);
+    std::string a, b;
+    double d[4];
+    ASSERT_TRUE(words >> a >> b >> d[0] >> d[1] >> d[2] >> d[3]) << line;
+    ++pairs;
+    const ResidueType ta = ResidueTypeFromName(a.c_str()), tb = ResidueTypeFromName(b.c_str());
+    SCOPED_TRACE(line);
+    for (int k = 0; k < 4; ++k) {
+      // Squares given to six figures.
+      const double tolerance = 1e-5 * d[k] * d[k];
+      EXPECT_NEAR(Squared(ta, tb, k / 2, k % 2 + 1), d[k] * d[k], tolerance);
+      EXPECT_NEAR(Squared(tb, ta, k / 2, k % 2 + 1), d[k] * d[k], tolerance);
+    }
+  }
+  EXPECT_EQ(pairs, 210u);
 }
 
 TEST(StericTable, SetterAndPartialFile) {
@@ -218,6 +248,45 @@ TEST(ChainStericEnergy, PairsByResidueNumberWithShares) {
   EXPECT_NEAR(sum, expected, 1e-12);
 }
 
+// Penalties of every pair of reference atoms of a chain, worked out pair by
+// pair: the table's near class for numbers one apart, the far class beyond.
+double DirectStericSum(Chain& chain) {
+  chain.AssignResidues(true, true);
+  double sum = 0.0;
+  for (const Residue* r = chain.firstResidue; r; r = r->next) {
+    for (const Residue* s = r->next; s && r->sideChainRef; s = s->next) {
+      if (!s->sideChainRef) continue;
+      const int separation = std::abs(s->sideChainRef->resSeq - r->sideChainRef->resSeq);
+      if (separation == 0) continue;
+      const double d = Chain::Distance(r->sideChainRef, s->sideChainRef);
+      const double t = Squared(r->residueType, s->residueType, 1, separation);
+      if (d * d < t) sum += (t - d * d) / t;
+    }
+  }
+  return sum;
+}
+
+// The native chain keeps its reference atoms apart by at least the minimum
+// distances, all but a trace; squeezed into a smaller volume, it does not.
+// The chain energies of the squeezed copies agree with the pair-by-pair
+// sums.
+TEST(ChainStericEnergy, NativeChainBelowSqueezedCopies) {
+  const StartUpEnergyTables tables;  // the built-in table before and after
+  std::unique_ptr<Chain> native = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(native) << "cannot read examples/1hpv_A.pdb";
+  const double se = ChainStericEnergy(native.get());
+  EXPECT_NEAR(se, DirectStericSum(*native), 1e-9);
+  EXPECT_LT(se, 0.05);
+  for (double factor : {0.9, 0.8}) {
+    SCOPED_TRACE(factor);
+    std::unique_ptr<Chain> squeezed = testing::ScaledCopy(*native, factor);
+    const double expected = DirectStericSum(*squeezed);
+    EXPECT_GT(expected, 20.0 * se + 1.0);
+    EXPECT_NEAR(ChainStericEnergy(squeezed.get()), expected, 1e-9);
+    EXPECT_NEAR(ChainResidueStericEnergy(squeezed.get()), expected, 1e-9);
+  }
+}
+
 TEST(ChainStericEnergy, DefaultFileFromTheEnvironment) {
   const StartUpEnergyTables tables;  // the built-in table before and after
   EXPECT_EXIT(
@@ -248,6 +317,9 @@ TEST(ChainStericEnergy, DefaultFileFromTheEnvironment) {
 // pairs): no two reference atoms of a corpus chain come closer than the
 // minimum of their other type pairs.
 TEST(ChainStericEnergy, BundledTableAndTheCorpus) {
+  if (testing::DataDir().empty()) {
+    GTEST_SKIP() << "no corpus: no data folder " << PELORVAINE_DATA_DIR;
+  }
   const StartUpEnergyTables tables;  // the built-in table before and after
   ASSERT_EQ(ReadStericEnergyFile(testing::SourceFile("data/potentials/default.se").c_str()), 1);
   EXPECT_NEAR(MaxStericDistance(), 5.31171, 1e-6);  // read in single precision
@@ -274,7 +346,7 @@ TEST(ChainStericEnergy, BundledTableAndTheCorpus) {
       }
     }
   });
-  if (chains == 0) GTEST_SKIP() << "no corpus under " << PELORVAINE_DATA_DIR;
+  ASSERT_GT(chains, 0u);
   EXPECT_GT(pairs, 1000000u);
 }
 

@@ -27,16 +27,10 @@ double Centre(int k) { return Node(k) + kW / 2.0; }
 double Degrees(double d) { return d * kPi / 180.0; }
 int Bin10(double a) { return static_cast<int>((a + kPi) / kW); }
 
-// The masks are process-wide: a test that rebuilds them leaves them as
-// they are built on first use.
-struct MasksRestoredToTheDefault {
-  ~MasksRestoredToTheDefault() { BuildRareBinMasks(0.0005); }
-};
-
 // Each operation's answer at phi = -pi, pi, 3.5 - 2pi, 3.5 and 999.9 for
 // glycine in coil at psi -165 degrees, where glycine's slices are populated.
 TEST(TorsionAngles, AcceptanceDiffersByOperation) {
-  const MasksRestoredToTheDefault restore;
+  const testing::StartUpEnergyTables state;  // masks and switches as at start-up
   const double psi = Degrees(-165);
   const double wrapped = 3.5 - 2.0 * kPi;
   ASSERT_LT(TorsionEnergy(kGly, -kPi, psi, 'C', 0), 0.0);
@@ -94,7 +88,7 @@ TEST(TorsionAngles, AcceptanceDiffersByOperation) {
 // One step below pi, (a + pi) / w rounds to 36: the angle stays in the last
 // bin and the interpolation reaches the corner at pi.
 TEST(TorsionAngles, JustBelowPiStaysInTheLastBin) {
-  const MasksRestoredToTheDefault restore;
+  const testing::StartUpEnergyTables state;  // masks and switches as at start-up
   const double below = std::nextafter(kPi, 0.0);
   const double psi = Degrees(-165);
   EXPECT_EQ(TorsionProbabilitySS(kGly, below, psi, 'C', 0),
@@ -108,6 +102,7 @@ TEST(TorsionAngles, JustBelowPiStaysInTheLastBin) {
 }
 
 TEST(TorsionEnergy, InterpolatesBetweenBinCorners) {
+  const testing::StartUpEnergyTables state;  // interpolation on, before and after
   const auto& table = kTorsionEnergyTable[2][kAla];
   EXPECT_NEAR(TorsionEnergy(kAla, Node(12), Node(14), 'H', 0), table[12][14], 1e-12);
   const double centre =
@@ -123,7 +118,6 @@ TEST(TorsionEnergy, InterpolatesBetweenBinCorners) {
 
   interpolateTorsionEnergy = 0;
   EXPECT_EQ(TorsionEnergy(kAla, Centre(12), Centre(14), 'H', 0), table[12][14]);
-  interpolateTorsionEnergy = 1;
 }
 
 TEST(TorsionProbability, InterpolatesTheResidueTable) {
@@ -134,6 +128,7 @@ TEST(TorsionProbability, InterpolatesTheResidueTable) {
 }
 
 TEST(TorsionClasses, PreProlineAndClassesWithoutASlice) {
+  const testing::StartUpEnergyTables state;  // the masks of first use
   const double phi = Degrees(-75), psi = Degrees(145);
   const double prePro = TorsionEnergy(kAla, phi, psi, 'C', 1);
   EXPECT_LT(prePro, 0.0);
@@ -191,7 +186,7 @@ TEST(MarkRareTorsionBins, TheWalkStopsAtTheValueThatExceedsTheFraction) {
 }
 
 TEST(BuildRareBinMasks, ZeroFractionMarksExactlyTheEmptyBins) {
-  const MasksRestoredToTheDefault restore;
+  const testing::StartUpEnergyTables state;  // masks and switches as at start-up
   BuildRareBinMasks(0.0);
   int empty = 0;
   for (int s = 0; s < 3; ++s) {
@@ -224,7 +219,7 @@ TEST(BuildRareBinMasks, ZeroFractionMarksExactlyTheEmptyBins) {
 }
 
 TEST(BuildRareBinMasks, DefaultFractionOnFirstUseAndRebuiltForAnotherOne) {
-  const MasksRestoredToTheDefault restore;
+  const testing::StartUpEnergyTables state;  // masks and switches as at start-up
   // The default 0.0005 marks more than the empty bins of a well-filled slice.
   int rare = 0, emptyBins = 0;
   for (int i = 0; i < 36; ++i) {
@@ -313,6 +308,38 @@ TEST(TorsionTables, PropertiesOfRealStatistics) {
   }
   EXPECT_TRUE(hi >= 10 && hi <= 12 && hj >= 12 && hj <= 14) << hi << " " << hj;
   EXPECT_TRUE(si >= 4 && si <= 7 && sj >= 29 && sj <= 32) << si << " " << sj;
+}
+
+// Every entry of the phi, psi and energy tables from the joint table, by the
+// tables' method: the phi and psi tables are its marginals; the energy
+// table is minus it smoothed once with the periodic kernel (1 2 1)^T (1 2 1)
+// / 16 and normalised (the kernel keeps the sum at 1).
+TEST(TorsionTables, MarginalsAndSmoothedEnergyOfTheJointTable) {
+  const double kernel[3] = {0.25, 0.5, 0.25};
+  for (int s = 0; s < 3; ++s) {
+    for (int c = 0; c < 21; ++c) {
+      SCOPED_TRACE(::testing::Message() << "ss " << s << " class " << c);
+      const auto& joint = kJointTorsionTable[s][c];
+      for (int i = 0; i < 36; ++i) {
+        double phi = 0.0, psi = 0.0;
+        for (int j = 0; j < 36; ++j) {
+          phi += joint[i][j];
+          psi += joint[j][i];
+          double smoothed = 0.0;
+          for (int di = -1; di <= 1; ++di) {
+            for (int dj = -1; dj <= 1; ++dj) {
+              const double p = joint[(i + di + 36) % 36][(j + dj + 36) % 36];
+              smoothed += kernel[di + 1] * kernel[dj + 1] * p;
+            }
+          }
+          ASSERT_NEAR(kTorsionEnergyTable[s][c][i][j], -smoothed, 1e-6 * smoothed + 1e-9)
+              << i << " " << j;
+        }
+        ASSERT_NEAR(kPhiTable[s][c][i], phi, 1e-6 * phi + 1e-9) << i;
+        ASSERT_NEAR(kPsiTable[s][c][i], psi, 1e-6 * psi + 1e-9) << i;
+      }
+    }
+  }
 }
 
 TEST(ProfileTorsionEnergy, WeightsTheTypesByTheProfileRow) {

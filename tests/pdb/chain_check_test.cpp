@@ -20,6 +20,7 @@
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
 #include "tests/pdb/file_fixtures.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -67,7 +68,12 @@ std::string Residues(const Chain& chain) {
   return text;
 }
 
-TEST(ChainCheck, EmptyChainPassesWhateverTheOptions) {
+// The check reports through the logger, measures against the process-wide
+// radius limit, and its repairs fill the side-chain placement slot.
+using ChainCheck = testing::KeptStateTest<testing::KeptLogger, testing::KeptRadiusOfGyrationLimit,
+                                          testing::KeptSideChainPlacement>;
+
+TEST_F(ChainCheck, EmptyChainPassesWhateverTheOptions) {
   for (PdbReadOptions options : {0u, 0xFFFFu, kReadAddCentroids, kReadAddAmideH}) {
     Chain chain;
     CheckOutcome outcome = RunCheck(chain, options, "AAA", 5, 0);
@@ -77,7 +83,7 @@ TEST(ChainCheck, EmptyChainPassesWhateverTheOptions) {
   }
 }
 
-TEST(ChainCheck, WithoutATestBitNothingIsChecked) {
+TEST_F(ChainCheck, WithoutATestBitNothingIsChecked) {
   Chain chain;
   Add(chain, " CA ", "ALA", 10, 0.0);
   Add(chain, " CA ", "ALA", 30, 50.0, 0.0, 0.0, 'B');
@@ -88,7 +94,7 @@ TEST(ChainCheck, WithoutATestBitNothingIsChecked) {
   EXPECT_EQ(outcome.errors, "");
 }
 
-TEST(ChainCheck, BackboneCompleteness) {
+TEST_F(ChainCheck, BackboneCompleteness) {
   struct Case {
     PdbReadOptions options;
     int verbosity;
@@ -132,7 +138,7 @@ TEST(ChainCheck, BackboneCompleteness) {
   }
 }
 
-TEST(ChainCheck, RemovingAResidueIsReportedAtLevelOne) {
+TEST_F(ChainCheck, RemovingAResidueIsReportedAtLevelOne) {
   Chain chain;
   chain.chainID = 'A';
   AddResidue(chain, "ALA", 1, 0.0);
@@ -147,7 +153,7 @@ TEST(ChainCheck, RemovingAResidueIsReportedAtLevelOne) {
   EXPECT_EQ(Residues(chain), "1 3 ");
 }
 
-TEST(ChainCheck, MissingCBetaOfNonGlycine) {
+TEST_F(ChainCheck, MissingCBetaOfNonGlycine) {
   for (PdbReadOptions options : {kReadStrictBackbone, kReadTolerantBackbone}) {
     Chain chain;
     chain.chainID = 'A';
@@ -178,7 +184,7 @@ TEST(ChainCheck, MissingCBetaOfNonGlycine) {
   }
 }
 
-TEST(ChainCheck, AmideHydrogensAndSideChainCentroids) {
+TEST_F(ChainCheck, AmideHydrogensAndSideChainCentroids) {
   auto build = [](Chain& chain) {
     chain.chainID = 'Q';
     AddResidue(chain, "ALA", 1, 0.0);
@@ -214,7 +220,7 @@ TEST(ChainCheck, AmideHydrogensAndSideChainCentroids) {
   EXPECT_EQ(count(refused, " XX "), 0);
 }
 
-TEST(ChainCheck, CalphaPairs) {
+TEST_F(ChainCheck, CalphaPairs) {
   struct Case {
     short first, second;
     double distance;
@@ -247,14 +253,14 @@ TEST(ChainCheck, CalphaPairs) {
   }
 }
 
-TEST(ChainCheck, PairsWithDifferentInsertionCodesAreNotMeasured) {
+TEST_F(ChainCheck, PairsWithDifferentInsertionCodesAreNotMeasured) {
   Chain chain;
   Add(chain, " CA ", "ALA", 10, 0.0);
   Add(chain, " CA ", "ALA", 30, 1.0, 0.0, 0.0, 'A');
   EXPECT_EQ(RunCheck(chain, kReadGapCheck | kReadCalphaDistanceCheck | kReadReportAll).result, 1);
 }
 
-TEST(ChainCheck, InsertionCodesDuplicatesAndCalphaCount) {
+TEST_F(ChainCheck, InsertionCodesDuplicatesAndCalphaCount) {
   Chain chain;
   chain.chainID = 'H';
   Add(chain, " CA ", "ALA", 12, 0.0);
@@ -280,7 +286,7 @@ TEST(ChainCheck, InsertionCodesDuplicatesAndCalphaCount) {
 // pairs, met in file order by their later atom; the first five are shown,
 // then their number. Atoms that differ in insertion code or name only are
 // no duplicates.
-TEST(ChainCheck, ManyDuplicatesShowTheFirstFewAndTheirCount) {
+TEST_F(ChainCheck, ManyDuplicatesShowTheFirstFewAndTheirCount) {
   Chain chain;
   chain.chainID = 'M';
   for (int copy = 0; copy < 3; ++copy) {
@@ -302,7 +308,7 @@ TEST(ChainCheck, ManyDuplicatesShowTheFirstFewAndTheirCount) {
             "ERROR : Chain 'M' has 9 pairs of duplicate atoms in all; the first 5 are shown\n");
 }
 
-TEST(ChainCheck, TemplateSequence) {
+TEST_F(ChainCheck, TemplateSequence) {
   Chain chain;
   chain.chainID = 'T';
   AddResidue(chain, "GLY", 1, 0.0);
@@ -321,7 +327,7 @@ TEST(ChainCheck, TemplateSequence) {
             "ERROR : Chain 'T' exceeds template sequence length (4 > 3)\n");
 }
 
-TEST(ChainCheck, ChainBreaks) {
+TEST_F(ChainCheck, ChainBreaks) {
   Chain chain;
   chain.chainID = 'B';
   // C of each residue at x + 1, N at x - 1: 1 A links, then a 4 A gap.
@@ -334,7 +340,7 @@ TEST(ChainCheck, ChainBreaks) {
   EXPECT_EQ(outcome.errors, "ERROR : Chain 'B' has chain break @    7  -    8 \n");
 }
 
-TEST(ChainCheck, RadiusOfGyrationRestraintAgainstTheLimit) {
+TEST_F(ChainCheck, RadiusOfGyrationRestraintAgainstTheLimit) {
   // Two C-alpha atoms 40 A apart: radius 20, far above 3.08 * 2^0.3333 + 2.
   Chain chain;
   chain.chainID = 'R';

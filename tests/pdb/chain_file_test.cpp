@@ -20,6 +20,7 @@
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
 #include "tests/pdb/file_fixtures.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -302,7 +303,7 @@ TEST(ReadCompressedChainFile, BadRecordIsSkippedAndReadingGoesOn) {
   TempDir dir;
   const std::string path = dir.File("bad.pz2");
   testing::WritePlain(path, CompressedChain(kHeader, kAtoms, " 5 CB    1   x.000   y.000   z.000"));
-  const int saved = verbosityLevel;
+  const testing::KeptLogger kept;
   verbosityLevel = 3;
   ::testing::internal::CaptureStderr();
   Chain* chain = nullptr;
@@ -311,7 +312,6 @@ TEST(ReadCompressedChainFile, BadRecordIsSkippedAndReadingGoesOn) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "WARN  : Incorrect format in compressed data stream:  5 CB    1   x.000   y.000   "
             "z.000\n");
-  verbosityLevel = saved;
   EXPECT_EQ(chain->atomCount, kAtoms.size());
 }
 

@@ -26,6 +26,7 @@
 #include "tests/pdb/file_fixtures.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -291,6 +292,7 @@ TEST(WriteBinaryChainFile, SharedResidueNumbersAreRefusedInTheFullForm) {
 // a number (counted here from its atoms), and every chain written reads back
 // with one residue per record, its letters in order.
 TEST(WriteBinaryChainFile, CorpusChainsWithSharedNumbers) {
+  if (testing::DataDir().empty()) GTEST_SKIP() << "no corpus: no data folder at " << PELORVAINE_DATA_DIR;
   TempDir dir;
   unsigned refused = 0, written = 0;
   const unsigned chains = testing::ForEachCorpusChain([&](const std::string& name, Chain& chain) {
@@ -322,12 +324,16 @@ TEST(WriteBinaryChainFile, CorpusChainsWithSharedNumbers) {
     EXPECT_EQ(letters, chain.ssString) << name;
     ++written;
   });
-  if (chains == 0) GTEST_SKIP() << "no corpus under " << PELORVAINE_DATA_DIR;
+  ASSERT_GT(chains, 0u) << "no corpus chain read under " << PELORVAINE_DATA_DIR;
   EXPECT_GT(refused, 0u);
   EXPECT_GT(written, 300u);
 }
 
-TEST(ChainFileWriters, OpenFailure) {
+// The writers report through the process-wide logger, INFO lines from
+// verbosity 2.
+using ChainFileWriters = testing::KeptStateTest<testing::KeptLogger>;
+
+TEST_F(ChainFileWriters, OpenFailure) {
   TempDir dir;
   const std::string stem = dir.File("missing/dir/x");
   auto chain = SmallChain();
@@ -346,7 +352,7 @@ TEST(ChainFileWriters, OpenFailure) {
 
 // Writes that fail only when the buffers are flushed (a full disk) are
 // failures, not successes, and the message names the file.
-TEST(ChainFileWriters, WriteErrorsAreFailures) {
+TEST_F(ChainFileWriters, WriteErrorsAreFailures) {
   TempDir dir;
   auto chain = SmallChain();
   const std::string paths[] = {FullDevice(dir, "full.bin"), FullDevice(dir, "full.pz2"),
@@ -366,7 +372,6 @@ TEST(ChainFileWriters, WriteErrorsAreFailures) {
     EXPECT_NE(said.find("'" + paths[k] + "'"), std::string::npos) << said;
     EXPECT_EQ(output.Release().find("Compressed chain"), std::string::npos);
   }
-  ResetLogger();
 }
 
 // --- Compressed chain files -------------------------------------------------------
@@ -388,6 +393,7 @@ TEST(WriteCompressedChainFile, RealChainAndScoresReadBack) {
   chain->stats->TE = 9.0;      // not a field of the file
   TempDir dir;
   const std::string stem = dir.File("real");
+  const testing::KeptLogger kept;
   verbosityLevel = 2;
   CapturedOutput output(stdout);
   ASSERT_EQ(WriteCompressedChainFile(chain.get(), stem.c_str()), 1);
@@ -509,6 +515,7 @@ TEST(WriteCompressedPdbFile, WholeText) {
   chain.AppendAtom(new Atom(4.0, 4.0, 4.0, " XX ", "SER", 5, ' '));
   TempDir dir;
   const std::string stem = dir.File("model");
+  const testing::KeptLogger kept;
   verbosityLevel = 2;
   CapturedOutput output(stdout);
   ASSERT_EQ(WriteCompressedPdbFile(&chain, stem.c_str()), 1);

@@ -13,6 +13,8 @@
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "support/utility.h"
+#include "tests/support/c_random_draws.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -35,8 +37,9 @@ Chain* Fragment(int first, int last, const double* measures) {
 }
 
 // Chains 0..5: (10-20 near), (10-20 far), (10-20 no data), (12-20 near),
-// (10-15 near), (10-20 near).
-struct Picks : ::testing::Test {
+// (10-15 near), (10-20 near). The picks draw from the C library's
+// process-wide generator.
+struct Picks : testing::KeptStateTest<testing::KeptCRandom> {
   void SetUp() override {
     const int firsts[] = {10, 10, 10, 12, 10, 10};
     const int lasts[] = {20, 20, 20, 20, 15, 20};
@@ -92,13 +95,18 @@ TEST_F(Picks, StartingAtWithFixedSeeds) {
   EXPECT_EQ(seen.size(), 3u);
 }
 
-// A seed whose first draw is exactly 1.0 with the C library's generator
-// picks the last candidate in reverse list order: the first chain.
+// A draw of exactly 1.0 picks the last candidate in reverse list order: the
+// first chain.
 TEST_F(Picks, ADrawOfOneTakesTheLastCandidate) {
-  long seed = 22100322;
-  list.SetSeed(&seed);
-  if (NextDraw() != 1.0) GTEST_SKIP() << "this C library draws no 1.0 for the seed";
+  if (!testing::CanDrawAOne()) GTEST_SKIP() << "this C library's rand() never draws a 1.0";
+  const long draws = testing::DrawsBeforeAOne();
+  ASSERT_GE(draws, 0) << "no draw of 1.0 within 2^30 draws after srand(1)";
+  testing::PlaceBeforeTheOne(draws);
+  list.randomState = 1;  // positive: the next draw continues the generator
+  ASSERT_EQ(NextDraw(), 1.0);
+  testing::PlaceBeforeTheOne(draws);
   EXPECT_EQ(RandomFragmentEndingAt(&list, 20, kNear, kSeparation), chains[0]);
+  EXPECT_EQ(testing::UniformOfDraw(static_cast<int>(list.randomState)), 1.0);
 }
 
 // Nothing to pick: a residue where no chain ends, one out of range, or a

@@ -23,6 +23,7 @@
 #include "tests/energy/corpus_fixture.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -37,22 +38,9 @@ constexpr double kPi = 3.14159265358979323846;
   std::unique_ptr<Chain> name = ReadExampleChain(kRealChain);              \
   if (!name) FAIL() << "cannot read examples/" << kRealChain
 
-// Keeps the logger's verbosity and the side-chain placement slot that
-// BuildCBeta fills, and puts them back at the end of the test.
-class KeptProcessState {
- public:
-  KeptProcessState() : verbosity_(verbosityLevel), placement_(sideChainPlacement) {}
-  ~KeptProcessState() {
-    verbosityLevel = verbosity_;
-    sideChainPlacement = placement_;
-  }
-  KeptProcessState(const KeptProcessState&) = delete;
-  KeptProcessState& operator=(const KeptProcessState&) = delete;
-
- private:
-  int verbosity_;
-  SideChainPlacement placement_;
-};
+// The logger's verbosity and the side-chain placement slot that the
+// builders fill are process-wide: every test here keeps them.
+using KeptProcessState = testing::KeptState<testing::KeptLogger, testing::KeptSideChainPlacement>;
 
 // --- Independent vector arithmetic ---------------------------------------------
 
@@ -217,6 +205,7 @@ TEST(BuildCBeta, CorpusCBetasOfEveryResidueType) {
 // The table's values for the types the real chain does not show, and the
 // shared entry of every other code.
 TEST(BuildCBeta, TableEntries) {
+  const KeptProcessState kept;
   struct Case {
     ResidueType type;
     double bond, centroid, angle1Degrees, angle2Degrees;
@@ -242,6 +231,7 @@ TEST(BuildCBeta, TableEntries) {
 }
 
 TEST(BuildCBeta, CentroidTableGivesTheCentroidDistance) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {14});  // LYS
   DeleteNamed(*chain, 14, " CB ");
@@ -256,6 +246,7 @@ TEST(BuildCBeta, CentroidTableGivesTheCentroidDistance) {
 // of CA-C-N' and close to the crystal position (within 0.185 A by a separate
 // computation, 0.05 A on average).
 TEST(BuildBackboneO, RebuildsOxygensOfARealChain) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(chain);
   double worst = 0.0;
   double total = 0.0;
@@ -284,6 +275,7 @@ TEST(BuildBackboneO, RebuildsOxygensOfARealChain) {
 // N-CA-C-N' of 147 degrees, so O lies in that plane on the other side
 // (torsion N-CA-C-O of -33 degrees) at 180 - 116.785 / 2 degrees from CA.
 TEST(BuildBackboneO, EstimatesTheNextNitrogen) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {10});
   DeleteNamed(*chain, 10, " O  ");
@@ -300,6 +292,7 @@ TEST(BuildBackboneO, EstimatesTheNextNitrogen) {
 // The same for the amide hydrogen: the estimated C' at the torsion C-CA-N-C'
 // of -78 degrees puts H at -78 + 180 degrees.
 TEST(BuildAmideHydrogen, OnTheBisectorOrWithAnEstimatedCarbon) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {4, 5});
   Atom* previousC = Find(*chain, 4, " C  ");
@@ -340,6 +333,7 @@ struct Motion {
 // motion. Residues 10, 12, 13 and 40: 10 and 13 lack a next residue, 12 and
 // 40 a previous one.
 TEST(BuildBackboneO, BuiltAtomsMoveWithTheChain) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   const Motion motions[] = {{{0.0, 0.0, 1.0}, 90.0, {0.0, 0.0, 0.0}},
                             {{0.3, -0.5, 0.8}, 137.0, {12.5, -7.25, 30.0}},
@@ -404,6 +398,7 @@ TEST(BuildBackboneO, NothingToBuildOnWithoutANitrogen) {
 // Residues 8 (ARG, the first), 9 (PRO) and 10 (LEU): only residue 10 gets a
 // hydrogen, at its N plus the unit vector from O to C of residue 9.
 TEST(AddAmideHydrogens, SkipsTheFirstResidueAndProlines) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {8, 9, 10});
   verbosityLevel = 3;
@@ -423,6 +418,7 @@ TEST(AddAmideHydrogens, SkipsTheFirstResidueAndProlines) {
 }
 
 TEST(AddAmideHydrogens, ChainBreakAt2point1) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {4, 5});
   // Move residue 5 so that its N stands 2.1 A from C of residue 4.
@@ -448,6 +444,7 @@ TEST(AddAmideHydrogens, ChainBreakAt2point1) {
 // --- Batch builders -----------------------------------------------------------------
 
 TEST(AddMissingCBetas, BuildsWhatTheBackboneAllowsAndCountsEveryGap) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   // THR 4, GLY 16, ALA 22, LEU 23: CB deleted from 4, 22 and 23, and N from 23.
   auto chain = Residues(*real, {4, 16, 22, 23});
@@ -473,6 +470,7 @@ TEST(AddMissingCBetas, BuildsWhatTheBackboneAllowsAndCountsEveryGap) {
 // Residues 10 and 12 without oxygens: residue 10's is placed with an
 // estimated next N (residue 11 is missing), as is the last residue's.
 TEST(AddMissingOxygens, NextNitrogenOnlyFromTheNextNumber) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   auto gapped = Residues(*real, {10, 12});
   auto whole = Residues(*real, {10, 11});
@@ -493,6 +491,7 @@ TEST(AddMissingOxygens, NextNitrogenOnlyFromTheNextNumber) {
 // Both kinds in one pass; the chain is sorted afterwards, so the new atoms
 // stand in the order N CA C O CB.
 TEST(AddMissingBackboneAtoms, BuildsBothAndSorts) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {22, 23});
   DeleteNamed(*chain, 22, " O  ");
@@ -525,6 +524,7 @@ Vec Centroid(const Chain& chain, int resSeq, std::initializer_list<const char*> 
 }
 
 TEST(AddSideChainCentroids, LeucinePseudoAtom) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {4, 5, 6});  // THR LEU TRP
   const Vec expected = Centroid(*chain, 5, {" CB ", " CG ", " CD1", " CD2"});
@@ -546,6 +546,7 @@ TEST(AddSideChainCentroids, LeucinePseudoAtom) {
 }
 
 TEST(AddSideChainCentroids, IncompleteLysineFallsBack) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {14});
   DeleteNamed(*chain, 14, " NZ ");
@@ -563,6 +564,7 @@ TEST(AddSideChainCentroids, IncompleteLysineFallsBack) {
 }
 
 TEST(AddSideChainCentroids, GlycineAndAlanineAreOnlyMarked) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   for (unsigned options : {kCentroidApply | kCentroidPseudoAtom, kCentroidApply}) {
     SCOPED_TRACE(options);
@@ -582,6 +584,7 @@ TEST(AddSideChainCentroids, GlycineAndAlanineAreOnlyMarked) {
 // the rest of its side chain; with 0x2, CB goes to the centroid's projection
 // on the CA-CB line instead.
 TEST(AddSideChainCentroids, MovingTheCBeta) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   struct Case {
     unsigned options;
@@ -608,6 +611,7 @@ TEST(AddSideChainCentroids, MovingTheCBeta) {
 // The report of 0x4, against the values worked out here; nothing is moved
 // without 0x1.
 TEST(AddSideChainCentroids, ReportsTheCentroidGeometry) {
+  const KeptProcessState kept;
   REAL_CHAIN_OR_FAIL(real);
   auto chain = Residues(*real, {5});
   const Vec n = At(Find(*chain, 5, " N  "));
@@ -635,6 +639,7 @@ TEST(AddSideChainCentroids, ReportsTheCentroidGeometry) {
 }
 
 TEST(AddSideChainCentroids, MissingCalphaOrUnusualType) {
+  const KeptProcessState kept;
   Chain chain;
   chain.AppendAtom(new Atom(0.0, 0.0, 0.0, " N  ", "SER", 1, ' '));
   chain.AppendAtom(new Atom(1.0, 0.0, 0.0, " CB ", "SER", 1, ' '));
@@ -686,6 +691,7 @@ TEST(ChainCheckRepairs, RealChain) {
 }
 
 TEST(MoveSideChainReference, ToCentroidAndBack) {
+  const KeptProcessState kept;
   Atom ca(0.0, 0.0, 0.0, " CA ", "ARG", 1, ' ');
   Atom cb(0.0, 2.0, 0.0, " CB ", "ARG", 1, ' ');
   MoveSideChainReferenceToCentroid(&ca, &cb);

@@ -12,6 +12,8 @@
 #include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "support/utility.h"
+#include "tests/support/c_random_draws.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -214,6 +216,7 @@ TEST(ChainList, ResidueIndices) {
 }
 
 TEST(ChainList, RandomPicks) {
+  const testing::KeptCRandom kept;
   ChainList list;
   long seed = 12345;
   list.SetSeed(&seed);
@@ -258,15 +261,19 @@ TEST(RandomPickIndex, TruncatesAndClampsTheLastCandidate) {
   }
 }
 
-// A seed whose first draw is exactly 1.0 with the C library's generator:
-// every pick then takes the last candidate, never one past it.
+// A draw of exactly 1.0: every pick then takes the last candidate, never one
+// past it.
 TEST(ChainList, RandomPicksOfADrawOfOneTakeTheLastCandidate) {
-  constexpr long kSeedDrawingOne = 22100322;
+  if (!testing::CanDrawAOne()) GTEST_SKIP() << "this C library's rand() never draws a 1.0";
+  const testing::KeptCRandom kept;
+  const long draws = testing::DrawsBeforeAOne();
+  ASSERT_GE(draws, 0) << "no draw of 1.0 within 2^30 draws after srand(1)";
   ChainList list;
   Chain* chains[3] = {MakeChain(10, 14, 1), MakeChain(10, 14, 2), MakeChain(10, 14, 3)};
   for (Chain* chain : chains) list.Append(chain);
-  long probe = -kSeedDrawingOne;
-  if (UniformRandom(&probe) != 1.0) GTEST_SKIP() << "this C library draws no 1.0 for the seed";
+  testing::PlaceBeforeTheOne(draws);
+  long probe = 1;  // positive: no reseed
+  ASSERT_EQ(UniformRandom(&probe), 1.0);
 
   struct Case {
     const char* pick;
@@ -280,9 +287,11 @@ TEST(ChainList, RandomPicksOfADrawOfOneTakeTheLastCandidate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pick);
-    long seed = kSeedDrawingOne;
-    list.SetSeed(&seed);
+    testing::PlaceBeforeTheOne(draws);
+    list.randomState = 1;
     EXPECT_EQ(c.draw(list), chains[2]);
+    // The pick made one draw, the 1.0, whose integer the state word keeps.
+    EXPECT_EQ(testing::UniformOfDraw(static_cast<int>(list.randomState)), 1.0);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "support/logger.h"
 #include "tests/pdb/atom_fixtures.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/process_state.h"
 #include "tests/support/reference_dihedral.h"
 
 namespace pelorvaine {
@@ -27,27 +28,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The score window, the background table and the logger are process-wide:
 // a test that changes them puts them back as they were.
-class FragVarStateKept {
- public:
-  FragVarStateKept() : low_(FragmentScoreWindowLow()), high_(FragmentScoreWindowHigh()) {
-    for (unsigned length = 3; length <= 9; ++length) {
-      for (int k = 0; k < 6; ++k) background_[length - 3][k] = BackgroundFragmentSD(k, length);
-    }
-  }
-  ~FragVarStateKept() {
-    SetFragmentScoreWindow(low_, high_);
-    for (unsigned length = 3; length <= 9; ++length) {
-      for (int k = 0; k < 6; ++k) SetBackgroundFragmentSD(k, length, background_[length - 3][k]);
-    }
-    ResetLogger();
-  }
-  FragVarStateKept(const FragVarStateKept&) = delete;
-  FragVarStateKept& operator=(const FragVarStateKept&) = delete;
-
- private:
-  double low_, high_;
-  double background_[7][6];
-};
+using FragVarStateKept = testing::KeptState<testing::KeptFragmentScoring, testing::KeptLogger>;
 
 // The d5 (Ca-Ca distance difference) whose term alone makes the score s.
 double DistanceDifferenceFor(double s) { return std::exp(s / 2.25646) - 1.0; }

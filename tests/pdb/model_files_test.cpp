@@ -16,6 +16,7 @@
 #include "support/strings.h"
 #include "tests/pdb/file_fixtures.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -46,6 +47,7 @@ std::string ExpectedBlock(unsigned number, const std::string& fileName) {
 }
 
 TEST(WriteModelFiles, NumberedFilesInADirectory) {
+  const testing::KeptLogger kept;
   TempDir dir;
   const std::string directory = dir.File("models");
   std::filesystem::create_directory(directory);

@@ -25,6 +25,7 @@
 #include "pdb/pdb_writer.h"
 #include "support/logger.h"
 #include "tests/pdb/file_fixtures.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -217,7 +218,23 @@ TEST(ParseAtomRecord, RefusedRecordLeavesTheAtomInTheSlot) {
   delete slot;
 }
 
+// Every amino-acid name is read, the ambiguous and unknown ones too; only
+// the four nucleotides are refused.
+TEST(ParseAtomRecord, NucleotidesAreTheOnlyRefusedResidueNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"ALA", true}, {"TYR", true}, {"PCA", true}, {"ASX", true}, {"GLX", true}, {"UNK", true},
+      {"XYZ", true}, {"  A", false}, {"  T", false}, {"  C", false}, {"  G", false},
+  };
+  for (const auto& [residue, read] : cases) {
+    FullAtom* slot = nullptr;
+    EXPECT_EQ(ParseAtomRecord(Record(" CA ", residue).c_str(), kReadCalphaOnly, slot), read ? 1 : 0)
+        << "'" << residue << "'";
+    delete slot;
+  }
+}
+
 TEST(ReadResidueExclusionFile, KeysAreColumnsTwentyThreeToTwentySeven) {
+  const testing::KeptState<testing::KeptLogger, testing::KeptResidueExclusions> kept;
   TempDir dir;
   const std::string path = dir.File("exclude");
   testing::WritePlain(path, "  12 \n   7A\n  30\n");
@@ -442,6 +459,23 @@ TEST(ReadStructureFile, FilesThatCannotBeOpened) {
   }
 }
 
+// A record needs 54 characters, its line end counted, to be read: one cut
+// shorter is skipped in every form, whatever its z field still shows.
+TEST(ReadStructureFile, RecordsCutBeforeColumnFiftyFourAreSkipped) {
+  TempDir dir;
+  const std::string whole = Record(" CA ", "ALA");  // 80 columns and the line end
+  const std::string read = whole.substr(0, 53) + "\n";
+  const std::string cut = whole.substr(0, 52) + "\n";
+  ASSERT_EQ(read.size(), 54u);
+  for (const char* name : {"m.pdb", "m.pdb.gz"}) {
+    SCOPED_TRACE(name);
+    ReadOutcome outcome = Read(WriteStructure(dir, name, cut + read + cut), kAllAtomsWord);
+    ASSERT_EQ(outcome.result, 1u) << outcome.errors;
+    ASSERT_EQ(outcome.pdb->firstChain->atomCount, 1u);
+    EXPECT_DOUBLE_EQ(outcome.pdb->firstChain->firstAtom->coord[2], 3.0);
+  }
+}
+
 TEST(ReadStructureFile, SuffixDecidesTheReaderCaseSensitively) {
   TempDir dir;
   const std::string text = "ATOM      1  CA  ALA A   1       1.000   0.000   0.000\n";
@@ -454,11 +488,8 @@ TEST(ReadStructureFile, SuffixDecidesTheReaderCaseSensitively) {
   EXPECT_EQ(Read(dir.File("m.bz2"), 0).result, 1u);
   // A name whose only '.' is its first character has no suffix.
   testing::WritePlain(dir.File(".gz"), text);
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir.File("").c_str()), 0);
+  const testing::InDirectory inDir(dir.path());
   EXPECT_EQ(Read(".gz", 0).result, 1u);
-  ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(ReadStructureFile, NonFiniteCoordinatesAreRefusedWithFileAndLine) {
@@ -607,6 +638,7 @@ TEST(ReadPdbListFile, ProgressEveryTwentiethFile) {
   testing::WritePlain(list, lines);
   PdbList pdbs;
   unsigned counter = 0;
+  const testing::KeptLogger kept;
   SetProgressOverwrite(1);  // every progress line, as on a terminal
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(ReadPdbListFile(list.c_str(), pdbs, counter, kAllAtomsWord, nullptr, 0, 1), 41u);
@@ -719,7 +751,7 @@ TEST(RealModelSet, EveryCasp10ModelReadsWithItsResidues) {
 
 // Thousands of messages go to a log file, out of sight; the console comes
 // back for the tests that follow.
-class MutatedInput : public ::testing::Test {
+class MutatedInput : public testing::KeptStateTest<testing::KeptLogger> {
  protected:
   void SetUp() override { OpenLogFile(dir.File("fuzz.log").c_str()); }
   void TearDown() override { CloseLogFile(); }

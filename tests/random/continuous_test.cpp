@@ -17,6 +17,7 @@
 #include "random/normal_tables.h"
 #include "tests/random/goodness_of_fit.h"
 #include "tests/random/moments.h"
+#include "tests/random/normal_reference.h"
 
 namespace pelorvaine {
 namespace {
@@ -24,8 +25,12 @@ namespace {
 using testing::ChiSquare;
 using testing::ExpectMoments;
 using testing::MakeNextRawInteger;
+using testing::RawIntegerFor;
+using testing::UpperQuantile;
 
-TEST(ContinuousDeviates, MomentsWithinFourStandardErrors) {
+class ContinuousDeviates : public testing::SeededGenerators {};
+
+TEST_F(ContinuousDeviates, MomentsWithinFourStandardErrors) {
   ExpectMoments("uniform", [] { return uniformDeviate(); }, 0.5, 1.0 / 12.0);
   ExpectMoments("GENUNF", [] { return GENUNF(2.0f, 5.0f); }, 3.5, 9.0 / 12.0);
   ExpectMoments("standardNormal", [] { return standardNormal(); }, 0.0, 1.0);
@@ -48,20 +53,20 @@ TEST(ContinuousDeviates, MomentsWithinFourStandardErrors) {
   ExpectMoments("GENBET BC both small", [] { return GENBET(0.5f, 0.5f); }, 0.5, 0.125);
 }
 
-TEST(ContinuousDeviates, TransferSign) {
+TEST_F(ContinuousDeviates, TransferSign) {
   EXPECT_EQ(transferSign(3.0f, -2.0f), -3.0f);
   EXPECT_EQ(transferSign(-3.0f, 0.0f), -3.0f);
   EXPECT_EQ(transferSign(0.0f, -1.0f), 0.0f);
   EXPECT_EQ(transferSign(-3.0f, 2.0f), 3.0f);
 }
 
-TEST(ContinuousDeviates, DegenerateIntervalStillDraws) {
+TEST_F(ContinuousDeviates, DegenerateIntervalStillDraws) {
   setAllSeeds(1234567890, 123456789);
   EXPECT_EQ(GENUNF(1.0f, 1.0f), 1.0f);
   EXPECT_EQ(nextRawInteger(), 696626468);  // the second raw integer
 }
 
-TEST(ContinuousDeviates, BetaSymmetry) {
+TEST_F(ContinuousDeviates, BetaSymmetry) {
   // With a = 2 in both, Beta(3, 2) delivers b/(b + w) where Beta(2, 3)
   // delivers w/(b + w) from the same draws.
   for (int k = 0; k < 200; ++k) {
@@ -72,23 +77,13 @@ TEST(ContinuousDeviates, BetaSymmetry) {
   }
 }
 
-TEST(ContinuousDeviates, NormalWithUniformOfOneIsNegative) {
+TEST_F(ContinuousDeviates, NormalWithUniformOfOneIsNegative) {
   setAllSeeds(1234567890, 123456789);
   MakeNextRawInteger(2147483561);
   EXPECT_LT(standardNormal(), 0.0f);
 }
 
-// Upper-tail quantile by bisection on the complementary error function.
-double UpperQuantile(double q) {
-  double lo = 0.0, hi = 40.0;
-  for (int k = 0; k < 200; ++k) {
-    const double mid = 0.5 * (lo + hi);
-    (0.5 * std::erfc(mid / std::sqrt(2.0)) > q ? lo : hi) = mid;
-  }
-  return 0.5 * (lo + hi);
-}
-
-TEST(ContinuousDeviates, NormalTablesMatchTheirDefinitions) {
+TEST_F(ContinuousDeviates, NormalTablesMatchTheirDefinitions) {
   using namespace normal_tables;
   double a[32];
   for (int i = 0; i < 32; ++i) a[i] = UpperQuantile(0.5 - i / 64.0);
@@ -103,7 +98,142 @@ TEST(ContinuousDeviates, NormalTablesMatchTheirDefinitions) {
   }
 }
 
-TEST(ContinuousDeviates, GammaCachesSurviveASmallShape) {
+// One uniform in the direct part of each of the 31 intervals, on both sides
+// of 1/2, and the uniform 1.0: the deviate from quantiles computed here, and
+// no further draw.
+TEST_F(ContinuousDeviates, NormalOfOneUniformInEveryInterval) {
+  std::vector<float> uniforms = {1.0f};
+  for (int i = 1; i <= 31; ++i) {
+    const double lo = testing::IntervalQuantile(i - 1), hi = testing::IntervalQuantile(i);
+    const double position = (1.0 + (hi * hi - lo * lo) / 2.0) / 2.0;  // midway from t_i to 1
+    uniforms.push_back(static_cast<float>((i + position) / 64.0));
+    uniforms.push_back(static_cast<float>(0.5 + (i + position) / 64.0));
+  }
+  for (const float target : uniforms) {
+    SCOPED_TRACE(target);
+    const auto raw = static_cast<std::int32_t>(std::min(RawIntegerFor(target), 2147483561L));
+    MakeNextRawInteger(raw);
+    const float u = uniformDeviate();
+    const std::int32_t following = nextRawInteger();
+    const testing::OneUniformNormal expected = testing::NormalOfOneUniform(u);
+    ASSERT_TRUE(expected.direct) << u;
+    MakeNextRawInteger(raw);
+    EXPECT_NEAR(standardNormal(), expected.value, 1e-5);
+    EXPECT_EQ(nextRawInteger(), following);
+  }
+}
+
+// SA: the first uniform, doubled until it passes 1, gives h halvings (each
+// adds ln 2) and a fraction u; for u above q_1 one uniform is drawn, then one
+// more for every q_k (q_k = sum of (ln 2)^i / i! for i <= k, q_8 taken as 1)
+// below u, and the deviate adds ln 2 times the least of them. The uniforms
+// are forced on both sides of every q_k, computed here.
+TEST_F(ContinuousDeviates, ExponentialStepsThroughItsSeriesRowByRow) {
+  const double ln2 = std::log(2.0);
+  double q[9] = {0.0};
+  double term = 1.0;
+  for (int k = 1; k <= 8; ++k) q[k] = q[k - 1] + (term *= ln2 / k);
+  struct Case {
+    int halvings;
+    double fraction;
+    int more;  // uniforms drawn after the first
+  };
+  constexpr double kStep = 4e-7;  // a few single-precision steps of the fraction
+  std::vector<Case> cases = {{0, 0.3, 0}, {1, 0.2, 0}, {3, 0.6, 0}, {2, 0.9, 2}, {0, 1.0, 8}};
+  for (int k = 1; k <= 7; ++k) {
+    cases.push_back({0, q[k] - kStep, k == 1 ? 0 : k});
+    cases.push_back({0, q[k] + kStep, k + 1});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.halvings << " halvings, fraction " << c.fraction);
+    const double first = (1.0 + c.fraction) / std::ldexp(1.0, c.halvings + 1);
+    const auto raw = static_cast<std::int32_t>(std::min(RawIntegerFor(first), 2147483561L));
+    MakeNextRawInteger(raw);
+    const float u = uniformDeviate();
+    std::vector<float> more(c.more);
+    for (float& x : more) x = uniformDeviate();
+    const std::int32_t following = nextRawInteger();
+    const double fraction = std::ldexp(u, c.halvings + 1) - 1.0;
+    ASSERT_NEAR(fraction, c.fraction, kStep / 2);
+    const double expected =
+        c.halvings * ln2 +
+        (more.empty() ? fraction : ln2 * *std::min_element(more.begin(), more.end()));
+    MakeNextRawInteger(raw);
+    EXPECT_NEAR(standardExponential(), expected, 2e-6);
+    EXPECT_EQ(nextRawInteger(), following);
+  }
+}
+
+// GD's second stage has one set of constants for shapes up to 3.686, one up
+// to 13.022 and one above: four million draws of a shape of each against the
+// distribution function, over 5% cells.
+TEST_F(ContinuousDeviates, GammaOfEachStageRangeFollowsItsDistribution) {
+  constexpr int kDraws = 4000000;
+  std::vector<float> draws(kDraws);
+  for (float a : {2.5f, 10.0f, 20.0f}) {
+    SCOPED_TRACE(a);
+    setAllSeeds(kSeed1, kSeed2);
+    for (float& x : draws) x = standardGamma(a);
+    const ChiSquare fit = testing::ValueTest(
+        draws, [a](double x) { return 1.0 - testing::UpperGamma(a, x); }, 1e-30,
+        a + 50.0 * std::sqrt(a) + 50.0);
+    EXPECT_GT(fit.p, 1e-3) << "chi-square " << fit.statistic << " on " << fit.df << " df";
+  }
+}
+
+// Cheng's methods take a pair of uniforms (u1, u2), with v = beta ln(u1 /
+// (1 - u1)), w = a e^v and z = u1^2 u2, exactly when
+//   BB: (a + b) ln((a + b) / (b + w)) + (a + 1 / beta) v - ln 4 >= ln z,
+//   BC: (a + b) (ln((a + b) / (b + w)) + v) - ln 4 >= ln z;
+// (BB: a the smaller shape, beta = sqrt((a + b - 2) / (2ab - a - b)); BC: a
+// the larger, beta = 1 / b);
+// their quick tests only settle some pairs sooner. Over many forced first
+// pairs, away from that boundary, a pair is taken (nothing more drawn, the
+// deviate made from its w) exactly when the test, computed here, accepts it.
+TEST_F(ContinuousDeviates, BetaTakesAPairExactlyWhenChengsTestAcceptsIt) {
+  struct Shapes {
+    float aa, bb;
+  };
+  for (const Shapes& shapes : {Shapes{2.0f, 3.0f}, Shapes{3.0f, 2.0f}, Shapes{1.5f, 1.5f},
+                               Shapes{20.0f, 30.0f}, Shapes{0.5f, 3.0f}, Shapes{3.0f, 0.5f},
+                               Shapes{0.5f, 0.5f}, Shapes{1.0f, 4.0f}}) {
+    SCOPED_TRACE(::testing::Message() << "GENBET(" << shapes.aa << ", " << shapes.bb << ")");
+    const double lower = std::min(shapes.aa, shapes.bb), upper = std::max(shapes.aa, shapes.bb);
+    const bool bb = lower > 1.0;  // BB: a the smaller shape; BC: a the larger
+    const double a = bb ? lower : upper, b = bb ? upper : lower, alpha = a + b;
+    const double beta = bb ? std::sqrt((alpha - 2.0) / (2.0 * a * b - alpha)) : 1.0 / b;
+    int taken = 0, refused = 0;
+    for (std::int64_t m = 1; m <= 20000; ++m) {
+      const auto raw = static_cast<std::int32_t>(m * 107374 % 2147483000 + 1);
+      MakeNextRawInteger(raw);
+      const double u1 = uniformDeviate(), u2 = uniformDeviate();
+      const std::int32_t following = nextRawInteger();
+      if (u1 >= 1.0) continue;
+      const double v = beta * std::log(u1 / (1.0 - u1)), w = a * std::exp(v);
+      const double lnz = std::log(u1 * u1 * u2);
+      const double test = bb ? alpha * std::log(alpha / (b + w)) + (a + 1.0 / beta) * v -
+                                   std::log(4.0) - lnz
+                             : alpha * (std::log(alpha / (b + w)) + v) - std::log(4.0) - lnz;
+      if (!std::isfinite(w) || std::fabs(test) < 1e-4) continue;
+      MakeNextRawInteger(raw);
+      const float x = GENBET(shapes.aa, shapes.bb);
+      const bool pairTaken = nextRawInteger() == following;
+      ASSERT_EQ(pairTaken, test >= 0.0) << "u1 " << u1 << ", u2 " << u2;
+      if (!pairTaken) {
+        ++refused;
+        continue;
+      }
+      ++taken;
+      const double expected = shapes.aa == a ? w / (b + w) : b / (b + w);
+      ASSERT_NEAR(x, expected, 1e-5 * expected + 1e-30) << "u1 " << u1 << ", u2 " << u2;
+    }
+    // Both outcomes arise for every pair of shapes.
+    EXPECT_GT(taken, 1000);
+    EXPECT_GT(refused, 100);
+  }
+}
+
+TEST_F(ContinuousDeviates, GammaCachesSurviveASmallShape) {
   // Shapes 2, 0.5, 2: the third call redoes step 1 but keeps step 4, and so
   // draws what a fresh process would draw for shape 2.
   setAllSeeds(11, 22);
@@ -115,7 +245,7 @@ TEST(ContinuousDeviates, GammaCachesSurviveASmallShape) {
   EXPECT_EQ(standardGamma(0.0f), 0.0f);
 }
 
-TEST(ContinuousDeviates, FOverflowIsReportedAndCapped) {
+TEST_F(ContinuousDeviates, FOverflowIsReportedAndCapped) {
   // One degree of freedom in the denominator can give a chi-square so small
   // that the quotient overflows: search a seed that does, then check the
   // message and the capped value.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,14 +15,19 @@
 #include "random/continuous.h"
 #include "random/discrete.h"
 #include "random/multivariate_normal.h"
+#include "tests/random/moments.h"
 
 namespace pelorvaine {
 namespace {
 
+// Every test starts from a fresh generator state and leaves one behind.
+class Generators : public testing::FreshGenerators {};
+class RandomStops : public testing::FreshGenerators {};
+
 // One step of a component generator, straight from its definition.
 std::int64_t Step(std::int64_t s, std::int64_t a, std::int64_t m) { return a * s % m; }
 
-TEST(Generators, FirstDrawsWithoutSeedingFollowTheDefinition) {
+TEST_F(Generators, FirstDrawsWithoutSeedingFollowTheDefinition) {
   std::int64_t s1 = 1234567890, s2 = 123456789;
   for (std::int32_t expected : {695163044, 696626468, 1059541850}) {
     s1 = Step(s1, 40014, 2147483563);
@@ -40,21 +46,73 @@ TEST(Generators, FirstDrawsWithoutSeedingFollowTheDefinition) {
   EXPECT_EQ(b, 739987727);
 }
 
-TEST(Generators, AntitheticMirrorsTheRawInteger) {
+TEST_F(Generators, ResetGivesTheStateOfAFreshProcess) {
+  setAllSeeds(5, 6);
+  std::int32_t g = 7, flag = -1;
+  GSCGN(1, &g);
+  SETANT(1);
+  nextRawInteger();
+  resetGeneratorState();
+  GSCGN(0, &g);
+  EXPECT_EQ(g, 1);
+  initializedFlag(0, &flag);
+  EXPECT_EQ(flag, 0);
+  seedsSetFlag(0, &flag);
+  EXPECT_EQ(flag, 0);
+  // Unseeded and not antithetic again: the first draw of the default seeds.
+  EXPECT_EQ(nextRawInteger(), 695163044);
+}
+
+TEST_F(Generators, AntitheticMirrorsTheRawInteger) {
   initGeneratorConstants();
   SETANT(1);
   EXPECT_EQ(nextRawInteger(), 1452320519);
   EXPECT_EQ(2147483563 - 695163044, 1452320519);
+  // Initialising the constants again switches every generator back to
+  // plain values: the second default raw integer.
+  initGeneratorConstants();
+  EXPECT_EQ(nextRawInteger(), 696626468);
 }
 
-TEST(Generators, UniformEndPoints) {
-  // Raw integers from 2147483500 up round to 1.0; 1 gives about 2^-31.
-  EXPECT_EQ(static_cast<float>(2147483500.0 * 4.656613057E-10), 1.0f);
-  EXPECT_LT(static_cast<float>(2147483499.0 * 4.656613057E-10), 1.0f);
-  EXPECT_NEAR(static_cast<float>(1.0 * 4.656613057E-10), 4.656613e-10f, 1e-16);
+TEST_F(Generators, UniformEndPoints) {
+  // The uniform is the raw integer over the first modulus, rounded to
+  // single precision: from 2147483500 up that is exactly 1.0, just below it
+  // the float below 1.0, and 1 gives 1 / 2147483563.
+  struct Case {
+    std::int32_t raw;
+    float uniform;
+  };
+  const float belowOne = std::nextafter(1.0f, 0.0f);
+  for (const Case& c : {Case{2147483561, 1.0f}, Case{2147483500, 1.0f},
+                        Case{2147483499, belowOne}, Case{1073741782, 0.5f},
+                        Case{1, static_cast<float>(1.0 / 2147483563.0)}}) {
+    SCOPED_TRACE(c.raw);
+    setAllSeeds(1, 1);
+    testing::MakeNextRawInteger(c.raw);
+    EXPECT_EQ(uniformDeviate(), c.uniform);
+  }
 }
 
-TEST(Generators, StreamsStartTwoToTheFiftyApart) {
+TEST_F(Generators, SeedsOfOneGeneratorLeaveTheOthers) {
+  setAllSeeds(1234567890, 123456789);
+  std::int32_t g = 5, a = 0, b = 0;
+  GSCGN(1, &g);
+  SETSD(1111, 2222);
+  GETSD(&a, &b);
+  EXPECT_EQ(a, 1111);
+  EXPECT_EQ(b, 2222);
+  // Generator 5 steps from its new seeds; generator 1 still from its own.
+  const std::int64_t z = Step(1111, 40014, 2147483563) - Step(2222, 40692, 2147483399);
+  EXPECT_EQ(nextRawInteger(), z < 1 ? z + 2147483562 : z);
+  g = 1;
+  GSCGN(1, &g);
+  GETSD(&a, &b);
+  EXPECT_EQ(a, 1234567890);
+  EXPECT_EQ(b, 123456789);
+  EXPECT_EQ(nextRawInteger(), 695163044);
+}
+
+TEST_F(Generators, StreamsStartTwoToTheFiftyApart) {
   setAllSeeds(1234567890, 123456789);
   std::int32_t g = 2, a = 0, b = 0;
   GSCGN(1, &g);
@@ -73,7 +131,7 @@ TEST(Generators, StreamsStartTwoToTheFiftyApart) {
   EXPECT_EQ(jump2 * 123456789 % 2147483399, 1392541422);
 }
 
-TEST(Generators, SeedingKeepsTheCurrentGenerator) {
+TEST_F(Generators, SeedingKeepsTheCurrentGenerator) {
   setAllSeeds(1, 1);
   std::int32_t g = 5;
   GSCGN(1, &g);
@@ -89,7 +147,7 @@ TEST(Generators, SeedingKeepsTheCurrentGenerator) {
   EXPECT_EQ(g, 32);
 }
 
-TEST(Generators, BlocksAndAdvances) {
+TEST_F(Generators, BlocksAndAdvances) {
   setAllSeeds(1234567890, 123456789);
   const std::int32_t first = nextRawInteger();
   const std::int32_t second = nextRawInteger();
@@ -118,12 +176,12 @@ TEST(Generators, BlocksAndAdvances) {
   EXPECT_EQ(b, jump2 * 123456789 % 2147483399);
 }
 
-TEST(Generators, ModularProduct) {
+TEST_F(Generators, ModularProduct) {
   EXPECT_EQ(mltmod(40014, 1, 2147483563), 40014);
   EXPECT_EQ(mltmod(2147483562, 2147483562, 2147483563), 1);  // (-1)^2
 }
 
-TEST(Generators, PhraseToSeeds) {
+TEST_F(Generators, PhraseToSeeds) {
   std::int32_t a = 0, b = 0;
   phraseToSeeds("abc", &a, &b);
   EXPECT_EQ(a, 1030857168);
@@ -145,7 +203,7 @@ TEST(Generators, PhraseToSeeds) {
   EXPECT_EQ(a, c);
 }
 
-TEST(Generators, TrimmedLength) {
+TEST_F(Generators, TrimmedLength) {
   EXPECT_EQ(trimmedLength("ab c  "), 4);
   EXPECT_EQ(trimmedLength("ab\t"), 3);
   EXPECT_EQ(trimmedLength(""), 0);
@@ -159,7 +217,7 @@ struct StopCase {
   std::string text;
 };
 
-TEST(RandomStops, EveryStopEndsWithStatusOneAndItsText) {
+TEST_F(RandomStops, EveryStopEndsWithStatusOneAndItsText) {
   const float overOne[] = {1.2f};
   const float overSum[] = {0.6f, 0.5f};
   const float exactSum[] = {0.5f, 0.5f};

@@ -1,7 +1,7 @@
 // Sample moments of a fixed-seed run of deviates, checked against the
-// distribution's mean and variance within a number of standard errors, a
-// fixture that sets the seeds and sets them back, and a way to make the next
-// raw integer any chosen value.
+// distribution's mean and variance within a number of standard errors,
+// fixtures that start each test from a fresh generator state and leave it
+// behind, and a way to make the next raw integer any chosen value.
 #ifndef PELORVAINE_TESTS_RANDOM_MOMENTS_H
 #define PELORVAINE_TESTS_RANDOM_MOMENTS_H
 
@@ -41,13 +41,23 @@ inline void ExpectMoments(const char* name, const std::function<double()>& draw,
       << "variance";
 }
 
-// For tests that draw deviates: the generators start from the default seeds
-// and are set back to them afterwards, whatever ran before or runs after.
-class SeededGenerators : public ::testing::Test {
+// For tests that use the generators: each starts from the state of a fresh
+// process and leaves that state behind, whatever ran before or runs after
+// (seeds, current generator, antithetic switches, the initialised flags).
+class FreshGenerators : public ::testing::Test {
+ protected:
+  void SetUp() override { resetGeneratorState(); }
+  void TearDown() override { resetGeneratorState(); }
+};
+
+// The same, with every generator at the default seeds before the test.
+class SeededGenerators : public FreshGenerators {
  protected:
   static constexpr std::int32_t kSeed1 = 1234567890, kSeed2 = 123456789;
-  void SetUp() override { setAllSeeds(kSeed1, kSeed2); }
-  void TearDown() override { setAllSeeds(kSeed1, kSeed2); }
+  void SetUp() override {
+    FreshGenerators::SetUp();
+    setAllSeeds(kSeed1, kSeed2);
+  }
 };
 
 // (a^e) mod m by repeated squaring.

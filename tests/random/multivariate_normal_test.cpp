@@ -8,11 +8,14 @@
 
 #include "random/continuous.h"
 #include "random/generators.h"
+#include "tests/random/moments.h"
 
 namespace pelorvaine {
 namespace {
 
-TEST(MultivariateNormal, CholeskyExample) {
+class MultivariateNormal : public testing::SeededGenerators {};
+
+TEST_F(MultivariateNormal, CholeskyExample) {
   // {{4, 2}, {2, 2}} = U^T U with U = {{2, 1}, {0, 1}}; the lower triangle
   // is never read.
   float mean[2] = {10.0f, -5.0f};
@@ -33,7 +36,7 @@ TEST(MultivariateNormal, CholeskyExample) {
   EXPECT_FLOAT_EQ(x[1], -5.0f + z1 + z2);
 }
 
-TEST(MultivariateNormal, OrderOne) {
+TEST_F(MultivariateNormal, OrderOne) {
   float mean[1] = {3.0f}, covm[1] = {9.0f}, params[3];
   SETGMN(mean, covm, 1, params);
   EXPECT_FLOAT_EQ(params[0], 1.0f);
@@ -41,7 +44,7 @@ TEST(MultivariateNormal, OrderOne) {
   EXPECT_FLOAT_EQ(params[2], 3.0f);
 }
 
-TEST(MultivariateNormal, CholeskyReportsTheFailingMinor) {
+TEST_F(MultivariateNormal, CholeskyReportsTheFailingMinor) {
   float a[4] = {1.0f, 2.0f, 2.0f, 1.0f};
   std::int32_t info = -1;
   choleskyFactor(a, 2, 2, &info);
@@ -50,17 +53,25 @@ TEST(MultivariateNormal, CholeskyReportsTheFailingMinor) {
   EXPECT_EQ(a[2], 2.0f);
 }
 
-TEST(MultivariateNormal, DotProductStrides) {
-  const float x[7] = {1, 2, 3, 4, 5, 6, 7};
-  const float y[7] = {7, 6, 5, 4, 3, 2, 1};
-  EXPECT_EQ(dotProduct(7, x, 1, y, 1), 84.0f);
+TEST_F(MultivariateNormal, DotProductStrides) {
+  const float x[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const float y[11] = {7, 6, 5, 4, 3, 2, 1, 2, 3, 4, 5};
+  // Unit strides: a remainder of n mod 5 products, then groups of five.
+  struct Case {
+    std::int32_t n;
+    float sum;
+  };
+  for (const Case& c : {Case{1, 7}, Case{4, 50}, Case{5, 65}, Case{6, 77}, Case{7, 84},
+                        Case{10, 167}, Case{11, 222}}) {
+    EXPECT_EQ(dotProduct(c.n, x, 1, y, 1), c.sum) << c.n;
+  }
   // x(3), x(2), x(1) with y(1), y(2), y(3).
   EXPECT_EQ(dotProduct(3, x, -1, y, 1), 3 * 7 + 2 * 6 + 1 * 5);
   EXPECT_EQ(dotProduct(2, x, 2, y, 3), 1 * 7 + 3 * 4);
   EXPECT_EQ(dotProduct(0, x, 1, y, 1), 0.0f);
 }
 
-TEST(MultivariateNormal, SampleCovarianceWithinStandardErrors) {
+TEST_F(MultivariateNormal, SampleCovarianceWithinStandardErrors) {
   const float cov[3][3] = {{4.0f, 1.2f, -0.8f}, {1.2f, 2.0f, 0.5f}, {-0.8f, 0.5f, 1.0f}};
   const float mean[3] = {1.0f, -2.0f, 0.5f};
   float covm[9];

@@ -20,6 +20,7 @@
 #include "sidechain/side_chain_placement.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/sidechain/geometry_fixtures.h"
+#include "tests/sidechain/side_chain_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -27,7 +28,10 @@ namespace {
 using testing::CandidateResidue;
 using testing::NamedAtom;
 
-TEST(ClashEnergy, ElementTables) {
+// The placement slots and the energy counter are process-wide.
+class ClashEnergy : public testing::SideChainState {};
+
+TEST_F(ClashEnergy, ElementTables) {
   struct Pair {
     char a, b;
     double d0, core;
@@ -53,7 +57,7 @@ TEST(ClashEnergy, ElementTables) {
   EXPECT_NEAR(kSulphurMassRatio, 2.66922, 1e-5);
 }
 
-TEST(ClashEnergy, AtomPairTerm) {
+TEST_F(ClashEnergy, AtomPairTerm) {
   struct Case {
     const char* first;
     const char* second;
@@ -139,7 +143,7 @@ double DirectSum(const Residue* candidate, Residue* target, bool backboneOnly) {
   return e;
 }
 
-TEST(ClashEnergy, BackboneScreenAndEnvironmentEnergyOnARealChain) {
+TEST_F(ClashEnergy, BackboneScreenAndEnvironmentEnergyOnARealChain) {
   std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   chain->AssignResidues(true, true);
@@ -201,7 +205,7 @@ TEST(ClashEnergy, BackboneScreenAndEnvironmentEnergyOnARealChain) {
   EXPECT_EQ(ScreenRotamersByBackboneClash(1.0, before, after, c.target, empty, 2), 0u);
 }
 
-TEST(ClashEnergy, CandidatesOrderedByPackingEnergyWithEmptySlotsLast) {
+TEST_F(ClashEnergy, CandidatesOrderedByPackingEnergyWithEmptySlotsLast) {
   Residue records[5];
   const double energies[] = {3.0, NAN, -1.0, 2.0, NAN};
   std::vector<Residue*> slots;

@@ -64,6 +64,28 @@ inline std::vector<SyntheticResidue> RandomGraph(std::mt19937& rng, unsigned n,
   return residues;
 }
 
+// Four residues, each linked to the other three, with two states each: the
+// atoms of every residue's state 0 at the corners of a tetrahedron of edge
+// 3.0 A, those of state 1 likewise 20 A away. Equal states of two residues
+// clash by (1 - 3.0 / 3.4) 57.272, unequal ones not at all, and the self
+// energies are equal: every node has degree 3, and for either state the
+// gain of the other is -3 times that clash (Goldstein) or at most one clash
+// against a margin of two (split), so nothing is eliminated and only a merge
+// goes on.
+inline std::vector<SyntheticResidue> FrustratedCluster() {
+  const double corners[4][3] = {
+      {0, 0, 0}, {3.0, 0, 0}, {1.5, 2.598076, 0}, {1.5, 0.866025, 2.44949}};
+  std::vector<SyntheticResidue> residues(4);
+  for (int i = 0; i < 4; ++i) {
+    for (double shift : {0.0, 20.0}) {
+      SyntheticRotamer rotamer;
+      rotamer.atoms.push_back({corners[i][0] + shift, corners[i][1], corners[i][2]});
+      residues[i].rotamers.push_back(rotamer);
+    }
+  }
+  return residues;
+}
+
 // Rotamer number of candidate k of residue i.
 inline int32_t SyntheticRotamerNumber(unsigned i, unsigned k) { return 100 * (i + 1) + k; }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include "pdb/chain.h"
 #include "tests/sidechain/packer_graph_fixture.h"
+#include "tests/sidechain/side_chain_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -17,14 +19,16 @@ using testing::RandomGraph;
 using testing::SyntheticPacking;
 using testing::SyntheticResidue;
 
+class PackerGraph : public testing::SideChainState {};
+
 std::vector<SyntheticResidue> Cluster(unsigned n, double box, unsigned seed) {
   std::mt19937 rng(seed);
   return RandomGraph(rng, n, 4, box);
 }
 
-TEST(PackerGraph, PairEnergyIsSymmetricAndCachedByStateIds) {
+TEST_F(PackerGraph, PairEnergyIsSymmetricAndCachedByStateIds) {
   SyntheticPacking packing(Cluster(2, 0.5, 3));
-  PackerGraph& g = Graph();
+  auto& g = Graph();
   // Drop the cached value the refresh may have left for this pair.
   g.superPairEnergies.Clear();
   double forward = SuperRotamerPairEnergy(0, 1, 1, 0);
@@ -40,9 +44,9 @@ TEST(PackerGraph, PairEnergyIsSymmetricAndCachedByStateIds) {
                                                 g.superResidues[1].rotamers[0].members[0]));
 }
 
-TEST(PackerGraph, StoreWithAddOnAMissingPairStoresTheValue) {
+TEST_F(PackerGraph, StoreWithAddOnAMissingPairStoresTheValue) {
   SyntheticPacking packing(Cluster(2, 0.5, 4));
-  PackerGraph& g = Graph();
+  auto& g = Graph();
   g.superPairEnergies.Clear();
   StoreSuperRotamerPairEnergy(0, 77, 1, 88, 2.5, 1);
   ASSERT_NE(g.superPairEnergies.Find(1, 0, 88, 77), nullptr);
@@ -53,7 +57,7 @@ TEST(PackerGraph, StoreWithAddOnAMissingPairStoresTheValue) {
   EXPECT_DOUBLE_EQ(*g.superPairEnergies.Find(1, 0, 88, 77), 1.0);
 }
 
-TEST(PackerGraph, KeepOnlyMovesTheKeptStateFirstAndBadPositionsFail) {
+TEST_F(PackerGraph, KeepOnlyMovesTheKeptStateFirstAndBadPositionsFail) {
   std::vector<SyntheticResidue> residues = Cluster(1, 0.5, 5);
   residues[0].rotamers.resize(4, residues[0].rotamers[0]);
   SyntheticPacking packing(residues);
@@ -72,7 +76,7 @@ TEST(PackerGraph, KeepOnlyMovesTheKeptStateFirstAndBadPositionsFail) {
   EXPECT_TRUE(node.Active());
 }
 
-TEST(PackerGraph, ApplyReplacesOnlyTheSideChainAndTwiceIsOnce) {
+TEST_F(PackerGraph, ApplyReplacesOnlyTheSideChainAndTwiceIsOnce) {
   SyntheticPacking packing(Cluster(2, 0.5, 6));
   Chain& chain = packing.chain();
   ASSERT_EQ(ApplySuperRotamer(0, 1), 1);
@@ -96,14 +100,40 @@ TEST(PackerGraph, ApplyReplacesOnlyTheSideChainAndTwiceIsOnce) {
   EXPECT_EQ(Graph().superResidues[0].resolved, 1u);
 }
 
-TEST(PackerGraph, RefreshDropsLinksWithoutInteraction) {
+// Absorbing a fixed state adds its pair energies to every state of each
+// neighbour and unlinks the node from them; its own list stays.
+TEST_F(PackerGraph, AbsorbAddsThePairEnergiesAndUnlinks) {
+  SyntheticPacking packing(Cluster(3, 0.5, 9));
+  auto& g = Graph();
+  ASSERT_EQ(g.superResidues[0].neighbours.size(), 2u);
+  std::vector<std::vector<double>> expected(3);
+  for (uint32_t n : {1u, 2u}) {
+    for (uint32_t s = 0; s < g.superResidues[n].rotamers.size(); ++s) {
+      expected[n].push_back(g.superResidues[n].rotamers[s].energy +
+                            CandidatePairEnergy(g.superResidues[0].rotamers[1].members[0],
+                                                g.superResidues[n].rotamers[s].members[0]));
+    }
+  }
+  const std::vector<uint32_t> own = g.superResidues[0].neighbours;
+  AbsorbFixedSuperRotamer(0, 1);
+  EXPECT_EQ(g.superResidues[0].neighbours, own);
+  for (uint32_t n : {1u, 2u}) {
+    const auto& list = g.superResidues[n].neighbours;
+    EXPECT_EQ(std::count(list.begin(), list.end(), 0u), 0) << n;
+    for (uint32_t s = 0; s < g.superResidues[n].rotamers.size(); ++s) {
+      EXPECT_NEAR(g.superResidues[n].rotamers[s].energy, expected[n][s], 1e-9) << n << " " << s;
+    }
+  }
+}
+
+TEST_F(PackerGraph, RefreshDropsLinksWithoutInteraction) {
   // Residue 2 lies 30 A away from the other two.
   std::vector<SyntheticResidue> residues = Cluster(3, 0.5, 8);
   for (auto& rot : residues[2].rotamers) {
     for (auto& p : rot.atoms) p[0] += 30.0;
   }
   SyntheticPacking packing(residues);
-  PackerGraph& g = Graph();
+  auto& g = Graph();
   EXPECT_EQ(g.superResidues[0].neighbours, std::vector<uint32_t>{1});
   EXPECT_EQ(g.superResidues[1].neighbours, std::vector<uint32_t>{0});
   EXPECT_TRUE(g.superResidues[2].neighbours.empty());

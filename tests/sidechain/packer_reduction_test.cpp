@@ -10,6 +10,7 @@
 #include "sidechain/packer.h"
 #include "sidechain/packer_graph.h"
 #include "tests/sidechain/packer_graph_fixture.h"
+#include "tests/sidechain/side_chain_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -19,6 +20,8 @@ using testing::SyntheticPacking;
 using testing::SyntheticResidue;
 using testing::SyntheticRotamer;
 
+class PackerReduction : public testing::SideChainState {};
+
 // Solves the fixture's graph and returns the chosen candidates.
 std::vector<int> Solve(SyntheticPacking& packing) {
   PackingReport report;
@@ -27,7 +30,7 @@ std::vector<int> Solve(SyntheticPacking& packing) {
   return packing.Chosen();
 }
 
-TEST(PackerReduction, MatchesExhaustiveSearchOnRandomGraphs) {
+TEST_F(PackerReduction, MatchesExhaustiveSearchOnRandomGraphs) {
   unsigned unified = 0;
   for (unsigned seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
@@ -63,7 +66,7 @@ std::vector<SyntheticResidue> Ring() {
   return ring;
 }
 
-TEST(PackerReduction, WorkedCasesInOnePass) {
+TEST_F(PackerReduction, WorkedCasesInOnePass) {
   struct Case {
     const char* name;
     std::vector<SyntheticResidue> residues;
@@ -101,7 +104,7 @@ TEST(PackerReduction, WorkedCasesInOnePass) {
   }
 }
 
-TEST(PackerReduction, UnificationMergesStatesAndKeepsTheirIds) {
+TEST_F(PackerReduction, UnificationMergesStatesAndKeepsTheirIds) {
   // Four residues in a tight cluster: every node has degree 3, so only
   // dead-end elimination or a merge can go on.
   std::mt19937 rng(7);
@@ -141,14 +144,75 @@ TEST(PackerReduction, UnificationMergesStatesAndKeepsTheirIds) {
   EXPECT_EQ(g.superResidues[1].resolved, 1u);
 }
 
-TEST(PackerReduction, UnificationWithOneActiveNodeChangesNothing) {
+TEST_F(PackerReduction, UnificationWithOneActiveNodeChangesNothing) {
   SyntheticPacking packing({Ring()[0]});
   EXPECT_EQ(ResidueUnification(), 1);
   EXPECT_EQ(Graph().superResidueCount, 1u);
   EXPECT_EQ(Reduction().unificationPasses, 0u);
 }
 
-TEST(PackerReduction, GoldsteinRemovesADominatedState) {
+// Two active residues 30 A apart have no link after the refresh: there is
+// no pair to merge.
+TEST_F(PackerReduction, UnificationWithoutLinkedActiveNodesFails) {
+  const std::vector<SyntheticResidue> ring = Ring();
+  std::vector<SyntheticResidue> residues(ring.begin(), ring.begin() + 2);
+  for (auto& rot : residues[1].rotamers) {
+    for (auto& p : rot.atoms) p[0] += 30.0;
+  }
+  SyntheticPacking packing(residues);
+  ASSERT_TRUE(Graph().superResidues[0].neighbours.empty());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ResidueUnification(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR : Residue unification failed\n");
+  EXPECT_EQ(Graph().superResidueCount, 2u);
+  EXPECT_EQ(Reduction().unificationPasses, 1u);
+  EXPECT_TRUE(Reduction().operationStack.empty());
+  CountActive();
+  EXPECT_EQ(Graph().activeResidueCount, 2u);
+}
+
+// The frustrated cluster of four with a second state of residue 3 that
+// costs 1000 more: the rotamer reduction removes it and fixes residue 3,
+// and then the residue reduction, run again, solves the ring of three left.
+// No merge is needed, and none is made while a reduction still changes
+// something.
+TEST_F(PackerReduction, ReductionsGoOnBeforeAnyMerge) {
+  std::vector<SyntheticResidue> residues = testing::FrustratedCluster();
+  residues[3].rotamers[1] = residues[3].rotamers[0];
+  residues[3].rotamers[1].self = 1000.0;
+  SyntheticPacking packing(residues);
+  std::vector<int> chosen = Solve(packing);
+  EXPECT_EQ(Reduction().unificationPasses, 0u);
+  EXPECT_GE(Reduction().rotamerReductionPasses, 1u);
+  for (int k : chosen) ASSERT_GE(k, 0);
+  EXPECT_EQ(chosen[3], 0);
+  EXPECT_NEAR(packing.Total(chosen), packing.ExhaustiveMinimum(), 1e-9);
+}
+
+// The frustrated cluster of four with a third state of residue 0 that is a
+// copy of its first: the two only tie (the Goldstein sum is exactly 0, and
+// the split test covers nothing), so neither is removed, nor anything else.
+TEST_F(PackerReduction, AStateThatOnlyTiesIsKept) {
+  std::vector<SyntheticResidue> residues = testing::FrustratedCluster();
+  residues[0].rotamers.push_back(residues[0].rotamers[0]);
+  SyntheticPacking packing(residues);
+  CountActive();
+  EXPECT_EQ(RotamerReduction(), 0u);
+  EXPECT_EQ(Graph().superResidues[0].rotamers.size(), 3u);
+}
+
+// Among states of equal energy the search from the last state keeps the
+// first it meets: an isolated residue with two identical states is fixed
+// to the second.
+TEST_F(PackerReduction, ATieGoesToTheLastState) {
+  SyntheticResidue twins = Ring()[0];
+  twins.rotamers[1] = twins.rotamers[0];
+  SyntheticPacking packing({twins});
+  EXPECT_EQ(ResidueReduction(), 1u);
+  EXPECT_EQ(packing.Chosen(), std::vector<int>{1});
+}
+
+TEST_F(PackerReduction, GoldsteinRemovesADominatedState) {
   std::vector<SyntheticResidue> residues = Ring();
   // A third state of residue 0 far worse than any pair gain.
   SyntheticRotamer bad = residues[0].rotamers[0];
@@ -161,7 +225,7 @@ TEST(PackerReduction, GoldsteinRemovesADominatedState) {
   for (const auto& s : states) EXPECT_LT(s.energy, 1000.0);
 }
 
-TEST(PackerReduction, StackReportsAnUnknownOperation) {
+TEST_F(PackerReduction, StackReportsAnUnknownOperation) {
   SyntheticPacking packing({Ring()[0]});
   operation op;
   op.type = 5;

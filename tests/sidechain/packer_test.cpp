@@ -8,19 +8,22 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "energy/disulphide.h"
 #include "pdb/chain.h"
 #include "sidechain/greedy_build.h"
 #include "sidechain/packer_graph.h"
 #include "sidechain/packer_reduction.h"
+#include "sidechain/residue_templates.h"
 #include "sidechain/rotamer_assignment.h"
 #include "sidechain/rotamer_library.h"
 #include "support/logger.h"
 #include "tests/sidechain/packer_graph_fixture.h"
+#include "tests/sidechain/serine_backbone.h"
+#include "tests/sidechain/side_chain_state.h"
 #include "tests/sidechain/test_rotamer_library.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/reference_dihedral.h"
@@ -29,15 +32,11 @@
 namespace pelorvaine {
 namespace {
 
-using testing::DataFile;
 using testing::ReadAtomRecords;
 using testing::TempDir;
 
-std::unique_ptr<Chain> ReadEntry(const std::string& name) {
-  std::string path = DataFile("pdb-entries/" + name);
-  if (path.empty()) return nullptr;
-  return ReadAtomRecords(path);
-}
+// 1hpv_A, bundled in examples/.
+std::unique_ptr<Chain> ReadExample() { return ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb")); }
 
 // Reads a library written for the chain; the chain is left as read.
 void LoadChainLibrary(const TempDir& dir, Chain& chain) {
@@ -147,34 +146,15 @@ double PackerObjective(Chain& chain, const std::vector<int32_t>& numbers) {
   return total;
 }
 
-// The packer's process-wide settings as at start-up around every test: no
-// libraries, the logger's verbosity and the packer's clock.
-class PackerState : public ::testing::Test {
- protected:
-  void SetUp() override {
-    verbosity_ = verbosityLevel;
-    ResetRotamerLibraries();
-    PackingClock() = PackerClock();
-  }
-  void TearDown() override {
-    SetVerbosity(verbosity_);
-    ResetRotamerLibraries();
-    PackingClock() = PackerClock();
-  }
-
- private:
-  int verbosity_ = 1;
-};
-
-class SideChainPacking : public PackerState {};
+class SideChainPacking : public testing::SideChainState {};
 
 TEST_F(SideChainPacking, PacksARealChainCompletelyWithoutClashesAndBeatsGreedy) {
-  auto chain = ReadEntry("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = ReadExample();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   LoadChainLibrary(dir, *chain);
 
-  auto greedyChain = ReadEntry("1hpv_A.pdb");
+  auto greedyChain = ReadExample();
   GreedyBuildRotamers(greedyChain.get(), -1000, 1000, nullptr);
   std::vector<int32_t> greedy = RotamerNumbers(*greedyChain);
 
@@ -197,7 +177,7 @@ TEST_F(SideChainPacking, PacksARealChainCompletelyWithoutClashesAndBeatsGreedy) 
   EXPECT_EQ(HardCoreOverlaps(*chain), 0);
 
   // A second run on a fresh copy gives the same side chains.
-  auto again = ReadEntry("1hpv_A.pdb");
+  auto again = ReadExample();
   PackSideChains(again.get(), 0, 0);
   EXPECT_EQ(RotamerNumbers(*again), exact);
   ASSERT_EQ(again->atomCount, chain->atomCount);
@@ -208,15 +188,14 @@ TEST_F(SideChainPacking, PacksARealChainCompletelyWithoutClashesAndBeatsGreedy) 
 }
 
 TEST_F(SideChainPacking, KeepExistingGivesEachCompleteResidueItsOwnSlot) {
-  auto source = ReadEntry("1hpv_A.pdb");
-  if (!source) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
   struct Case {
     const char* name;
     bool emptyLibrary;
   };
   for (const Case& c : {Case{"empty library range", true}, Case{"library range", false}}) {
     SCOPED_TRACE(c.name);
-    auto chain = ReadEntry("1hpv_A.pdb");
+    auto chain = ReadExample();
+    ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
     TempDir dir;
     if (c.emptyLibrary) {
       // A library of CYS only: every other residue's range is empty.
@@ -241,12 +220,22 @@ TEST_F(SideChainPacking, KeepExistingGivesEachCompleteResidueItsOwnSlot) {
     for (const Atom* a = chain->firstAtom; a && k < before.size(); a = a->next, ++k) {
       EXPECT_DOUBLE_EQ(a->coord[0], before[k][0]);
     }
+    // Each kept side chain's self energy is its clash with the backbone.
+    double clashes = 0.0;
+    for (uint32_t i = 0; i < chain->residueCount; ++i) {
+      if (ExpectedSideChain(chain->residues[i].residueType).empty()) continue;
+      const Residue* kept = Graph().candidates.Slots(i)[0];
+      ASSERT_NE(kept, nullptr);
+      EXPECT_EQ(kept->packerEnergy, kept->clashEnergy);
+      clashes += kept->clashEnergy;
+    }
+    EXPECT_GT(clashes, 0.0);
   }
 }
 
 TEST_F(SideChainPacking, KeepExistingRepacksAResidueLackingAnAtom) {
-  auto chain = ReadEntry("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = ReadExample();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   LoadChainLibrary(dir, *chain);
   chain->AssignResidues(true, true);
@@ -272,9 +261,56 @@ TEST_F(SideChainPacking, KeepExistingRepacksAResidueLackingAnAtom) {
   EXPECT_TRUE(HasAtom(*packed, " OD2"));
 }
 
+// With keepExisting, a residue keeps its own side chain only when it holds
+// every atom of its side chain beyond CB; one missing atom, whichever, has
+// it packed from the library and named in a warning. One template residue
+// of each type, complete and then without each atom in turn.
+TEST_F(SideChainPacking, KeepExistingNeedsEveryAtomOfTheType) {
+  // One record of each type in the cell of the undefined torsions (-60, 60).
+  std::vector<int> types;
+  for (int type = 1; type < 20; ++type) {
+    if (!ExpectedSideChain(type).empty()) types.push_back(type);
+  }
+  ASSERT_EQ(types.size(), 18u);
+  std::string text;
+  for (int type : types) text += testing::BbdepLine(testing::kTypeNames[type], -60, 60, 1, 1, 1.0);
+  TempDir dir;
+  testing::WriteAndReadLibrary(dir.File("types.lib"), text);
+  SetVerbosity(3);
+  for (int type : types) {
+    const std::vector<std::string>& atoms = ExpectedSideChain(type);
+    for (size_t missing = 0; missing <= atoms.size(); ++missing) {
+      const std::string name = missing < atoms.size() ? atoms[missing] : "";
+      SCOPED_TRACE(std::string(testing::kTypeNames[type]) + " without '" + name + "'");
+      std::unique_ptr<Chain> chain(ResidueTemplate(static_cast<ResidueType>(type)));
+      for (Atom* a = chain->firstAtom; a != nullptr; a = a->next) {
+        if (a->name == name) {
+          chain->DeleteAtom(a);
+          break;
+        }
+      }
+      testing::CapturedOutput err(stderr);
+      testing::CapturedOutput out(stdout);
+      PackSideChains(chain.get(), 0, 1);
+      const std::string messages = err.Release();
+      const Residue* r = chain->firstResidue;
+      if (name.empty()) {
+        EXPECT_EQ(static_cast<uint32_t>(r->rotamerNumber), kKeptRotamerNumber);
+        EXPECT_EQ(messages.find("is missing side chain atoms"), std::string::npos) << messages;
+      } else {
+        EXPECT_NE(static_cast<uint32_t>(r->rotamerNumber), kKeptRotamerNumber);
+        EXPECT_NE(messages.find("is missing side chain atoms " + name), std::string::npos)
+            << messages;
+        EXPECT_TRUE(HasAtom(*r, name));
+      }
+    }
+  }
+}
+
 TEST_F(SideChainPacking, DisulphidePairKeepsOneStateEach) {
-  auto chain = ReadEntry("1tii_D.pdb");
-  if (!chain) GTEST_SKIP() << "1tii_D.pdb not in the shared data";
+  if (testing::DataDir().empty()) GTEST_SKIP() << "the shared data folder is not there";
+  auto chain = ReadAtomRecords(testing::DataPath("pdb-entries/1tii_D.pdb"));
+  ASSERT_TRUE(chain) << "cannot read pdb-entries/1tii_D.pdb of the shared data";
   TempDir dir;
   LoadChainLibrary(dir, *chain);
   SetVerbosity(2);
@@ -296,11 +332,73 @@ TEST_F(SideChainPacking, DisulphidePairKeepsOneStateEach) {
   }
   ASSERT_TRUE(sgA && sgB);
   EXPECT_LT(Chain::Distance(sgA, sgB), 3.0);
+
+  // A cysteine bonds once. CYS 10 and CYS 81 as they are, and between them
+  // (as residue 11) CYS 10 mirrored through the plane of CA, CB and SG of
+  // CYS 81: with their own side chains kept, the mirror image pairs with
+  // CYS 81 as CYS 10 does (distances, angles and unsigned dihedrals alike),
+  // so two pairs that share CYS 81 qualify, and only the first is bonded.
+  const auto source = ReadAtomRecords(testing::DataPath("pdb-entries/1tii_D.pdb"));
+  const Atom *ca81 = nullptr, *cb81 = nullptr, *sg81 = nullptr;
+  for (const Atom* x = source->firstAtom; x; x = x->next) {
+    if (x->resSeq != 81) continue;
+    if (std::string(x->name) == " CA ") ca81 = x;
+    if (std::string(x->name) == " CB ") cb81 = x;
+    if (std::string(x->name) == " SG ") sg81 = x;
+  }
+  ASSERT_TRUE(ca81 && cb81 && sg81);
+  double u[3], v[3], n[3];
+  for (int k = 0; k < 3; ++k) {
+    u[k] = cb81->coord[k] - ca81->coord[k];
+    v[k] = sg81->coord[k] - ca81->coord[k];
+  }
+  testing::Cross(u, v, n);
+  testing::Normalise(n);
+  Chain three;
+  for (int pass = 0; pass < 3; ++pass) {
+    const short wanted = pass == 2 ? 81 : 10;
+    for (const Atom* x = source->firstAtom; x; x = x->next) {
+      if (x->resSeq != wanted) continue;
+      double p[3] = {x->coord[0], x->coord[1], x->coord[2]};
+      if (pass == 1) {
+        double h = 0.0;
+        for (int k = 0; k < 3; ++k) h += (p[k] - ca81->coord[k]) * n[k];
+        for (int k = 0; k < 3; ++k) p[k] -= 2.0 * h * n[k];
+      }
+      const short number = pass == 1 ? 11 : wanted;
+      three.AppendAtom(new Atom(p, x->name, "CYS", number, ' '));
+    }
+  }
+  // Both pairs with CYS 81 qualify, and CYS 10 with its mirror image does
+  // not come first.
+  three.AssignResidues(true, true);
+  auto score = [&three](short p, short q) {
+    const Residue* x = three.FindResidue(p);
+    const Residue* y = three.FindResidue(q);
+    auto find = [](const Residue* r, AtomFlags mask) {
+      return FirstWithMask(r->firstAtom, r->lastAtom, mask);
+    };
+    return DisulphideScore(find(x, kMaskCA), find(x, kMaskCB), find(x, kMaskSG), find(y, kMaskCA),
+                           find(y, kMaskCB), find(y, kMaskSG), 0.0, 0.0);
+  };
+  ASSERT_LT(score(10, 81), 45.0);
+  ASSERT_NEAR(score(11, 81), score(10, 81), 1e-6);
+  ASSERT_GT(score(10, 11), score(10, 81) + 1.0);
+  testing::CapturedOutput bonds(stdout);
+  PackSideChains(&three, 0, 1);
+  const std::string said = bonds.Release();
+  size_t count = 0;
+  for (size_t at = said.find("Disulphide bond"); at != std::string::npos;
+       at = said.find("Disulphide bond", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 1u) << said;
+  EXPECT_NE(said.find("-   81"), std::string::npos) << said;
 }
 
 TEST_F(SideChainPacking, UnknownResidueTypeIsNotHandled) {
-  auto chain = ReadEntry("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = ReadExample();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   // Residue 5 renamed to an unknown name keeps its atoms.
   for (Atom* a = chain->firstAtom; a; a = a->next) {
     if (a->resSeq == 5) {
@@ -328,8 +426,8 @@ TEST_F(SideChainPacking, UnknownResidueTypeIsNotHandled) {
 }
 
 TEST_F(SideChainPacking, MissingLibraryIsAnError) {
-  auto chain = ReadEntry("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = ReadExample();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   for (int greedy : {0, 1}) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(PackSideChains(chain.get(), greedy, 0), 0u);
@@ -339,51 +437,150 @@ TEST_F(SideChainPacking, MissingLibraryIsAnError) {
   }
 }
 
+// Residue 39, an ALA, holds its N, CA, C, O and CB 1.2 A from where the
+// first serine rotamer (chi1 -65) puts OG, on the side away from the second
+// (180): the first rotamer's backbone screen is exactly 5 x 10.0 = 50.0,
+// which does not exceed the screen, so both candidates stay. With the CA
+// of residue 40 there too it is 60.0, past the screen after the sum stood
+// at exactly 50.0, and only the second stays.
+TEST_F(SideChainPacking, ACandidateAtExactlyTheScreenStays) {
+  std::string text;
+  for (int phi = -180; phi < 180; phi += 10) {
+    for (int psi = -180; psi < 180; psi += 10) {
+      text += testing::BbdepLine("SER", phi, psi, 1, 0, 0.6, -65.0, 0.0);
+      text += testing::BbdepLine("SER", phi, psi, 2, 0, 0.4, 180.0, 0.0);
+    }
+  }
+  TempDir dir;
+  testing::WriteAndReadLibrary(dir.File("ser.lib"), text);
+  for (int atoms : {5, 6}) {
+    SCOPED_TRACE(std::to_string(atoms) + " atoms");
+    auto chain = testing::SerineBackbone();
+    ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+    double og1[3], og2[3], w[3], u[3], v[3];
+    testing::SerineOxygen(chain.get(), -65.0, og1);
+    testing::SerineOxygen(chain.get(), 180.0, og2);
+    for (int k = 0; k < 3; ++k) w[k] = og1[k] - og2[k];
+    testing::Normalise(w);
+    testing::Perpendiculars(w, u, v);
+    const double spread[6][2] = {{0, 0},     {0.35, 0},  {-0.35, 0},
+                                 {0, 0.35},  {0, -0.35}, {0.25, 0.25}};
+    const char* names[6] = {" N  ", " CA ", " C  ", " O  ", " CB ", " CA "};
+    for (int i = 0; i < atoms; ++i) {
+      double d[3], p[3];
+      for (int k = 0; k < 3; ++k) d[k] = w[k] + spread[i][0] * u[k] + spread[i][1] * v[k];
+      testing::Normalise(d);
+      for (int k = 0; k < 3; ++k) p[k] = og1[k] + 1.2 * d[k];
+      ASSERT_GT(testing::Distance(p, og2), 3.1);  // beyond every O contact distance
+      chain->AppendAtom(new Atom(p, names[i], "ALA", static_cast<short>(i < 5 ? 39 : 40), ' '));
+    }
+    PackSideChains(chain.get(), 0, 0);
+    ASSERT_TRUE(LastPackingReport().exact);
+    const Residue* ser = chain->FindResidue(37);
+    const auto& slots = Graph().candidates.Slots(ser->index);
+    ASSERT_EQ(slots.size(), 2u);
+    ASSERT_NE(slots[0], nullptr);
+    // Sorted by packing energy: 180 (0.0 + 3 ln 1.5) before -65 (50.0 + 0).
+    EXPECT_EQ(slots[0]->clashEnergy, 0.0);
+    if (atoms == 5) {
+      EXPECT_EQ(LastPackingReport().candidatesKept, 2u);
+      ASSERT_NE(slots[1], nullptr);
+      EXPECT_EQ(slots[1]->clashEnergy, 50.0);
+    } else {
+      EXPECT_EQ(LastPackingReport().candidatesKept, 1u);
+      EXPECT_EQ(slots[1], nullptr);
+    }
+  }
+}
+
+// When every candidate clashes past the screen, the least bad one stays,
+// the last slot among equals: two identical serine rotamers whose OG has
+// ALA 39's five backbone atoms and ALA 40's CA within 1.2 A score 60.0
+// each, and the second is applied.
+TEST_F(SideChainPacking, AllCandidatesPastTheScreenKeepTheLastOfTheLeastBad) {
+  auto chain = testing::SerineBackbone();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
+  double og[3], w[3], u[3], v[3];
+  testing::SerineOxygen(chain.get(), -65.0, og);
+  for (const Atom* a = chain->firstAtom; a; a = a->next) {
+    if (a->resSeq == 37 && std::string(a->name) == " CB ") {
+      for (int k = 0; k < 3; ++k) w[k] = og[k] - a->coord[k];
+    }
+  }
+  testing::Normalise(w);
+  testing::Perpendiculars(w, u, v);
+  const double spread[6][2] = {{0, 0}, {0.35, 0}, {-0.35, 0}, {0, 0.35}, {0, -0.35}, {0.25, 0.25}};
+  const char* names[6] = {" N  ", " CA ", " C  ", " O  ", " CB ", " CA "};
+  for (int i = 0; i < 6; ++i) {
+    double d[3], p[3];
+    for (int k = 0; k < 3; ++k) d[k] = w[k] + spread[i][0] * u[k] + spread[i][1] * v[k];
+    testing::Normalise(d);
+    for (int k = 0; k < 3; ++k) p[k] = og[k] + 1.2 * d[k];
+    chain->AppendAtom(new Atom(p, names[i], "ALA", static_cast<short>(i < 5 ? 39 : 40), ' '));
+  }
+  std::string text;
+  for (int phi = -180; phi < 180; phi += 10) {
+    for (int psi = -180; psi < 180; psi += 10) {
+      for (int copy = 0; copy < 2; ++copy) {
+        text += testing::BbdepLine("SER", phi, psi, 1, 0, 0.5, -65.0, 0.0);
+      }
+    }
+  }
+  TempDir dir;
+  testing::WriteAndReadLibrary(dir.File("twins.lib"), text);
+  PackSideChains(chain.get(), 0, 0);
+  const Residue* ser = chain->FindResidue(37);
+  const unsigned first = BbdepFirstRotamer(15, ser->phi, ser->psi);
+  const auto& slots = Graph().candidates.Slots(ser->index);
+  ASSERT_NE(slots[0], nullptr);
+  EXPECT_EQ(slots[1], nullptr);
+  EXPECT_EQ(slots[0]->clashEnergy, 60.0);
+  EXPECT_EQ(static_cast<unsigned>(ser->rotamerNumber), first + 1);
+}
+
 double AlwaysLate() {
   static double t = 0.0;
   return t += 100.0;
 }
 
 TEST_F(SideChainPacking, TimeLimitHandsTheChainToTheGreedyBuild) {
-  auto chain = ReadEntry("1hpv_A.pdb");
-  if (!chain) GTEST_SKIP() << "1hpv_A.pdb not in the shared data";
+  auto chain = ReadExample();
+  ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
   TempDir dir;
   LoadChainLibrary(dir, *chain);
-  auto greedyChain = ReadEntry("1hpv_A.pdb");
+  auto greedyChain = ReadExample();
   uint32_t greedy = GreedyBuildRotamers(greedyChain.get(), -1000, 1000, nullptr);
 
+  // Only the check after a merge ends the phases: this chain needs one.
   PackingClock().packingTimeLimit = 0.0;
   ::testing::internal::CaptureStderr();
   uint32_t result = PackSideChains(chain.get(), 0, 0);
   std::string err = ::testing::internal::GetCapturedStderr();
-  PackingClock().packingTimeLimit = 30.0;
-  if (LastPackingReport().exact) GTEST_SKIP() << "the reduction alone solved the chain";
+  ASSERT_FALSE(LastPackingReport().exact) << "the reduction solved the chain without a merge";
   EXPECT_NE(err.find("Time limit exceeded (>0.0)"), std::string::npos);
   EXPECT_EQ(result, greedy);
   EXPECT_EQ(RotamerNumbers(*chain), RotamerNumbers(*greedyChain));
 }
 
 TEST_F(SideChainPacking, TimeLimitEndsThePhasesAfterAMerge) {
-  // A tight cluster that needs a merge; the clock jumps 100 s per reading.
-  std::mt19937 rng(11);
-  testing::SyntheticPacking packing(testing::RandomGraph(rng, 6, 4, 0.3));
+  // The clock jumps 100 s per reading.
+  testing::SyntheticPacking packing(testing::FrustratedCluster());
   PackingClock().packingTimeLimit = 30.0;
   PackingClock().read = AlwaysLate;
   PackingReport report;
   ::testing::internal::CaptureStderr();
   bool solved = RunReductionPhases(ProcessorSeconds(), &report);
   std::string err = ::testing::internal::GetCapturedStderr();
-  PackingClock().read = nullptr;
-  if (Reduction().unificationPasses == 0) GTEST_SKIP() << "solved without a merge";
   EXPECT_FALSE(solved);
-  EXPECT_NE(err.find("Time limit exceeded (>30.0)"), std::string::npos) << err;
+  EXPECT_EQ(Reduction().unificationPasses, 1u);
+  EXPECT_EQ(err, "WARN  : Time limit exceeded (>30.0)\n");
+  // The merged node and the two residues left.
   CountActive();
-  EXPECT_GT(Graph().activeResidueCount, 0u);
+  EXPECT_EQ(Graph().activeResidueCount, 3u);
+  EXPECT_EQ(Graph().activeRotamerCount, 8u);
 }
 
-class PackWholeChain : public PackerState {};
-
-std::unique_ptr<Chain> ReadExample() { return ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb")); }
+class PackWholeChain : public testing::SideChainState {};
 
 void LoadBundledLibrary() {
   testing::CapturedOutput out(stdout);

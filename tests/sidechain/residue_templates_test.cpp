@@ -258,5 +258,89 @@ TEST(ResidueTemplates, MeasuredTemplatesHaveChemicalBondLengths) {
   }
 }
 
+// The measured templates atom by atom, in creation order, at the
+// coordinates of the table they were taken from.
+TEST(ResidueTemplates, MeasuredTemplatesHoldTheirCoordinates) {
+  struct Row {
+    Chain* (*factory)();
+    const char* atom;
+    double x, y, z;
+  };
+  const Row rows[] = {
+      {PhenylalanineTemplate, " N  ", 51.630, -0.271, 20.444},
+      {PhenylalanineTemplate, " CA ", 53.119, -0.306, 20.517},
+      {PhenylalanineTemplate, " C  ", 53.476, -0.964, 21.871},
+      {PhenylalanineTemplate, " O  ", 52.671, -0.877, 22.802},
+      {PhenylalanineTemplate, " CB ", 53.821, 1.128, 20.369},
+      {PhenylalanineTemplate, " CG ", 54.132, 1.702, 18.938},
+      {PhenylalanineTemplate, " CD1", 54.592, 3.024, 18.745},
+      {PhenylalanineTemplate, " CD2", 53.954, 0.890, 17.803},
+      {PhenylalanineTemplate, " CE1", 54.875, 3.534, 17.445},
+      {PhenylalanineTemplate, " CE2", 54.230, 1.376, 16.489},
+      {PhenylalanineTemplate, " CZ ", 54.691, 2.706, 16.311},
+      {AlanineTemplate, " N  ", -0.251, -1.174, -0.229},
+      {AlanineTemplate, " CA ", 0.213, 0.208, -0.013},
+      {AlanineTemplate, " C  ", 1.745, 0.063, 0.027},
+      {AlanineTemplate, " O  ", 2.170, -1.063, 0.292},
+      {AlanineTemplate, " CB ", -0.364, 0.835, 1.305},
+      {HistidineTemplate, " N  ", 54.646, -1.618, 21.979},
+      {HistidineTemplate, " CA ", 55.273, -2.356, 23.113},
+      {HistidineTemplate, " C  ", 56.800, -2.144, 22.945},
+      {HistidineTemplate, " O  ", 57.233, -1.955, 21.801},
+      {HistidineTemplate, " CB ", 54.873, -3.893, 23.094},
+      {HistidineTemplate, " CG ", 55.348, -4.698, 24.336},
+      {HistidineTemplate, " ND1", 54.947, -4.402, 25.623},
+      {HistidineTemplate, " CD2", 56.175, -5.765, 24.438},
+      {HistidineTemplate, " CE1", 55.506, -5.254, 26.462},
+      {HistidineTemplate, " NE2", 56.256, -6.090, 25.770},
+      {TryptophanTemplate, " N  ", 45.293, 1.363, 17.211},
+      {TryptophanTemplate, " CA ", 46.786, 1.437, 17.274},
+      {TryptophanTemplate, " C  ", 47.221, 0.682, 18.562},
+      {TryptophanTemplate, " O  ", 46.376, 0.543, 19.452},
+      {TryptophanTemplate, " CB ", 47.313, 2.943, 17.272},
+      {TryptophanTemplate, " CG ", 48.853, 3.079, 17.048},
+      {TryptophanTemplate, " CD1", 49.821, 3.151, 18.015},
+      {TryptophanTemplate, " CD2", 49.539, 3.155, 15.790},
+      {TryptophanTemplate, " NE1", 51.062, 3.265, 17.439},
+      {TryptophanTemplate, " CE2", 50.925, 3.270, 16.075},
+      {TryptophanTemplate, " CE3", 49.120, 3.135, 14.443},
+      {TryptophanTemplate, " CZ2", 51.908, 3.368, 15.053},
+      {TryptophanTemplate, " CZ3", 50.101, 3.233, 13.411},
+      {TryptophanTemplate, " CH2", 51.477, 3.348, 13.733},
+      {TyrosineTemplate, " N  ", 48.474, 0.189, 18.659},
+      {TyrosineTemplate, " CA ", 49.244, -0.463, 19.766},
+      {TyrosineTemplate, " C  ", 50.755, -0.343, 19.424},
+      {TyrosineTemplate, " O  ", 51.098, -0.324, 18.241},
+      {TyrosineTemplate, " CB ", 48.867, -2.001, 20.048},
+      {TyrosineTemplate, " CG ", 47.629, -2.372, 20.944},
+      {TyrosineTemplate, " CD1", 47.226, -3.709, 21.057},
+      {TyrosineTemplate, " CD2", 46.906, -1.386, 21.651},
+      {TyrosineTemplate, " CE1", 46.124, -4.081, 21.852},
+      {TyrosineTemplate, " CE2", 45.783, -1.747, 22.464},
+      {TyrosineTemplate, " CZ ", 45.408, -3.103, 22.551},
+      {TyrosineTemplate, " OH ", 44.332, -3.497, 23.317},
+  };
+  Chain* (*current)() = nullptr;
+  std::unique_ptr<Chain> chain;
+  const Atom* atom = nullptr;
+  for (const Row& row : rows) {
+    if (row.factory != current) {
+      EXPECT_TRUE(atom == nullptr || atom->next == nullptr) << "more atoms than rows";
+      current = row.factory;
+      chain.reset(row.factory());
+      atom = chain->firstAtom;
+    } else {
+      atom = atom->next;
+    }
+    ASSERT_NE(atom, nullptr) << row.atom;
+    SCOPED_TRACE(std::string(atom->resName) + row.atom);
+    EXPECT_STREQ(atom->name, row.atom);
+    EXPECT_EQ(atom->coord[0], row.x);
+    EXPECT_EQ(atom->coord[1], row.y);
+    EXPECT_EQ(atom->coord[2], row.z);
+  }
+  EXPECT_EQ(atom->next, nullptr);
+}
+
 }  // namespace
 }  // namespace pelorvaine

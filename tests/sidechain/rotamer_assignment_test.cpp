@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "pdb/chain.h"
 #include "pdb/pdb_writer.h"
+#include "sidechain/clash_energy.h"
 #include "sidechain/residue_templates.h"
 #include "sidechain/rotamer_library.h"
 #include "sidechain/side_chain_builders.h"
@@ -21,6 +23,7 @@
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/sidechain/geometry_fixtures.h"
 #include "tests/sidechain/rotamer_fixtures.h"
+#include "tests/sidechain/side_chain_state.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -36,11 +39,7 @@ constexpr ResidueType kGly = 0, kCys = 1, kAsp = 2, kGlu = 3, kPhe = 4, kAla = 5
                       kTrp = 18;
 
 // Every test starts and ends without libraries, whatever ran before.
-class RotamerAssignment : public ::testing::Test {
- protected:
-  void SetUp() override { ResetRotamerLibraries(); }
-  void TearDown() override { ResetRotamerLibraries(); }
-};
+class RotamerAssignment : public testing::SideChainState {};
 
 // The libraries bundled in data/rotamers.
 void LoadBundledLibraries() {
@@ -145,12 +144,16 @@ void LoadBbind(const std::string& text) {
 
 // A template residue whose side chain is rebuilt at the given chis.
 struct SetResidue {
-  SetResidue(ResidueType type, double chi1, double chi2 = 0.0) : chain(ResidueTemplate(type)) {
+  SetResidue(ResidueType type, double chi1, double chi2 = 0.0, double chi3 = 0.0,
+             double chi4 = 0.0)
+      : chain(ResidueTemplate(type)) {
     chain->AssignResidues(true, true);
     residue = chain->firstResidue;
     RotamerRecord record{};
     record.chi1 = chi1 * kDeg;
     record.chi2 = chi2 * kDeg;
+    record.chi3 = chi3 * kDeg;
+    record.chi4 = chi4 * kDeg;
     sideChainPlacement = SideChainPlacement{
         &record, residue, residue->n, residue->ca, NamedAtom(*residue, " CB "), nullptr};
     BuilderOfType(type)();
@@ -216,6 +219,21 @@ TEST_F(RotamerAssignment, MeasuredChisFindTheRecordWithTheSameBins) {
   SetResidue lys(kLys, 60.0);
   EXPECT_EQ(AssignResidueRotamer(lys.residue, false, true), 1);
   EXPECT_EQ(AssignResidueRotamer(lys.residue, true, true), 1);
+}
+
+// Every bin counts: LYS at chis 60, 60, 60, 180 has bins 1, 1, 1, 2 and
+// finds the second record, not the first that differs only in r4; GLN at
+// 60, 180, -100 has r2 = 2, so its chi3 takes the rule for r2 = 2 (bin 2;
+// the other rule would give 1).
+TEST_F(RotamerAssignment, EveryBinOfTheRecordIsMatched) {
+  LoadBbind(BbindLine("LYS", 1, 1, 1, 1, 50.0) + BbindLine("LYS", 1, 1, 1, 2, 30.0) +
+            BbindLine("GLN", 1, 2, 1, 0, 50.0) + BbindLine("GLN", 1, 2, 2, 0, 30.0));
+  SetResidue lys(kLys, 60.0, 60.0, 60.0, 180.0);
+  EXPECT_EQ(AssignResidueRotamer(lys.residue, false, true), 2);
+  EXPECT_EQ(lys.residue->rotamerNumber, 1);
+  SetResidue gln(kGln, 60.0, 180.0, -100.0);
+  EXPECT_EQ(AssignResidueRotamer(gln.residue, false, true), 2);
+  EXPECT_EQ(gln.residue->rotamerNumber, 3);
 }
 
 TEST_F(RotamerAssignment, ChainEnergyWithoutResiduesOrNumbers) {
@@ -317,6 +335,72 @@ TEST_F(RotamerAssignment, ChainEnergyFollowsARotamerPlacedOnAResidue) {
   // made afresh finds the numbers it found before.
   AssignChainRotamers(chain.get(), true);
   EXPECT_EQ(RotamerNumbers(*chain), assigned);
+}
+
+// The chain's rotamer energy worked out here from the probabilities of the
+// records its residues are numbered with: the sum of -ln(1 + p).
+double EnergyFromProbabilities(const Chain& chain) {
+  double sum = 0.0;
+  for (const Residue* r = chain.firstResidue; r != nullptr; r = r->next) {
+    const RotamerRecord* record = BbdepRotamer(static_cast<unsigned>(r->rotamerNumber));
+    if (r->rotamerNumber >= 0 && record != nullptr) sum -= std::log1p(record->probability);
+  }
+  return sum;
+}
+
+// Clash energy of every side chain with the atoms around it (the direct
+// chain neighbours left out, as the packer scores it with this library):
+// each side chain beyond CB copied into a record of its own and scored.
+double SideChainClashes(Chain& chain) {
+  double sum = 0.0;
+  for (Residue* r = chain.firstResidue; r != nullptr; r = r->next) {
+    if (BuilderOfType(r->residueType) == nullptr) continue;
+    testing::CandidateResidue copy(r->residueType);
+    for (const Atom* a = r->firstAtom; a != nullptr; a = a->next) {
+      if ((a->flags & kFlagBackboneGroup) == 0) {
+        Atom* atom = new Atom(*a);
+        atom->next = nullptr;
+        atom->prev = copy.record.lastAtom;
+        if (copy.record.lastAtom != nullptr) copy.record.lastAtom->next = atom;
+        if (copy.record.firstAtom == nullptr) copy.record.firstAtom = atom;
+        copy.record.lastAtom = atom;
+      }
+      if (a == r->lastAtom) break;
+    }
+    Residue* before = r->prev != nullptr ? r->prev->prev : nullptr;
+    Residue* after = r->next != nullptr ? r->next->next : nullptr;
+    sum += RotamerClashEnergy(FLT_MAX, before, after, r, &copy.record);
+  }
+  return sum;
+}
+
+// The native chain against a copy of it whose side chains are rebuilt in
+// the least likely rotamer of their cells: the native one has the lower
+// rotamer energy (each -ln(1 + p) worked out here) and the fewer clashes.
+TEST_F(RotamerAssignment, TheNativeChainScoresBelowItsLeastLikelyRotamers) {
+  ASSERT_NO_FATAL_FAILURE(LoadBundledLibraries());
+  std::unique_ptr<Chain> native = testing::ReadExampleChain("1hpv_A.pdb");
+  std::unique_ptr<Chain> perturbed = testing::ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(native && perturbed) << "cannot read examples/1hpv_A.pdb";
+  AssignChainRotamers(native.get(), true);
+  AssignChainRotamers(perturbed.get(), true);
+  unsigned changed = 0;
+  for (Residue* r = perturbed->firstResidue; r != nullptr; r = r->next) {
+    if (r->rotamerNumber < 0 || BuilderOfType(r->residueType) == nullptr) continue;
+    const unsigned last = BbdepLastRotamer(r->residueType, r->phi, r->psi);
+    if (last == static_cast<unsigned>(r->rotamerNumber)) continue;
+    ASSERT_EQ(PlaceRotamerOnResidue(perturbed.get(), r, last, 1), 1);
+    ++changed;
+  }
+  ASSERT_GT(changed, 40u);
+  const double nativeEnergy = ChainRotamerEnergy(native.get());
+  const double perturbedEnergy = ChainRotamerEnergy(perturbed.get());
+  EXPECT_NEAR(nativeEnergy, EnergyFromProbabilities(*native), 1e-9);
+  EXPECT_NEAR(perturbedEnergy, EnergyFromProbabilities(*perturbed), 1e-9);
+  EXPECT_LT(nativeEnergy, perturbedEnergy - 5.0);
+  const double nativeClashes = SideChainClashes(*native);
+  const double perturbedClashes = SideChainClashes(*perturbed);
+  EXPECT_LT(nativeClashes, perturbedClashes - 50.0);
 }
 
 }  // namespace

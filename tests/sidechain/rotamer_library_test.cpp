@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 
 #include "support/logger.h"
 #include "tests/sidechain/rotamer_fixtures.h"
+#include "tests/sidechain/side_chain_state.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -38,18 +40,9 @@ constexpr double kDeg = 0.017453292519943295;
 constexpr unsigned kNone = 0xFFFFFFFFu;
 constexpr ResidueType kCys = 1, kSer = 15, kThr = 16, kTyr = 19;
 
-// Both libraries and the logger as at start-up, before and after each test.
-class RotamerLibrary : public ::testing::Test {
- protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-
- private:
-  static void Reset() {
-    ResetRotamerLibraries();
-    ResetLogger();
-  }
-};
+// Every test starts and ends without libraries and with the logger as at
+// start-up, whatever ran before.
+class RotamerLibrary : public testing::SideChainState {};
 
 // Reads a backbone-dependent file with the messages captured; returns them.
 std::string ReadBbdep(const std::string& path, double cutOff, int* result,
@@ -729,6 +722,62 @@ TEST_F(RotamerLibrary, BundledLibrariesReadCompletely) {
   }
   EXPECT_EQ(LibraryRotamersOfType(14), 81);
   EXPECT_EQ(LibraryRotamersOfType(5), 0);
+}
+
+// SER at phi -60 and at -58 are two categories (their phi differ) in one
+// cell (12): the later one takes the cell's index entry, both its numbers.
+TEST_F(RotamerLibrary, ALaterCategoryInTheSameCellTakesItsIndexEntry) {
+  TempDir dir;
+  WritePlain(dir.File("lib"),
+             BbdepLine("SER", -60, -40, 1, 0, 0.6) + BbdepLine("SER", -60, -40, 2, 0, 0.4) +
+                 BbdepLine("SER", -58, -40, 1, 0, 0.5) + BbdepLine("SER", -58, -40, 2, 0, 0.3) +
+                 BbdepLine("SER", -58, -40, 3, 0, 0.2));
+  int result = -1;
+  ReadBbdep(dir.File("lib"), 1.01, &result);
+  ASSERT_EQ(BbdepRotamerCount(), 5u);
+  ASSERT_EQ(BbdepRotamer(2)->category, 1u);
+  ASSERT_EQ(AngleCell(-60 * kDeg), 12);
+  ASSERT_EQ(AngleCell(-58 * kDeg), 12);
+  for (double phi : {-60.0, -58.0}) {
+    EXPECT_EQ(BbdepFirstRotamer(kSer, phi * kDeg, -40 * kDeg), 2u) << phi;
+    EXPECT_EQ(BbdepLastRotamer(kSer, phi * kDeg, -40 * kDeg), 4u) << phi;
+  }
+}
+
+// The bundled library without the CYS records of one cell: that cell is
+// reported and the read gives 0, as for any other type.
+TEST_F(RotamerLibrary, AnEmptyCysteineCellIsReported) {
+  std::ifstream in(testing::SourceFile("data/rotamers/bbdep02.sortlib"));
+  ASSERT_TRUE(in) << "cannot read data/rotamers/bbdep02.sortlib";
+  std::string text, line;
+  unsigned dropped = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("CYS -60 60 ", 0) == 0) {
+      ++dropped;
+      continue;
+    }
+    text += line + "\n";
+  }
+  ASSERT_GT(dropped, 0u);
+  TempDir dir;
+  WritePlain(dir.File("lib"), text);
+  int result = -1;
+  const std::string messages = ReadBbdep(dir.File("lib"), 0.9, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Contains(messages, "WARN  : No rotamer for CYS [ -60][  60]")) << messages;
+  EXPECT_FALSE(Contains(messages, "No rotamer for SER"));
+}
+
+// The number of bin combinations of each type: the product over its chis
+// of the bins each chi's rule can give (three for chi1, PRO two; ASP chi2
+// three, PHE and TYR two, ...).
+TEST_F(RotamerLibrary, RotamerClassesOfEveryType) {
+  const int expected[20] = {0, 3, 9, 27, 6, 0, 9, 9, 81, 9, 27, 18, 2, 36, 81, 3, 3, 3, 9, 6};
+  for (int type = 0; type < 20; ++type) {
+    EXPECT_EQ(LibraryRotamersOfType(static_cast<ResidueType>(type)), expected[type]) << type;
+  }
+  EXPECT_EQ(LibraryRotamersOfType(static_cast<ResidueType>(20)), 0);
+  EXPECT_EQ(LibraryRotamersOfType(static_cast<ResidueType>(-1)), 0);
 }
 
 }  // namespace

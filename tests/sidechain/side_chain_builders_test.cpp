@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "sidechain/side_chain_placement.h"
 #include "tests/pdb/real_chain_fixture.h"
 #include "tests/sidechain/geometry_fixtures.h"
+#include "tests/sidechain/side_chain_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -32,6 +34,9 @@ using testing::Distance;
 using testing::NamedAtom;
 
 constexpr double kDeg = 0.017453292519943295;
+
+// The builders read and write the process-wide placement slots.
+class SideChainBuilders : public testing::SideChainState {};
 
 // The ALA template as the backbone every test side chain grows from.
 class AlanineBackbone {
@@ -75,7 +80,7 @@ double BranchAngle(double bondAngle, double turn) {
          kDeg;
 }
 
-TEST(SideChainBuilders, BranchedAndPlanarGroupsFromTheInternalCoordinates) {
+TEST_F(SideChainBuilders, BranchedAndPlanarGroupsFromTheInternalCoordinates) {
   AlanineBackbone bb;
   for (double chi1 : {-170.0, -60.0, 0.0, 60.0, 175.0}) {
     CandidateResidue thr(16);
@@ -155,7 +160,7 @@ TEST(SideChainBuilders, BranchedAndPlanarGroupsFromTheInternalCoordinates) {
   }
 }
 
-TEST(SideChainBuilders, ChainsAmidesCarboxylatesAndCentroids) {
+TEST_F(SideChainBuilders, ChainsAmidesCarboxylatesAndCentroids) {
   AlanineBackbone bb;
   for (double chi2 : {-120.0, 0.0, 95.0}) {
     CandidateResidue asp(2);
@@ -211,7 +216,7 @@ TEST(SideChainBuilders, ChainsAmidesCarboxylatesAndCentroids) {
               -175.0, 1e-6);
 }
 
-TEST(SideChainBuilders, AromaticRingsAreRigidCopiesTurnedByChi2) {
+TEST_F(SideChainBuilders, AromaticRingsAreRigidCopiesTurnedByChi2) {
   AlanineBackbone bb;
   struct Ring {
     ResidueType type;
@@ -255,7 +260,7 @@ TEST(SideChainBuilders, AromaticRingsAreRigidCopiesTurnedByChi2) {
   }
 }
 
-TEST(SideChainBuilders, CandidateRecordsCollectAtomsInOrderAndReuseThem) {
+TEST_F(SideChainBuilders, CandidateRecordsCollectAtomsInOrderAndReuseThem) {
   AlanineBackbone bb;
   CandidateResidue arg(14);
   bb.Build(&arg, -65.0, 180.0, 180.0, 180.0);
@@ -296,7 +301,227 @@ TEST(SideChainBuilders, CandidateRecordsCollectAtomsInOrderAndReuseThem) {
   EXPECT_NEAR(Distance(bb.cb, og), 1.42, 1e-9);
 }
 
-TEST(SideChainBuilders, EveryBuilderByType) {
+// One row of the placement table: atom D of the type placed from A, B, C
+// (D bonded to C) with the bond length C-D, the angle B-C-D and the
+// dihedral A-B-C-D = chi `chi` + offset (chi 0: offset alone). A length of
+// 0 marks a ring atom whose chi2 position only orients the template: only
+// its dihedral is the row's.
+struct PlacementRow {
+  ResidueType type;
+  const char* d;
+  const char* a;
+  const char* b;
+  const char* c;
+  double length;
+  double angle;
+  int chi;
+  double offset;
+  double angleTolerance;
+  double dihedralTolerance;
+};
+
+constexpr double kExact = 1e-6;
+
+// The bond lengths, angles and dihedrals of every side-chain atom of every
+// type, as the geometry table gives them (derived values of the branched
+// and planar constructions to their printed precision).
+const PlacementRow kPlacementRows[] = {
+    {1, " SG ", " N  ", " CA ", " CB ", 1.42, 112.5, 1, 0, kExact, kExact},
+    {15, " OG ", " N  ", " CA ", " CB ", 1.42, 110.1, 1, 0, kExact, kExact},
+    {16, " OG1", " N  ", " CA ", " CB ", 1.42, 110.1, 1, 0, kExact, kExact},
+    {16, " CG2", " N  ", " CA ", " CB ", 1.538, 109.33, 1, -120.13, 0.005, 0.05},
+    {17, " CG1", " N  ", " CA ", " CB ", 1.53, 113.5, 1, 0, kExact, kExact},
+    {17, " CG2", " N  ", " CA ", " CB ", 1.53, 113.5, 1, 120, kExact, kExact},
+    {7, " CG1", " N  ", " CA ", " CB ", 1.538, 113.5, 1, 0, kExact, kExact},
+    {7, " CG2", " N  ", " CA ", " CB ", 1.538, 113.5, 1, -120, kExact, kExact},
+    {7, " CD1", " CA ", " CB ", " CG1", 1.528, 113.5, 2, 0, kExact, kExact},
+    {9, " CG ", " N  ", " CA ", " CB ", 1.53, 113.5, 1, 0, kExact, kExact},
+    {9, " CD1", " CA ", " CB ", " CG ", 1.528, 115.0, 2, 0, kExact, kExact},
+    {9, " CD2", " CA ", " CB ", " CG ", 1.528, 115.0, 2, 120, kExact, kExact},
+    {10, " CG ", " N  ", " CA ", " CB ", 1.53, 113.5, 1, 0, kExact, kExact},
+    {10, " SD ", " CA ", " CB ", " CG ", 1.818, 114.5, 2, 0, kExact, kExact},
+    {10, " CE ", " CB ", " CG ", " SD ", 1.816, 95.0, 3, 0, kExact, kExact},
+    {12, " CG ", " N  ", " CA ", " CB ", 1.53, 113.5, 1, 0, kExact, kExact},
+    {12, " CD ", " CA ", " CB ", " CG ", 1.53, 113.6, 2, 0, kExact, kExact},
+    {11, " CG ", " N  ", " CA ", " CB ", 1.522, 108.0, 1, 0, kExact, kExact},
+    {11, " OD1", " CA ", " CB ", " CG ", 1.23, 121.0, 2, 0, kExact, kExact},
+    {11, " ND2", " CA ", " CB ", " CG ", 1.36, 119.5, 2, 180, kExact, kExact},
+    {2, " CG ", " N  ", " CA ", " CB ", 1.522, 108.0, 1, 0, kExact, kExact},
+    {2, " OD1", " CA ", " CB ", " CG ", 1.26, 118.0, 2, 0, kExact, kExact},
+    {2, " OD2", " CA ", " CB ", " CG ", 1.26, 118.0, 2, 180, kExact, kExact},
+    {13, " CG ", " N  ", " CA ", " CB ", 1.53, 113.5, 1, 0, kExact, kExact},
+    {13, " CD ", " CA ", " CB ", " CG ", 1.522, 108.0, 2, 0, kExact, kExact},
+    {13, " OE1", " CB ", " CG ", " CD ", 1.23, 121.0, 3, 0, kExact, kExact},
+    {13, " NE2", " CB ", " CG ", " CD ", 1.36, 119.5, 3, 180, kExact, kExact},
+    {3, " CG ", " N  ", " CA ", " CB ", 1.53, 113.5, 1, 0, kExact, kExact},
+    {3, " CD ", " CA ", " CB ", " CG ", 1.522, 108.0, 2, 0, kExact, kExact},
+    {3, " OE1", " CB ", " CG ", " CD ", 1.26, 118.0, 3, 0, kExact, kExact},
+    {3, " OE2", " CB ", " CG ", " CD ", 1.26, 118.0, 3, 180, kExact, kExact},
+    {8, " CG ", " N  ", " CA ", " CB ", 1.53, 113.5, 1, 0, kExact, kExact},
+    {8, " CD ", " CA ", " CB ", " CG ", 1.53, 113.6, 2, 0, kExact, kExact},
+    {8, " CE ", " CB ", " CG ", " CD ", 1.53, 113.6, 3, 0, kExact, kExact},
+    {8, " NZ ", " CG ", " CD ", " CE ", 1.48, 110.0, 4, 0, kExact, kExact},
+    {14, " CG ", " N  ", " CA ", " CB ", 1.53, 113.5, 1, 0, kExact, kExact},
+    {14, " CD ", " CA ", " CB ", " CG ", 1.53, 113.6, 2, 0, kExact, kExact},
+    {14, " NE ", " CB ", " CG ", " CD ", 1.49, 107.5, 3, 0, kExact, kExact},
+    {14, " CZ ", " CG ", " CD ", " NE ", 1.365, 120.0, 4, 0, kExact, kExact},
+    {14, " NH1", " CD ", " NE ", " CZ ", 1.365, 107.75, 0, 0, 0.005, kExact},
+    {14, " NH2", " CD ", " NE ", " CZ ", 1.365, 107.75, 0, 180, 0.005, kExact},
+    {6, " CG ", " N  ", " CA ", " CB ", 1.50, 113.0, 1, 0, kExact, kExact},
+    {6, " ND1", " CA ", " CB ", " CG ", 1.38, 124.0, 2, 0, kExact, kExact},
+    {4, " CG ", " N  ", " CA ", " CB ", 1.49, 107.5, 1, 0, kExact, kExact},
+    {4, " CD1", " CA ", " CB ", " CG ", 0.0, 0.0, 2, 0, kExact, kExact},
+    {19, " CG ", " N  ", " CA ", " CB ", 1.49, 107.5, 1, 0, kExact, kExact},
+    {19, " CD1", " CA ", " CB ", " CG ", 0.0, 0.0, 2, 0, kExact, kExact},
+    {18, " CG ", " N  ", " CA ", " CB ", 1.51, 114.0, 1, 0, kExact, kExact},
+    {18, " CD1", " CA ", " CB ", " CG ", 1.365, 129.4, 2, 0, kExact, kExact},
+};
+
+TEST_F(SideChainBuilders, EveryPlacementRowFromTheGeometryTable) {
+  AlanineBackbone bb;
+  // Two sets of chis, each angle different, so that a row that reads the
+  // wrong chi shows.
+  const double chiSets[2][4] = {{-62.0, 174.0, -71.0, 163.0}, {58.0, -85.0, 95.0, -150.0}};
+  for (const auto& chis : chiSets) {
+    for (const PlacementRow& row : kPlacementRows) {
+      CandidateResidue built(row.type);
+      bb.Build(&built, chis[0], chis[1], chis[2], chis[3]);
+      auto atom = [&](const char* name) -> const Atom* {
+        const std::string n = name;
+        if (n == " N  ") return bb.n;
+        if (n == " CA ") return bb.ca;
+        if (n == " CB ") return bb.cb;
+        return In(built, name);
+      };
+      const Atom* a = atom(row.a);
+      const Atom* b = atom(row.b);
+      const Atom* c = atom(row.c);
+      const Atom* d = atom(row.d);
+      ASSERT_TRUE(a && b && c && d) << row.type << row.d;
+      SCOPED_TRACE(std::string(ResidueNameFromTypeStatic(row.type)) + row.d + " at chi1 " +
+                   std::to_string(chis[0]));
+      if (row.length > 0.0) {
+        EXPECT_NEAR(Distance(c, d), row.length, 1e-9);
+        EXPECT_NEAR(AngleDegrees(b, c, d), row.angle, row.angleTolerance);
+      }
+      const double dihedral = (row.chi > 0 ? chis[row.chi - 1] : 0.0) + row.offset;
+      EXPECT_NEAR(AngleDifference(DihedralDegrees(a, b, c, d), dihedral), 0.0,
+                  row.dihedralTolerance);
+    }
+  }
+}
+
+// Weight of an atom in the centroid: its element's mass relative to carbon.
+double MassWeight(const Atom* atom) {
+  switch (atom->name[1]) {
+    case 'N':
+      return 14.0067 / 12.011;
+    case 'O':
+      return 15.9994 / 12.011;
+    case 'S':
+      return 32.06 / 12.011;
+    default:
+      return 1.0;
+  }
+}
+
+// Where a rigid motion that carries t0, t1, t2 onto r0, r1, r2 puts x:
+// through orthonormal frames built on the three points of each side.
+void CarryRigidly(const double* t0, const double* t1, const double* t2, const double* r0,
+                  const double* r1, const double* r2, const double* x, double* out) {
+  auto frame = [](const double* p0, const double* p1, const double* p2, double e[3][3]) {
+    double u[3], v[3];
+    for (int k = 0; k < 3; ++k) {
+      u[k] = p1[k] - p0[k];
+      v[k] = p2[k] - p0[k];
+    }
+    const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (int k = 0; k < 3; ++k) e[0][k] = u[k] / lu;
+    const double along = v[0] * e[0][0] + v[1] * e[0][1] + v[2] * e[0][2];
+    for (int k = 0; k < 3; ++k) v[k] -= along * e[0][k];
+    const double lv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int k = 0; k < 3; ++k) e[1][k] = v[k] / lv;
+    e[2][0] = e[0][1] * e[1][2] - e[0][2] * e[1][1];
+    e[2][1] = e[0][2] * e[1][0] - e[0][0] * e[1][2];
+    e[2][2] = e[0][0] * e[1][1] - e[0][1] * e[1][0];
+  };
+  double et[3][3], er[3][3];
+  frame(t0, t1, t2, et);
+  frame(r0, r1, r2, er);
+  for (int k = 0; k < 3; ++k) out[k] = r0[k];
+  for (int i = 0; i < 3; ++i) {
+    double c = 0.0;
+    for (int k = 0; k < 3; ++k) c += (x[k] - t0[k]) * et[i][k];
+    for (int k = 0; k < 3; ++k) out[k] += c * er[i][k];
+  }
+}
+
+TEST_F(SideChainBuilders, CentroidsAreTheMassWeightedMeans) {
+  AlanineBackbone bb;
+  // The ring types: the template atoms of the centroid, and two atoms the
+  // template supplies which, with CG, give its motion onto the residue.
+  struct Ring {
+    Chain* (*factory)();
+    std::vector<const char*> atoms;
+    const char* frame1;
+    const char* frame2;
+  };
+  const std::map<int, Ring> rings = {
+      {6, {HistidineTemplate, {" CB ", " CG ", " ND1", " CD2", " CE1", " NE2"}, " CD2", " NE2"}},
+      {4,
+       {PhenylalanineTemplate,
+        {" CB ", " CG ", " CD1", " CD2", " CE1", " CE2", " CZ "},
+        " CD2",
+        " CZ "}},
+      {19,
+       {TyrosineTemplate,
+        {" CB ", " CG ", " CD1", " CD2", " CE1", " CE2", " CZ ", " OH "},
+        " CD2",
+        " CZ "}},
+      {18,
+       {TryptophanTemplate,
+        {" CB ", " CG ", " CD1", " CD2", " NE1", " CE2", " CE3", " CZ2", " CZ3", " CH2"},
+        " CD2",
+        " CZ3"}},
+  };
+  for (int type = 1; type < 20; ++type) {
+    if (type == 5) continue;
+    SCOPED_TRACE(ResidueNameFromTypeStatic(static_cast<ResidueType>(type)));
+    CandidateResidue built(static_cast<ResidueType>(type));
+    bb.Build(&built, -62.0, 174.0, -71.0, 163.0);
+    double sum[3] = {0.0, 0.0, 0.0};
+    double total = 0.0;
+    auto add = [&](const double* x, double w) {
+      for (int k = 0; k < 3; ++k) sum[k] += w * x[k];
+      total += w;
+    };
+    const auto ring = rings.find(type);
+    if (ring == rings.end()) {
+      // The real CB and every atom placed.
+      add(bb.cb->coord, 1.0);
+      for (const Atom* a = built.record.firstAtom; a != nullptr; a = a->next) {
+        if (std::string(a->name) != " XX ") add(a->coord, MassWeight(a));
+      }
+    } else {
+      std::unique_ptr<Chain> ideal(ring->second.factory());
+      const Atom* t0 = NamedAtom(*ideal, " CG ");
+      const Atom* t1 = NamedAtom(*ideal, ring->second.frame1);
+      const Atom* t2 = NamedAtom(*ideal, ring->second.frame2);
+      for (const char* name : ring->second.atoms) {
+        double carried[3];
+        CarryRigidly(t0->coord, t1->coord, t2->coord, In(built, " CG ")->coord,
+                     In(built, ring->second.frame1)->coord, In(built, ring->second.frame2)->coord,
+                     NamedAtom(*ideal, name)->coord, carried);
+        add(carried, MassWeight(NamedAtom(*ideal, name)));
+      }
+    }
+    const Atom* xx = In(built, " XX ");
+    ASSERT_NE(xx, nullptr);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(xx->coord[k], sum[k] / total, 1e-6) << k;
+  }
+}
+
+TEST_F(SideChainBuilders, EveryBuilderByType) {
   for (int type = -2; type < 30; ++type) {
     const bool has = type >= 1 && type <= 19 && type != 5;
     EXPECT_EQ(BuilderOfType(static_cast<ResidueType>(type)) != nullptr, has) << type;
@@ -340,13 +565,14 @@ std::vector<double> RebuildDeviations(Chain* chain) {
   return deviations;
 }
 
-TEST(SideChainBuilders, RealSideChainsRebuiltFromTheirOwnChis) {
+TEST_F(SideChainBuilders, RealSideChainsRebuiltFromTheirOwnChis) {
   const char* files[] = {"pdb-entries/1hpv_A.pdb", "pdb-corpus/1a3a_B.pdb.gz",
                          "pdb-corpus/1a8q_A.pdb.gz", "pdb-corpus/1dpt_A.pdb.gz"};
+  if (testing::DataDir().empty()) GTEST_SKIP() << "the shared data folder is not there";
   std::vector<double> all;
   for (const char* file : files) {
     std::unique_ptr<Chain> chain = testing::ReadRealChain(file);
-    if (!chain) GTEST_SKIP() << "../shared/data is not there";
+    ASSERT_TRUE(chain) << "cannot read " << file << " of the shared data";
     const std::vector<double> deviations = RebuildDeviations(chain.get());
     EXPECT_GT(deviations.size(), 20u) << file;
     all.insert(all.end(), deviations.begin(), deviations.end());

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdb/chain.h"
 #include "pdb/completion.h"
@@ -15,6 +16,7 @@
 #include "sidechain/rotamer_library.h"
 #include "tests/sidechain/geometry_fixtures.h"
 #include "tests/sidechain/rotamer_fixtures.h"
+#include "tests/sidechain/side_chain_state.h"
 #include "tests/support/captured_output.h"
 #include "tests/test_support.h"
 
@@ -31,12 +33,9 @@ constexpr ResidueType kGly = 0, kPhe = 4, kAla = 5, kLeu = 9, kSer = 15, kVal = 
 // Record numbers of CompleteBbindLibrary: one per type, GLY and ALA left out.
 unsigned RecordOf(ResidueType type) { return static_cast<unsigned>(type - (type > kAla ? 2 : 1)); }
 
-// Every test starts and ends without libraries, whatever ran before.
-class SideChainPlacement : public ::testing::Test {
- protected:
-  void SetUp() override { ResetRotamerLibraries(); }
-  void TearDown() override { ResetRotamerLibraries(); }
-};
+// Every test starts and ends without libraries and with empty placement
+// slots, whatever ran before.
+class SideChainPlacement : public testing::SideChainState {};
 
 void LoadBbind() {
   testing::TempDir dir;
@@ -147,6 +146,36 @@ TEST_F(SideChainPlacement, OnResidueInAChainKeepsTheChainInStep) {
   EXPECT_EQ(PlaceRotamerOnResidue(wrong.chain.get(), wrong.residue, RecordOf(kLeu), 0), 0);
   EXPECT_EQ(sideChainPlacement.rotamer, BbindRotamer(RecordOf(kLeu)));
   EXPECT_EQ(PlaceRotamerOnResidue(wrong.chain.get(), wrong.residue, 999, 0), 0);
+}
+
+// A residue with a residue after it: the atoms added to it are linked both
+// ways, so the chain walks the same atoms backwards as forwards.
+TEST_F(SideChainPlacement, AtomsAddedToAMiddleResidueAreLinkedBothWays) {
+  LoadBbind();
+  std::unique_ptr<Chain> serine(ResidueTemplate(kSer));
+  std::unique_ptr<Chain> alanine(ResidueTemplate(kAla));
+  Chain chain;
+  for (const Atom* a = serine->firstAtom; a != nullptr; a = a->next) {
+    if (std::string(a->name) == " OG ") continue;
+    chain.AppendAtom(new Atom(a->coord, a->name, "SER", 1, ' '));
+  }
+  for (const Atom* a = alanine->firstAtom; a != nullptr; a = a->next) {
+    const double moved[3] = {a->coord[0] + 10.0, a->coord[1], a->coord[2]};
+    chain.AppendAtom(new Atom(moved, a->name, "ALA", 2, ' '));
+  }
+  ASSERT_EQ(chain.AssignResidues(true, true), 1);
+  ASSERT_EQ(PlaceRotamerOnResidue(&chain, chain.firstResidue, RecordOf(kSer), 0), 1);
+  EXPECT_EQ(chain.atomCount, 12u);  // OG and " XX " added
+  std::vector<const Atom*> forward, backward;
+  for (const Atom* a = chain.firstAtom; a != nullptr; a = a->next) forward.push_back(a);
+  for (const Atom* a = chain.lastAtom; a != nullptr; a = a->prev) {
+    backward.insert(backward.begin(), a);
+  }
+  EXPECT_EQ(forward, backward);
+  ASSERT_EQ(forward.size(), 12u);
+  EXPECT_STREQ(forward[5]->name, " OG ");
+  EXPECT_STREQ(forward[6]->name, " XX ");
+  EXPECT_EQ(chain.firstResidue->lastAtom, forward[6]);
 }
 
 TEST_F(SideChainPlacement, AromaticTemplatesPreparedAheadNeedTheLibrary) {

@@ -13,6 +13,7 @@
 #include "support/options.h"
 #include "tests/pdb/file_fixtures.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/process_state.h"
 
 namespace pelorvaine {
 namespace {
@@ -21,14 +22,12 @@ using testing::CapturedOutput;
 using testing::ReadWholeFile;
 using testing::TempDir;
 
-class LoggerTest : public ::testing::Test {
+// The logger and the program name that names a dated log file are
+// process-wide.
+class LoggerTest : public testing::KeptStateTest<testing::KeptLogger, testing::KeptProgramName> {
  protected:
   // Progress lines as on a terminal, whatever the captured stream is.
-  void SetUp() override {
-    ResetLogger();
-    SetProgressOverwrite(1);
-  }
-  void TearDown() override { ResetLogger(); }
+  void SetUp() override { SetProgressOverwrite(1); }
 };
 
 enum class Call { kInfo, kWarn, kError, kProgress, kPlain };
@@ -167,7 +166,7 @@ TEST_F(LoggerTest, ProgressOffATerminalKeepsOnlyTheLastLineOfEachRun) {
   }
 }
 
-TEST_F(LoggerTest, ClosingTheLogFileReturnsToTheConsoleAndTellsAFailedWrite) {
+TEST_F(LoggerTest, ClosingTheLogFileReturnsToTheConsole) {
   EXPECT_EQ(CloseLogFile(), 1);  // none open
   TempDir dir;
   OpenLogFile(dir.File("run.log").c_str());
@@ -178,9 +177,21 @@ TEST_F(LoggerTest, ClosingTheLogFileReturnsToTheConsoleAndTellsAFailedWrite) {
   CapturedOutput out(stdout);
   InfoMsg(0, "console");
   EXPECT_EQ(out.Release(), "INFO  : console\n");
-  if (!std::filesystem::exists("/dev/full")) return;
+}
+
+TEST_F(LoggerTest, ClosingALogFileOnAFullDiskTellsTheFailedWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+  // A warning flushes the file at once: the write fails there, long before
+  // the close, and must still make the close fail.
   OpenLogFile("/dev/full");
+  WarnMsg(0, "lost");
   EXPECT_EQ(CloseLogFile(), 0);
+  OpenLogFile("/dev/full");
+  ProgressMsg(0, "held");
+  EXPECT_EQ(CloseLogFile(), 0);
+  CapturedOutput out(stdout);
+  InfoMsg(0, "console");
+  EXPECT_EQ(out.Release(), "INFO  : console\n");
 }
 
 TEST_F(LoggerTest, OverlongMessagesAreCut) {
@@ -198,14 +209,40 @@ TEST_F(LoggerTest, OverlongMessagesAreCut) {
                       std::string(1998 - 5, ' ') + "\n");
 }
 
-TEST_F(LoggerTest, TimestampPrecedesTheMessage) {
-  SetTimestamps(1);
-  CapturedOutput out(stdout);
-  InfoMsg(0, "stamped");
-  const std::string text = out.Release();
-  EXPECT_TRUE(std::regex_match(
-      text, std::regex(R"(\d{4}:\d\d:\d\d - \d\d:\d\d:\d\d : INFO  : stamped\n)")))
-      << text;
+// The stamp goes with its message: on the output stream for INFO and
+// progress lines (a held one too), on the error stream for the others.
+TEST_F(LoggerTest, TimestampPrecedesTheMessageOnItsStream) {
+  const std::regex stamp(R"(\d{4}:\d\d:\d\d - \d\d:\d\d:\d\d : )");
+  struct Case {
+    Call call;
+    int overwrite;  // progress lines: 1 as on a terminal, 0 held to the end of the run
+    bool onOutput;
+    const char* line;
+  };
+  const Case cases[] = {
+      {Call::kInfo, 1, true, "INFO  : stamped\n"},
+      {Call::kProgress, 0, true, "INFO  : stamped\n"},
+      {Call::kWarn, 1, false, "WARN  : stamped\n"},
+      {Call::kError, 1, false, "ERROR : stamped\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ResetLogger();
+    SetTimestamps(1);
+    SetProgressOverwrite(c.overwrite);
+    CapturedOutput out(stdout);
+    CapturedOutput err(stderr);
+    Send(c.call, 0, "stamped");
+    EndProgressLine();
+    const std::string outText = out.Release();
+    const std::string errText = err.Release();
+    const std::string& stamped = c.onOutput ? outText : errText;
+    EXPECT_EQ(c.onOutput ? errText : outText, "");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(stamped, m, stamp)) << stamped;
+    EXPECT_EQ(m.position(0), 0) << stamped;
+    EXPECT_EQ(m.suffix().str(), c.line);
+  }
 }
 
 TEST_F(LoggerTest, ResetReturnsToStartUpState) {

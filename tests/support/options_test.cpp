@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_state.h"
+
 namespace pelorvaine {
 namespace {
+
+// The program name is process-wide.
+using Options = testing::KeptStateTest<testing::KeptProgramName>;
 
 // An argument vector over owned copies of the texts, as main receives it.
 class Args {
@@ -28,7 +33,7 @@ class Args {
   std::vector<char*> argv_;
 };
 
-TEST(Options, DashRunsCountAsOneDash) {
+TEST_F(Options, DashRunsCountAsOneDash) {
   Args args{"tool", "--gap", "3", "---x"};
   EXPECT_EQ(IntOption("-gap", 7, args.argc(), args.argv()), 3);
   EXPECT_STREQ(args.argv()[1], "-gap");
@@ -37,7 +42,7 @@ TEST(Options, DashRunsCountAsOneDash) {
   EXPECT_STREQ(args.argv()[3], "-x");
 }
 
-TEST(Options, OnlyLeadingDashesAreCollapsed) {
+TEST_F(Options, OnlyLeadingDashesAreCollapsed) {
   // A dash inside a file name is part of the name.
   Args args{"tool", "-p", "a-b.pdb", "-e", "ref.pdb"};
   EXPECT_STREQ(OptionValue("-e", "", args.argc(), args.argv()), "ref.pdb");
@@ -46,7 +51,7 @@ TEST(Options, OnlyLeadingDashesAreCollapsed) {
   EXPECT_STREQ(args.argv()[2], "a-b.pdb");
 }
 
-TEST(Options, HasOptionAndOptionValue) {
+TEST_F(Options, HasOptionAndOptionValue) {
   Args args{"tool", "-e", "-p", "b.pdb", "-d"};
   EXPECT_STREQ(OptionValue("-e", "none", args.argc(), args.argv()), "-p");
   EXPECT_STREQ(OptionValue("-p", "none", args.argc(), args.argv()), "b.pdb");
@@ -57,12 +62,18 @@ TEST(Options, HasOptionAndOptionValue) {
   EXPECT_EQ(FloatOption("-d", 0.0, args.argc(), args.argv()), 0.0);
   EXPECT_EQ(HasOption("-E", args.argc(), args.argv()), 0);
 
+  // A repeated option gives the value after its first occurrence.
+  Args twice{"tool", "-d", "3", "--d", "4"};
+  EXPECT_STREQ(OptionValue("-d", "none", twice.argc(), twice.argv()), "3");
+  EXPECT_EQ(FloatOption("-d", 0.0, twice.argc(), twice.argv()), 3.0);
+  EXPECT_EQ(IntOption("-d", 0, twice.argc(), twice.argv()), 3);
+
   Args alone{"tool"};
   EXPECT_STREQ(OptionValue("tool", "none", alone.argc(), alone.argv()), "none");
   EXPECT_EQ(HasOption("tool", alone.argc(), alone.argv()), 1);
 }
 
-TEST(Options, FloatValuesAndDefaults) {
+TEST_F(Options, FloatValuesAndDefaults) {
   struct Case {
     const char* value;
     double expected;
@@ -87,7 +98,7 @@ TEST(Options, FloatValuesAndDefaults) {
   EXPECT_DOUBLE_EQ(FloatOption("-gdt", 0.1234567, none.argc(), none.argv()), 0.123457);
 }
 
-TEST(Options, IntegerAndUnsignedValues) {
+TEST_F(Options, IntegerAndUnsignedValues) {
   struct Case {
     const char* value;
     long asInt;
@@ -109,12 +120,14 @@ TEST(Options, IntegerAndUnsignedValues) {
   EXPECT_EQ(IntOption("-gap", -4, none.argc(), none.argv()), -4);
 }
 
-TEST(Options, ProgramNameIsTheLastPathComponent) {
+TEST_F(Options, ProgramNameIsTheLastPathComponent) {
   EXPECT_EQ(GetProgramName(), nullptr);
   SetProgramName("/usr/bin/tool");
   EXPECT_STREQ(GetProgramName(), "tool");
   SetProgramName("tool2");
   EXPECT_STREQ(GetProgramName(), "tool2");
+  SetProgramName(nullptr);
+  EXPECT_EQ(GetProgramName(), nullptr);
 }
 
 TEST(OptionsDeathTest, VersionPrintsNameVersionAndBuildDate) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -106,11 +107,23 @@ TEST(Strings, OpenFailureReasons) {
 }
 
 TEST(Strings, LocalTimeIsAdjustedAndPrinted) {
-  const std::tm* now = CurrentLocalTime();
-  ASSERT_NE(now, nullptr);
-  EXPECT_GE(now->tm_mon, 1);
-  EXPECT_LE(now->tm_mon, 12);
-  EXPECT_GE(now->tm_year, 2000);
+  // Against the C library's own broken-down time, read before and after
+  // (the day may turn between the two).
+  const std::time_t first = std::time(nullptr);
+  std::tm before{};
+  ASSERT_NE(localtime_r(&first, &before), nullptr);
+  const std::tm* adjusted = CurrentLocalTime();
+  ASSERT_NE(adjusted, nullptr);
+  const std::tm now = *adjusted;
+  const std::time_t last = std::time(nullptr);
+  std::tm after{};
+  ASSERT_NE(localtime_r(&last, &after), nullptr);
+  auto sameDay = [&now](const std::tm& plain) {
+    return now.tm_mday == plain.tm_mday && now.tm_mon == plain.tm_mon + 1 &&
+           now.tm_year == plain.tm_year + 1900;
+  };
+  EXPECT_TRUE(sameDay(before) || sameDay(after))
+      << now.tm_mday << "/" << now.tm_mon << "/" << now.tm_year;
 
   CapturedOutput err(stderr);
   const int printed = PrintDateTime();

@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "tests/support/process_state.h"
+
 namespace pelorvaine {
 namespace {
 
-TEST(Utility, BaseName) {
+// UniformRandom draws from the C library's process-wide generator.
+using Utility = testing::KeptStateTest<testing::KeptCRandom>;
+
+TEST_F(Utility, BaseName) {
   const char* path = "dir/sub/model.pdb";
   EXPECT_EQ(BaseName(path), path + 8);
   const char* plain = "model.pdb";
@@ -18,7 +23,7 @@ TEST(Utility, BaseName) {
   EXPECT_STREQ(BaseName("/model"), "model");
 }
 
-TEST(Utility, PositiveSeedIsNegatedUntilTheFirstDraw) {
+TEST_F(Utility, PositiveSeedIsNegatedUntilTheFirstDraw) {
   long state = 1;
   long seed = 7;
   SetRandomSeed(&state, &seed);
@@ -43,7 +48,7 @@ TEST(Utility, PositiveSeedIsNegatedUntilTheFirstDraw) {
   EXPECT_EQ(keep, -9);
 }
 
-TEST(Utility, ClockSeedIsTheNegatedCalendarTime) {
+TEST_F(Utility, ClockSeedIsTheNegatedCalendarTime) {
   const long before = static_cast<long>(std::time(nullptr));
   long a = 0;
   long b = 0;
@@ -51,14 +56,14 @@ TEST(Utility, ClockSeedIsTheNegatedCalendarTime) {
   const long seedB = SeedFromClock(&b);
   const long after = static_cast<long>(std::time(nullptr));
   EXPECT_EQ(a, seedA);
+  EXPECT_EQ(b, seedB);
+  // Both are readings of the clock between the two taken here, in order.
   EXPECT_GE(-seedA, before);
-  EXPECT_LE(-seedA, after);
-  if (before == after) {
-    EXPECT_EQ(seedA, seedB);
-  }
+  EXPECT_LE(-seedA, -seedB);
+  EXPECT_LE(-seedB, after);
 }
 
-TEST(Utility, UniformValuesStayInTheUnitInterval) {
+TEST_F(Utility, UniformValuesStayInTheUnitInterval) {
   long state = 0;
   SetRandomSeedValue(&state, 3);
   for (int i = 0; i < 10000; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compare/engine_context.h"
+#include "tests/support/process_state.h"
 #include "tests/tool/tool_run.h"
 #include "tool/driver.h"
 
@@ -82,14 +83,18 @@ TEST(DriverTexts, VersionNamesTheProgramAndBuildTime) {
 // The positional form is taken before version and help are considered, so
 // an option in the first two places is read as a file name (but -e or -p
 // alone names the other file as missing).
-TEST(DriverDecisions, PositionalFormComesBeforeVersion) {
+// A run inside the test process installs its options in the engine and sets
+// the logger's verbosity.
+using DriverDecisions = testing::KeptStateTest<testing::KeptEngine, testing::KeptLogger>;
+
+TEST_F(DriverDecisions, PositionalFormComesBeforeVersion) {
   TempDir dir;
   Transcript t = RunTool({"-V", "a.pdb", "b.pdb"}, dir.path());
   EXPECT_EQ(t.status, 1);
   EXPECT_EQ(t.err, "ABEND : Failed to read PDB file '-V'\n");
 }
 
-TEST(DriverDecisions, PositionalFilesAreCheckedPredictionFirst) {
+TEST_F(DriverDecisions, PositionalFilesAreCheckedPredictionFirst) {
   TempDir dir;
   std::ofstream(dir.File("model.pdb")) << "END\n";
   Transcript t = RunTool({"missing.pdb", "model.pdb"}, dir.path());
@@ -102,7 +107,7 @@ TEST(DriverDecisions, PositionalFilesAreCheckedPredictionFirst) {
 
 // -F wins over -M, which wins over -l: the mode that runs is the one whose
 // file the run then fails on.
-TEST(DriverDecisions, FileModesTakePrecedenceInOrder) {
+TEST_F(DriverDecisions, FileModesTakePrecedenceInOrder) {
   TempDir dir;
   struct Case {
     std::vector<std::string> args;
@@ -124,7 +129,7 @@ TEST(DriverDecisions, FileModesTakePrecedenceInOrder) {
   }
 }
 
-TEST(DriverDecisions, HelpInfoLineShowsOnlyFromLevelOne) {
+TEST_F(DriverDecisions, HelpInfoLineShowsOnlyFromLevelOne) {
   TempDir dir;
   Transcript t = RunTool({"-L", "1", "-F", "no.dist"}, dir.path());
   EXPECT_EQ(t.out.rfind("INFO  : help\n", 0), 0u) << t.out;
@@ -134,7 +139,7 @@ TEST(DriverDecisions, HelpInfoLineShowsOnlyFromLevelOne) {
 
 // Without options the driver installs exactly the run's defaults, the block
 // the benchmarks and tests start from.
-TEST(DriverDecisions, InstallsTheRunDefaultsWhenNoOptionIsGiven) {
+TEST_F(DriverDecisions, InstallsTheRunDefaultsWhenNoOptionIsGiven) {
   const std::string a = testing::ExampleFile("1hpv_A.pdb");
   const std::string b = testing::ExampleFile("1hpv_B.pdb");
   std::vector<std::string> args = {"pelorvaine", "-noalign", "-e", a, "-p", b};
@@ -176,7 +181,7 @@ TEST(DriverDecisions, InstallsTheRunDefaultsWhenNoOptionIsGiven) {
 
 // Values that would silently give wrong numbers, or an enormous contact
 // grid, end the run before anything is read.
-TEST(DriverDecisions, RefusesUnusableValues) {
+TEST_F(DriverDecisions, RefusesUnusableValues) {
   TempDir dir;
   std::ofstream(dir.File("a.pdb")) << "END\n";
   struct Case {

@@ -45,19 +45,28 @@ std::string From(const std::string& text, const std::string& from) {
   return at == std::string::npos ? std::string() : text.substr(at);
 }
 
-class ListModes : public ::testing::Test {
+// Runs of the tool in a fresh directory, with list files written there.
+class ListRuns : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!std::ifstream(Data("nmr-1ni7.list")))
-      GTEST_SKIP() << "shared data folder not found at " << PELORVAINE_DATA_DIR;
-  }
-
   // A list file of absolute paths in the run directory.
   std::string WriteList(const std::string& name, const std::vector<std::string>& paths) {
     std::ofstream out(dir_.File(name));
     for (const std::string& p : paths) out << p << "\n";
     return name;
   }
+  Transcript Run(const std::vector<std::string>& args) { return RunTool(args, dir_.path()); }
+
+  TempDir dir_;
+};
+
+// Runs on the real model sets of the shared data folder.
+class ListModes : public ListRuns {
+ protected:
+  void SetUp() override {
+    if (!std::ifstream(Data("nmr-1ni7.list")))
+      GTEST_SKIP() << "shared data folder not found at " << PELORVAINE_DATA_DIR;
+  }
+
   std::string NmrList() {
     std::vector<std::string> paths;
     std::ifstream in(Data("nmr-1ni7.list"));
@@ -70,9 +79,6 @@ class ListModes : public ::testing::Test {
     for (char c : letters) paths.push_back(Data(std::string("pdb-entries/1tii_") + c + ".pdb"));
     return paths;
   }
-  Transcript Run(const std::vector<std::string>& args) { return RunTool(args, dir_.path()); }
-
-  TempDir dir_;
 };
 
 // "N. ref vs. model   RMSD= x ..." lines of a one-against-list RMSD run.
@@ -437,11 +443,15 @@ void ExpectTmSearchAtLeastMaxSubSearch(const std::function<Transcript(std::vecto
 TEST_F(ListModes, TmSearchScoresEveryPairTheDefaultScores) {
   const std::string pairs[][2] = {{"PconsD_TS2", "BhageerathH_TS4"}, {"BhageerathH_TS2", "BhageerathH_TS5"}};
   for (const auto& pair : pairs) {
+    for (const std::string& model : pair) {
+      if (!std::ifstream(Data("casp10-T0644/" + model)))
+        GTEST_SKIP() << "casp10-T0644 models not found under " << PELORVAINE_DATA_DIR;
+    }
+  }
+  for (const auto& pair : pairs) {
     SCOPED_TRACE(pair[0] + " and " + pair[1]);
     const std::string experiment = Data("casp10-T0644/" + pair[0]);
     const std::string prediction = Data("casp10-T0644/" + pair[1]);
-    if (!std::ifstream(experiment) || !std::ifstream(prediction))
-      GTEST_SKIP() << "casp10-T0644 models not found under " << PELORVAINE_DATA_DIR;
     const std::string one = WriteList("one.list", {prediction});
     const std::string two = WriteList("two.list", {experiment, prediction});
     ExpectTmSearchAtLeastMaxSubSearch([this](std::vector<std::string> args) { return Run(args); },
@@ -481,11 +491,13 @@ TEST_F(ListModes, TmSearchScoresEveryPairTheDefaultScores) {
   }
 }
 
-TEST_F(ListModes, FailedRmsdPairIsNoNeighbour) {
-  // A copy of subunit F renumbered by 1000 shares no residue with the others.
+// The two chains of the bundled 1HPV and a copy of the first renumbered by
+// 1000, which shares no residue with them.
+TEST_F(ListRuns, FailedRmsdPairIsNoNeighbour) {
+  const std::string first = testing::ExampleFile("1hpv_A.pdb");
   const std::string shifted = dir_.File("shifted.pdb");
   {
-    std::ifstream in(Data("pdb-entries/1tii_F.pdb"));
+    std::ifstream in(first);
     std::ofstream out(shifted);
     for (std::string line; std::getline(in, line);) {
       if (line.compare(0, 6, "ATOM  ") != 0 || line.size() < 54) continue;
@@ -494,13 +506,13 @@ TEST_F(ListModes, FailedRmsdPairIsNoNeighbour) {
       out << line.substr(0, 22) << number << line.substr(26) << "\n";
     }
   }
-  std::vector<std::string> models = Subunits("DE");
-  models.push_back(shifted);
+  const std::vector<std::string> models = {first, testing::ExampleFile("1hpv_B.pdb"), shifted};
   const Transcript t = Run({"-l", WriteList("three.list", models), "-rmsd", "-L", "2", "-T", "4",
                             "-Tm", "8", "-is", "2", "-ms", "2", "-R", "three.dist"});
   ASSERT_EQ(t.status, 0) << t.err;
   const auto lines = Matches(t.out, std::string(kPairLine) + "= +([0-9.]+) \\(Pairs= *([0-9]+)");
   ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0][3], "99");
   EXPECT_EQ(lines[1], (std::vector<std::string>{"1", "3", "1000.000", "0"}));
   EXPECT_EQ(lines[2], (std::vector<std::string>{"2", "3", "1000.000", "0"}));
   // Models 1 and 2 form the cluster; model 3 joins none.
@@ -512,8 +524,10 @@ TEST_F(ListModes, FailedRmsdPairIsNoNeighbour) {
             std::string::npos);
 }
 
-TEST_F(ListModes, RunsThatCannotStart) {
-  const std::string one = WriteList("one.list", Subunits("D"));
+TEST_F(ListRuns, RunsThatCannotStart) {
+  const std::string one = WriteList("one.list", {testing::ExampleFile("1hpv_A.pdb")});
+  const std::string two =
+      WriteList("two.list", {testing::ExampleFile("1hpv_A.pdb"), testing::ExampleFile("1hpv_B.pdb")});
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -525,7 +539,7 @@ TEST_F(ListModes, RunsThatCannotStart) {
        "ERROR : Can't open model list file 'absent.list' - No such file or directory\n"
        "ABEND : Failed to read PDB list file 'absent.list'\n"},
       {{"-e", "absent.pdb", "-l", one}, "ABEND : Failed to read PDB file 'absent.pdb'\n"},
-      {{"-l", NmrList(), "-rmsd", "-a", "0", "-T", "1", "-Tm", "2"},
+      {{"-l", two, "-rmsd", "-a", "0", "-T", "1", "-Tm", "2"},
        "ABEND : Clustering threshold adjustment must be positive"},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "compare/all_against_all.h"
@@ -14,6 +15,7 @@
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
+#include "tests/support/process_state.h"
 #include "tests/tool/tool_run.h"
 #include "tool/superposition_spool.h"
 
@@ -26,8 +28,9 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The five 1tii subunits compared all against all.
-class MaxSubFile : public ::testing::Test {
+// The five 1tii subunits compared all against all, with the engine's
+// process-wide options set here.
+class MaxSubFile : public testing::KeptStateTest<testing::KeptEngine, testing::KeptLogger> {
  protected:
   void SetUp() override {
     const std::string first = std::string(PELORVAINE_DATA_DIR) + "/pdb-entries/1tii_D.pdb";
@@ -156,6 +159,61 @@ TEST_F(MaxSubFile, SeveralSolutionsWriteAFileTheReaderTakes) {
   EXPECT_EQ(r.pairs.at(1, 0), static_cast<int>(r.positions.Get(1, 0).count));
   EXPECT_EQ(r.positions.Get(1, 0).count, tables_.positions.Get(1, 0).count);
   EXPECT_NEAR(r.scores.at(1, 0), tables_.scores.at(1, 0), 5e-5);
+}
+
+// The bundled 1HPV chain A and the first 60 residues of chain B: models of
+// unequal length, whose scores differ by direction (each normalised by its
+// own model) and whose self records count their own residues.
+class UnequalModels : public testing::KeptStateTest<testing::KeptEngine, testing::KeptLogger> {
+ protected:
+  void SetUp() override {
+    SetMaxSubOptions(DefaultRunOptions());
+    const std::string cut = dir_.File("1hpv_B_1-60.pdb");
+    {
+      std::ifstream in(testing::ExampleFile("1hpv_B.pdb"));
+      std::ofstream out(cut);
+      for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 6, "ATOM  ") == 0 && std::stoi(line.substr(22, 4)) <= 60) out << line << "\n";
+    }
+    for (const std::string& path : {testing::ExampleFile("1hpv_A.pdb"), cut}) {
+      Chain* chain = nullptr;
+      ASSERT_EQ(ReadChainFile(path.c_str(), chain, kReadModelCalpha, nullptr, 0, 1), 1u) << path;
+      chain->chainNumber = 1 + list_.count;
+      list_.Append(chain);
+    }
+    tables_ = AllVsAllMaxSub(list_, true);
+  }
+
+  TempDir dir_;
+  ChainList list_;
+  ComparisonTables tables_;
+};
+
+TEST_F(UnequalModels, BothFormsKeepEachDirectionAndEachLength) {
+  // The case itself: the two directions differ well beyond the 3 decimals
+  // of the lite form.
+  ASSERT_GT(std::fabs(tables_.scores.at(0, 1) - tables_.scores.at(1, 0)), 0.05);
+  const int residues[2] = {99, 60};
+  struct Form {
+    const char* name;
+    int (*write)(const char*, const ChainList&, const ComparisonTables&);
+    double tolerance;
+  };
+  const Form forms[] = {{"full.maxsub", WriteMaxSubFile, 5e-5}, {"all.lite", WriteMaxSubLiteFile, 5e-4}};
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    const std::string path = dir_.File(form.name);
+    ASSERT_EQ(form.write(path.c_str(), list_, tables_), 1);
+    std::unique_ptr<ChainList> list;
+    ComparisonTables r;
+    ReadMaxSubFile(path.c_str(), &list, &r, false);
+    ASSERT_EQ(r.scores.rows, 2u);
+    for (unsigned i = 0; i < 2; ++i) {
+      EXPECT_EQ(r.pairs.at(i, i), residues[i]);
+      const unsigned j = 1 - i;
+      EXPECT_NEAR(r.scores.at(i, j), tables_.scores.at(i, j), form.tolerance) << i << j;
+    }
+  }
 }
 
 // A file of two models with identifiers 1 and 2 around the given records.

@@ -392,7 +392,6 @@ class TwoSolutions : public PairwiseMode {
  protected:
   void SetUp() override {
     PairwiseMode::SetUp();
-    if (IsSkipped()) return;
     hinged_ = dir_.File("hinged.pdb");
     CopyPdb(model_, hinged_, [](std::string& line) {
       if (std::stoi(line.substr(22, 4)) < 50) return true;
@@ -492,7 +491,6 @@ class SequenceIndependentMode : public PairwiseMode {
  protected:
   void SetUp() override {
     PairwiseMode::SetUp();
-    if (IsSkipped()) return;
     renumbered_ = dir_.File("B_renumbered.pdb");
     CopyPdb(model_, renumbered_, [](std::string& line) {
       char number[16];

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "compare/engine_context.h"
 #include "pdb/chain.h"
 #include "support/strings.h"
+#include "tests/support/process_state.h"
 #include "tests/tool/tool_run.h"
 
 namespace pelorvaine {
@@ -40,16 +40,13 @@ std::string Commands(const std::string& script) {
   return end == std::string::npos ? script : script.substr(0, end + 6);
 }
 
-class InTempDir : public ::testing::Test {
+// The scripts are written into the current directory, here a fresh one;
+// "super.rsm" and the engine options the scripts echo are process-wide.
+class InTempDir : public testing::KeptStateTest<testing::KeptSuperScript, testing::KeptEngine,
+                                                testing::KeptLogger> {
  protected:
-  void SetUp() override {
-    ASSERT_NE(getcwd(previous_, sizeof(previous_)), nullptr);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
-
   TempDir dir_;
-  char previous_[4096];
+  testing::InDirectory inDir_{dir_.path()};
 };
 
 using RmsdAlignScript = InTempDir;

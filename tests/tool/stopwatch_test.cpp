@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_state.h"
+
 namespace pelorvaine {
 namespace {
+
+// The stopwatch and its clocks are process-wide.
+using Stopwatch = testing::KeptStateTest<testing::KeptStopwatch, testing::KeptLogger>;
 
 std::vector<double> processorReadings;
 std::vector<long> calendarReadings;
@@ -25,7 +30,7 @@ long NextCalendar() {
   return v;
 }
 
-TEST(Stopwatch, ReportsProcessorTimeOrElapsedCalendarSeconds) {
+TEST_F(Stopwatch, ReportsProcessorTimeOrElapsedCalendarSeconds) {
   struct Case {
     std::vector<double> processor;
     std::vector<long> calendar;
