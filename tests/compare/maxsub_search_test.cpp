@@ -470,6 +470,7 @@ class ReferenceSearch {
   struct Solution {
     std::vector<int> pairs;  // within the cut-off under the final fit
     double score = 0.0, tm = 0.0;
+    double rmsd = 0.0, gRmsd = 0.0;  // over those pairs, and over every mapped pair
   };
 
   // The MaxSub-driven pass and its scoring.
@@ -653,15 +654,19 @@ class ReferenceSearch {
     p_ = start_;
     const std::vector<double> d2 = FitOn(subset);
     Solution s;
-    double sum = 0.0;
+    double sum = 0.0, within2 = 0.0, all2 = 0.0;
     for (size_t k = 0; k < d2.size(); ++k) {
+      all2 += d2[k];
       if (d2[k] < cut_ * cut_) {
         s.pairs.push_back(static_cast<int>(k));
         sum += 1.0 / (1.0 + d2[k] / (cut_ * cut_));
+        within2 += d2[k];
       }
     }
     s.score = sum / static_cast<double>(d2.size());
     s.tm = Tm(d2);
+    if (!s.pairs.empty()) s.rmsd = std::sqrt(within2 / static_cast<double>(s.pairs.size()));
+    s.gRmsd = std::sqrt(all2 / static_cast<double>(d2.size()));
     return s;
   }
 
@@ -708,6 +713,10 @@ std::vector<GrowthModel> GrowthModels(const std::vector<Point>& chain) {
     models.push_back({"60 residues, hinge at " + std::to_string(hinge / 2),
                       Noisy(Hinged(sixty, hinge / 2, 40.0), 0.6, 0.1 * hinge)});
   }
+  // The MaxSub-driven pairs of this one fit to a higher TM-score than any
+  // subset that the TM-driven growth visits (0.33640 against 0.33629 with
+  // one halving): the TM-driven search must keep them.
+  models.push_back({"hinge 120 degrees at 50, noise 2.5", Noisy(Hinged(chain, 50, 120.0), 2.5, 12.5)});
   for (const double amount : {2.5, 4.0}) {
     models.push_back({"noise " + std::to_string(amount) + " under 8 A", Noisy(chain, amount, amount), 8.0});
   }
@@ -760,6 +769,8 @@ TEST_F(MaxSubSearchTest, GrowthFindsTheSubsetsOfTheStepByStepSearch) {
         EXPECT_EQ(s.pairs, expected.pairs.size());
         EXPECT_NEAR(s.score, expected.score, 1e-6);
         EXPECT_NEAR(s.tm, expected.tm, 1e-6);
+        EXPECT_NEAR(s.rmsd, expected.rmsd, 1e-6);
+        EXPECT_NEAR(s.gRmsd, expected.gRmsd, 1e-6);
       }
     }
   }
