@@ -337,6 +337,22 @@ TEST_F(AllVsAll, TableHoldsTheDirectFitOfTheBundledPair) {
   }
 }
 
+// An exact excerpt of residues 11 .. 60 against the whole chain: each pair
+// of the table's positions holds the excerpt's C-alpha k (experiment) and
+// the whole chain's k + 10 (prediction).
+TEST_F(AllVsAll, PositionsHoldEachModelsOwnIndex) {
+  ChainList list;
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Excerpt(Example("1hpv_A.pdb"), 11, 60, 0, "middle.pdb"));
+  const ComparisonTables t = AllVsAllMaxSub(list, true);
+  const PositionTable::Span pairs = t.positions.Get(1, 0);
+  ASSERT_EQ(pairs.count, 50u);
+  for (unsigned k = 0; k < pairs.count; ++k) {
+    EXPECT_EQ(pairs.pairs[k].experimentIndex, k);
+    EXPECT_EQ(pairs.pairs[k].predictionIndex, k + 10);
+  }
+}
+
 TEST_F(AllVsAll, SeveralSolutionsLeaveNoRmsd) {
   MaxSubOptions options = EngineOptions();
   options.maxSolutions = 2;

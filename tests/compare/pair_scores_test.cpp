@@ -536,6 +536,54 @@ TEST_F(PairScores, GdtCountsTheResiduesWithinEachCutOff) {
   EXPECT_NEAR(GdtOfChains(*a, *b), expected, 1e-6);
 }
 
+// A model of 25 residues, so that the search keeps fewer than 30 pairs:
+// the GDT counts come from a fit on the pairs the search selected, each
+// distance then taken under that fit.
+TEST_F(PairScores, GdtOfAShortModelRefitsOnTheSelectedPairs) {
+  std::vector<Point> chain = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  ASSERT_EQ(chain.size(), 99u) << "cannot read examples/1hpv_A.pdb";
+  chain.resize(25);
+  ChangeOptions([&](MaxSubOptions& o) { o.scorePoorAlignments = true; });
+  for (const double noise : {0.5, 0.8, 1.0, 1.2}) {
+    SCOPED_TRACE(noise);
+    std::vector<Point> model = chain;
+    for (size_t i = 0; i < model.size(); ++i) {
+      model[i][0] += noise * std::sin(1.3 * i);
+      model[i][1] += noise * std::cos(2.9 * i);
+      model[i][2] += noise * std::sin(4.1 * i + 1.0);
+    }
+    PositionArray e = RecordsFromPoints(chain), p = RecordsFromPoints(model);
+    const double gdt = GdtOfRecords(e, p);
+    std::vector<Point> a, b;
+    for (unsigned k = 0; k < p.count; ++k) {
+      if (p.records[k].selectedFlag != 0 && p.records[k].partner != -1) {
+        a.push_back(chain[p.records[k].partner]);
+        b.push_back(model[k]);
+      }
+    }
+    ASSERT_GE(a.size(), 3u);
+    ASSERT_LT(a.size(), 30u);
+    double r[9];
+    ReferenceFit(a, b, true, r);
+    const Point ca = Centroid(a), cb = Centroid(b);
+    double expected = 0.0;
+    for (const double cut : {1.0, 2.0, 4.0, 8.0}) {
+      unsigned within = 0;
+      for (size_t i = 0; i < model.size(); ++i) {
+        const Point d = {model[i][0] - cb[0], model[i][1] - cb[1], model[i][2] - cb[2]};
+        double d2 = 0.0;
+        for (int k = 0; k < 3; ++k) {
+          const double v = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + ca[k] - chain[i][k];
+          d2 += v * v;
+        }
+        if (d2 < cut * cut) ++within;
+      }
+      expected += 25.0 * within / 25.0;
+    }
+    EXPECT_NEAR(gdt, expected, 1e-6);
+  }
+}
+
 // The first 20 residues, exact: 20 pairs, too few to be significant. The
 // pairwise score follows -noscore; against the experiment slot every model
 // is scored whatever -noscore says.
@@ -734,6 +782,22 @@ TEST_F(PairScores, OneAgainstListMaxSubAndEnergies) {
   points.resize(60);
   std::unique_ptr<Chain> excerpt = CalphaModelOf(*a, points);
   EXPECT_NEAR(ProximityEnergyOfChains(*a, *excerpt, 2.0), -std::sqrt(60.0 * 4.0 / 99.0), 1e-6);
+  // Residues 80 .. 98 moved 6 A off: the fit of every pair leaves them
+  // beyond the threshold, and only the pairs within it add t^2 - d^2.
+  std::vector<Point> shifted = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  for (size_t i = 80; i < shifted.size(); ++i) shifted[i][0] += 6.0;
+  std::unique_ptr<Chain> partly = CalphaModelOf(*a, shifted);
+  const std::vector<Point> full = ReadCalphaPoints(ExampleFile("1hpv_A.pdb"));
+  double fit[9];
+  ReferenceFit(full, shifted, true, fit);
+  double sum = 0.0;
+  unsigned beyond = 0;
+  for (double d2 : FittedDistances2(full, shifted, fit)) {
+    if (d2 <= 4.0) sum += 4.0 - d2;
+    else ++beyond;
+  }
+  EXPECT_GE(beyond, 19u);
+  EXPECT_NEAR(ProximityEnergyOfChains(*a, *partly, 2.0), -std::sqrt(sum / 99.0), 1e-6);
   // The same against the term slots.
   EXPECT_EQ(ProximityEnergyVsTerm(*excerpt, 2.0), 0.0);  // no reference yet
   EXPECT_EQ(SetRmsdTermReference(*a), 99u);
