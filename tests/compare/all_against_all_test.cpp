@@ -6,14 +6,20 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "compare/engine_context.h"
+#include "compare/pair_scores.h"
 #include "pdb/chain.h"
 #include "pdb/containers.h"
 #include "pdb/pdb_reader.h"
+#include "tests/compare/engine_fixture.h"
 #include "tests/compare/reference_fit.h"
 
 namespace pelorvaine {
@@ -22,11 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 using pelorvaine::testing::Point;
 
-class AllVsAll : public ::testing::Test {
+// Runs on the bundled chains of examples/, in a directory of its own.
+class AllVsAll : public pelorvaine::testing::EngineTest {
  protected:
   void SetUp() override {
-    if (!fs::exists(Data("pdb-entries/1tii_D.pdb")))
-      GTEST_SKIP() << "shared data folder not found at " << PELORVAINE_DATA_DIR;
     // The settings the driver installs when no option is given.
     MaxSubOptions options;
     options.scorePoorAlignments = 1;
@@ -44,6 +49,7 @@ class AllVsAll : public ::testing::Test {
   static std::string Data(const std::string& relative) {
     return pelorvaine::testing::DataPath(relative);
   }
+  static std::string Example(const std::string& name) { return pelorvaine::testing::ExampleFile(name); }
 
   // A copy of a PDB file's ATOM lines of residues first .. last, renumbered
   // by `shift`.
@@ -63,6 +69,16 @@ class AllVsAll : public ::testing::Test {
     return path;
   }
 
+  // The two 1HPV chains (C-alphas) and the points of their C-alphas.
+  void AddBundledPair(ChainList* list, std::vector<Point>* a, std::vector<Point>* b) {
+    Add(list, Example("1hpv_A.pdb"));
+    Add(list, Example("1hpv_B.pdb"));
+    *a = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_A.pdb"));
+    *b = pelorvaine::testing::ReadCalphaPoints(Example("1hpv_B.pdb"));
+    ASSERT_EQ(a->size(), 99u);
+    ASSERT_EQ(b->size(), 99u);
+  }
+
   void Add(ChainList* list, const std::string& path) {
     Chain* chain = nullptr;
     ASSERT_EQ(ReadChainFile(path.c_str(), chain, kReadModelCalpha, nullptr, 0, 1), 1u) << path;
@@ -73,10 +89,20 @@ class AllVsAll : public ::testing::Test {
   fs::path dir_;
 };
 
+// Models of the NMR ensemble 1NI7 in the shared data folder.
+class AllVsAllNmr : public AllVsAll {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Data("nmr-1ni7/model_01.pdb")))
+      GTEST_SKIP() << "NMR models of 1NI7 not found under " << PELORVAINE_DATA_DIR;
+    AllVsAll::SetUp();
+  }
+};
+
 TEST_F(AllVsAll, IdenticalModels) {
   ChainList list;
-  Add(&list, Data("pdb-entries/1tii_D.pdb"));
-  Add(&list, Data("pdb-entries/1tii_D.pdb"));
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Example("1hpv_A.pdb"));
   ScoreMatrix rmsd, urmsd, gdt, scores, maxSubRmsd;
   PairMatrix pairs, maxSubPairs;
   IdList ids;
@@ -85,26 +111,80 @@ TEST_F(AllVsAll, IdenticalModels) {
   EXPECT_NEAR(rmsd.at(1, 0), 0.0, 1e-3);
   EXPECT_EQ(rmsd.at(0, 1), rmsd.at(1, 0));
   EXPECT_NEAR(urmsd.at(1, 0), 0.0, 1e-3);
-  EXPECT_EQ(pairs.at(1, 0), 98);
-  EXPECT_EQ(pairs.at(0, 0), 98);
+  EXPECT_EQ(pairs.at(1, 0), 99);
+  EXPECT_EQ(pairs.at(0, 0), 99);
   EXPECT_EQ(ids[0], 1);
   EXPECT_EQ(ids[1], 2);
 
   AllVsAllGdt(list, &gdt, &ids);
-  EXPECT_FLOAT_EQ(gdt.at(1, 0), 100.0f);
-  EXPECT_FLOAT_EQ(gdt.at(0, 1), 100.0f);
+  for (unsigned i = 0; i < 2; ++i)
+    for (unsigned j = 0; j < 2; ++j) EXPECT_FLOAT_EQ(gdt.at(i, j), 100.0f) << i << ", " << j;
 
   const ComparisonTables t = AllVsAllMaxSub(list, false);
   EXPECT_EQ(t.size(), 2u);
   EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
   EXPECT_NEAR(t.scores.at(0, 1), 1.0, 1e-4);
-  EXPECT_EQ(t.pairs.at(1, 0), 98);
-  EXPECT_EQ(t.pairs.at(0, 1), 98);
+  EXPECT_EQ(t.pairs.at(1, 0), 99);
+  EXPECT_EQ(t.pairs.at(0, 1), 99);
   EXPECT_EQ(t.transforms.size(), 0u);
   EXPECT_EQ(t.positions.size(), 0u);
 }
 
-TEST_F(AllVsAll, RmsdMatchesIndependentFit) {
+// Coordinates of the atoms of a file whose names are in `names`, keyed by
+// residue number and name.
+std::map<std::pair<int, std::string>, Point> NamedAtoms(const std::string& path, const std::set<std::string>& names) {
+  std::map<std::pair<int, std::string>, Point> atoms;
+  const std::unique_ptr<Chain> chain = pelorvaine::testing::ReadAtomRecords(path);
+  for (const Atom* a = chain ? chain->firstAtom : nullptr; a != nullptr; a = a->next) {
+    if (names.count(a->name) != 0) atoms[{a->resSeq, a->name}] = {a->coord[0], a->coord[1], a->coord[2]};
+  }
+  return atoms;
+}
+
+// The two 1HPV chains against direct fits: the RMSD and URMSD of their
+// C-alphas, and with backbone records the RMSD of their N, CA, C, O and CB
+// atoms with the pairs counted as residues.
+TEST_F(AllVsAll, BundledPairAgainstDirectFits) {
+  ChainList list;
+  std::vector<Point> a, b;
+  ASSERT_NO_FATAL_FAILURE(AddBundledPair(&list, &a, &b));
+  ScoreMatrix rmsd, urmsd;
+  PairMatrix pairs;
+  IdList ids;
+  AllVsAllRmsd(list, &rmsd, &ids, &pairs, &urmsd, false, kUrmsdCompute);
+  // Single-precision storage: agreement to 1e-4.
+  EXPECT_NEAR(rmsd.at(1, 0), pelorvaine::testing::ReferenceFit(a, b, true), 1e-4);
+  EXPECT_NEAR(urmsd.at(1, 0), pelorvaine::testing::ReferenceFit(pelorvaine::testing::UnitVectors(a), pelorvaine::testing::UnitVectors(b), true), 1e-4);
+  EXPECT_EQ(urmsd.at(0, 1), urmsd.at(1, 0));
+  EXPECT_GT(urmsd.at(1, 0), 0.01f);
+  EXPECT_EQ(pairs.at(1, 0), 99);
+
+  // Backbone records, read with all atoms.
+  ChainList full;
+  for (const char* name : {"1hpv_A.pdb", "1hpv_B.pdb"}) {
+    Chain* chain = nullptr;
+    ASSERT_EQ(ReadChainFile(Example(name).c_str(), chain, kReadModelAllAtoms, nullptr, 0, 1), 1u) << name;
+    chain->chainNumber = full.count + 1;
+    full.Append(chain);
+  }
+  const std::set<std::string> backbone = {" N  ", " CA ", " C  ", " O  ", " CB "};
+  const auto atomsA = NamedAtoms(Example("1hpv_A.pdb"), backbone);
+  const auto atomsB = NamedAtoms(Example("1hpv_B.pdb"), backbone);
+  std::vector<Point> pa, pb;
+  for (const auto& [key, point] : atomsA) {
+    const auto other = atomsB.find(key);
+    if (other == atomsB.end()) continue;
+    pa.push_back(point);
+    pb.push_back(other->second);
+  }
+  ASSERT_GT(pa.size(), 4u * 99u);
+  AllVsAllRmsd(full, &rmsd, &ids, &pairs, &urmsd, true, 0);
+  EXPECT_NEAR(rmsd.at(1, 0), pelorvaine::testing::ReferenceFit(pa, pb, true), 1e-4);
+  EXPECT_EQ(pairs.at(1, 0), 99);
+  EXPECT_EQ(urmsd.at(1, 0), 0.0f);  // not asked for
+}
+
+TEST_F(AllVsAllNmr, RmsdMatchesIndependentFit) {
   ChainList list;
   const char* models[] = {"nmr-1ni7/model_01.pdb", "nmr-1ni7/model_02.pdb",
                           "nmr-1ni7/model_07.pdb"};
@@ -128,38 +208,44 @@ TEST_F(AllVsAll, RmsdMatchesIndependentFit) {
 }
 
 TEST_F(AllVsAll, ScoresInEachRowAreNormalisedByThatRowsModel) {
-  // A perfect excerpt of 49 of the 98 residues.
+  // A perfect excerpt of 49 of the 99 residues.
   ChainList list;
-  Add(&list, Data("pdb-entries/1tii_D.pdb"));
-  Add(&list, Excerpt(Data("pdb-entries/1tii_D.pdb"), 1, 49, 0, "half.pdb"));
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Excerpt(Example("1hpv_A.pdb"), 1, 49, 0, "half.pdb"));
   ASSERT_EQ(list.lastChain->ResidueCount(false), 49u);
   // TM-scores: 49 pairs at distance 0 over the excerpt's 49 residues, then
-  // carried to the full model's 98.
+  // carried to the full model's 99.
   ComparisonTables t = AllVsAllMaxSub(list, false);
   EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
-  EXPECT_NEAR(t.scores.at(0, 1), 0.5, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 49.0 / 99.0, 1e-4);
 
-  // The MaxSub kind: row 1 (the excerpt as experiment) gives 1.0, row 0 half.
+  // The MaxSub kind: row 1 (the excerpt as experiment) gives 1.0, row 0 49 / 99.
   MaxSubOptions options = EngineOptions();
   options.rankByTm = false;
   SetMaxSubOptions(options);
   t = AllVsAllMaxSub(list, false);
   EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
-  EXPECT_NEAR(t.scores.at(0, 1), 0.5, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 49.0 / 99.0, 1e-4);
 
-  // A TM-score normalised by a fixed length is the same in both directions.
+  // A TM-score normalised by a fixed length is the same in both directions;
+  // the MaxSub score is still normalised by the row's model.
   options.rankByTm = true;
   options.tmLength = 60;
   SetMaxSubOptions(options);
   t = AllVsAllMaxSub(list, false);
   EXPECT_NEAR(t.scores.at(1, 0), 49.0 / 60.0, 1e-4);
   EXPECT_EQ(t.scores.at(0, 1), t.scores.at(1, 0));
+  options.rankByTm = false;
+  SetMaxSubOptions(options);
+  t = AllVsAllMaxSub(list, false);
+  EXPECT_NEAR(t.scores.at(1, 0), 1.0, 1e-4);
+  EXPECT_NEAR(t.scores.at(0, 1), 49.0 / 99.0, 1e-4);
 }
 
 TEST_F(AllVsAll, PairWithoutSharedResiduesFails) {
   ChainList list;
-  Add(&list, Data("pdb-entries/1tii_D.pdb"));
-  Add(&list, Excerpt(Data("pdb-entries/1tii_E.pdb"), -9999, 9999, 1000, "shifted.pdb"));
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Excerpt(Example("1hpv_B.pdb"), -9999, 9999, 1000, "shifted.pdb"));
   ScoreMatrix rmsd, urmsd;
   PairMatrix pairs;
   IdList ids;
@@ -173,7 +259,7 @@ TEST_F(AllVsAll, PairWithoutSharedResiduesFails) {
   EXPECT_EQ(t.pairs.at(1, 0), 0);
 }
 
-TEST_F(AllVsAll, TablesHoldSuperpositionsAndPositions) {
+TEST_F(AllVsAllNmr, TablesHoldSuperpositionsAndPositions) {
   ChainList list;
   for (const char* m : {"nmr-1ni7/model_01.pdb", "nmr-1ni7/model_05.pdb", "nmr-1ni7/model_09.pdb"})
     Add(&list, Data(m));
@@ -220,17 +306,96 @@ TEST_F(AllVsAll, TablesHoldSuperpositionsAndPositions) {
   EXPECT_EQ(PairTransform(transforms, 3, 0, r20, f20, s20), 0);
 }
 
+// Every pair of the two chains lies within the cut-off, so the table's
+// superposition of model 0 on model 1 is the direct fit of all their
+// C-alphas, and its positions pair every residue with its own.
+TEST_F(AllVsAll, TableHoldsTheDirectFitOfTheBundledPair) {
+  ChainList list;
+  std::vector<Point> a, b;
+  ASSERT_NO_FATAL_FAILURE(AddBundledPair(&list, &a, &b));
+  const ComparisonTables t = AllVsAllMaxSub(list, true);
+  double fit[9];
+  pelorvaine::testing::ReferenceFit(b, a, true, fit);
+  const Point ca = pelorvaine::testing::Centroid(a), cb = pelorvaine::testing::Centroid(b);
+  double r[9], first[3], second[3];
+  ASSERT_EQ(PairTransform(t.transforms, 1, 0, r, first, second), 1);
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int k = 0; k < 3; ++k) {
+      double engine = first[k], direct = cb[k];
+      for (int c = 0; c < 3; ++c) {
+        engine += r[3 * k + c] * (a[i][c] - second[c]);
+        direct += fit[3 * k + c] * (a[i][c] - ca[c]);
+      }
+      EXPECT_NEAR(engine, direct, 1e-6) << i << ", " << k;
+    }
+  }
+  const PositionTable::Span pairs = t.positions.Get(1, 0);
+  ASSERT_EQ(pairs.count, 99u);
+  for (unsigned k = 0; k < pairs.count; ++k) {
+    EXPECT_EQ(pairs.pairs[k].predictionIndex, k);
+    EXPECT_EQ(pairs.pairs[k].experimentIndex, k);
+  }
+}
+
+// An exact excerpt of residues 11 .. 60 against the whole chain: each pair
+// of the table's positions holds the excerpt's C-alpha k (experiment) and
+// the whole chain's k + 10 (prediction).
+TEST_F(AllVsAll, PositionsHoldEachModelsOwnIndex) {
+  ChainList list;
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Excerpt(Example("1hpv_A.pdb"), 11, 60, 0, "middle.pdb"));
+  const ComparisonTables t = AllVsAllMaxSub(list, true);
+  const PositionTable::Span pairs = t.positions.Get(1, 0);
+  ASSERT_EQ(pairs.count, 50u);
+  for (unsigned k = 0; k < pairs.count; ++k) {
+    EXPECT_EQ(pairs.pairs[k].experimentIndex, k);
+    EXPECT_EQ(pairs.pairs[k].predictionIndex, k + 10);
+  }
+}
+
 TEST_F(AllVsAll, SeveralSolutionsLeaveNoRmsd) {
   MaxSubOptions options = EngineOptions();
   options.maxSolutions = 2;
   SetMaxSubOptions(options);
   ChainList list;
-  Add(&list, Data("pdb-entries/1tii_D.pdb"));
-  Add(&list, Data("pdb-entries/1tii_F.pdb"));
+  Add(&list, Example("1hpv_A.pdb"));
+  Add(&list, Example("1hpv_B.pdb"));
   const ComparisonTables t = AllVsAllMaxSub(list, false);
   EXPECT_EQ(t.rmsd.at(1, 0), 0.0f);
   EXPECT_EQ(t.rmsd.at(0, 1), 0.0f);
   EXPECT_GT(t.pairs.at(1, 0), 0);
+}
+
+// Entry (2, 0) turns a quarter about z: model 0's point p goes to
+// R (p - (4, 5, 6)) + (1, 2, 3) in model 2's frame, and the pair read the
+// other way brings it back. A model against itself is the identity.
+TEST(TransformTable, PairTransformReadsEitherWay) {
+  TransformTable table;
+  ASSERT_TRUE(table.Resize(3));
+  SuperpositionTransform* entry = table.Entry(2, 0);
+  ASSERT_NE(entry, nullptr);
+  const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  for (int k = 0; k < 9; ++k) entry->rotation[k] = quarter[k];
+  for (int k = 0; k < 3; ++k) {
+    entry->experimentCentre[k] = k + 1.0;
+    entry->predictionCentre[k] = k + 4.0;
+  }
+  auto apply = [](const double r[9], const double first[3], const double second[3], const Point& p) {
+    const double d[3] = {p[0] - second[0], p[1] - second[1], p[2] - second[2]};
+    Point out;
+    for (int k = 0; k < 3; ++k) out[k] = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + first[k];
+    return out;
+  };
+  double r[9], first[3], second[3];
+  ASSERT_EQ(PairTransform(table, 2, 0, r, first, second), 1);
+  const Point there = apply(r, first, second, {5.0, 5.0, 9.0});  // d = (1, 0, 3)
+  EXPECT_EQ(there, (Point{1.0, 3.0, 6.0}));
+  ASSERT_EQ(PairTransform(table, 0, 2, r, first, second), 1);
+  EXPECT_EQ(apply(r, first, second, there), (Point{5.0, 5.0, 9.0}));
+  ASSERT_EQ(PairTransform(table, 1, 1, r, first, second), 1);
+  EXPECT_EQ(apply(r, first, second, {7.0, -8.0, 9.5}), (Point{7.0, -8.0, 9.5}));
+  EXPECT_EQ(PairTransform(table, 3, 3, r, first, second), 0);
+  EXPECT_EQ(PairTransform(table, 3, 1, r, first, second), 0);
 }
 
 TEST(PositionTable, EntriesGrowWhereverTheyAre) {

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "energy/chain_breaks.h"
+#include "energy/solvation.h"
+#include "energy/solvation_potential.h"
 #include "pdb/chain.h"
 #include "pdb/grid.h"
 #include "pdb/pdb_reader.h"
 #include "support/logger.h"
+#include "tests/compare/engine_fixture.h"
 
 namespace pelorvaine {
 namespace {
@@ -81,10 +84,12 @@ TEST(ContactList, ContactsAreSortedByResidues) {
   EXPECT_EQ(list.tail->next, nullptr);
 }
 
+// Raises the logger's verbosity to see the separation warnings.
+class SeparationWarnings : public pelorvaine::testing::EngineTest {};
+
 // Residues 10, 11, 12, 13 | break | 13A, 13B, 13C, 13D, 14: positions 0 and
 // 8 differ by 8, their numbers by 4.
-TEST(ContactList, SeparationAcrossABreakUsesResidueNumbers) {
-  Chain chain;
+void BuildBrokenChain(Chain& chain) {
   const short numbers[] = {10, 11, 12, 13, 13, 13, 13, 13, 14};
   const char codes[] = {' ', ' ', ' ', ' ', 'A', 'B', 'C', 'D', ' '};
   for (int i = 0; i < 9; ++i) {
@@ -94,19 +99,50 @@ TEST(ContactList, SeparationAcrossABreakUsesResidueNumbers) {
     chain.AppendAtom(new Atom(x + 1.0, 0.0, 0.0, " C  ", "ALA", numbers[i], codes[i]));
     chain.AppendAtom(new Atom(x, 2.0, 0.0, " CB ", "ALA", numbers[i], codes[i]));
   }
+}
+
+TEST_F(SeparationWarnings, SeparationAcrossABreakUsesResidueNumbers) {
+  Chain chain;
+  BuildBrokenChain(chain);
   ASSERT_EQ(chain.AssignResidues(false, true), 1);
   ASSERT_EQ(DetectChainBreaks(&chain), 1u);
   auto cb = [&](unsigned index) { return chain.GetResidue(index)->sideChainRef; };
 
   EXPECT_EQ(SequenceSeparation(&chain, cb(1), cb(4), 5), 3);  // across the break, 3 <= 5
+  EXPECT_EQ(SequenceSeparation(&chain, cb(1), cb(4), 3), 3);  // 3 <= 3: by position still
   EXPECT_EQ(SequenceSeparation(&chain, cb(4), cb(8), 2), 4);  // no break between them
 
+  // One warning per residue on the way whose insertion code differs from
+  // the first atom's: 13A .. 13D, from residue 10 and from residue 11 alike.
   verbosityLevel = 2;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(SequenceSeparation(&chain, cb(0), cb(8), 5), 4);
-  const std::string warnings = ::testing::internal::GetCapturedStderr();
-  const std::string line = "WARN  : Possible sequence separation error   10  -   14  = 4\n";
-  EXPECT_EQ(warnings, line + line + line + line);  // 13A .. 13D differ in insertion code
+  struct Case {
+    unsigned from, to;
+    int separation;
+    const char* line;
+  } cases[] = {{0, 8, 4, "WARN  : Possible sequence separation error   10  -   14  = 4\n"},
+               {1, 8, 3, "WARN  : Possible sequence separation error   11  -   14  = 3\n"}};
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SequenceSeparation(&chain, cb(c.from), cb(c.to), 2), c.separation);
+    const std::string line = c.line;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + line + line + line);
+  }
+}
+
+// Contacts come sorted by the residue of their first atom, then of their
+// second, each by number and then insertion code: 13 < 13A < ... < 13D < 14.
+TEST(ContactList, SortedByNumberThenInsertionCode) {
+  Chain chain;
+  BuildBrokenChain(chain);
+  ContactList list;
+  BuildChainContactList(list, &chain, 100.0, -1, 0, kFlagSideChainRef);
+  ASSERT_EQ(list.count, 9u * 8u / 2u);
+  auto key = [](const Atom* a) { return std::make_pair(a->resSeq, static_cast<int>(static_cast<signed char>(a->iCode))); };
+  for (const Contact* c = list.head; c && c->next; c = c->next) {
+    const auto here = std::make_pair(key(c->atomA), key(c->atomB));
+    const auto next = std::make_pair(key(c->next->atomA), key(c->next->atomB));
+    EXPECT_LE(here, next);
+  }
 }
 
 // More contacts than 16 bits can count: 400 reference atoms in a 5 angstrom
@@ -137,6 +173,35 @@ class NativeContactMatching : public ::testing::Test {
 
   std::vector<std::unique_ptr<Atom>> atoms_;
 };
+
+// Two contacts match when they join the same residues: number, insertion
+// code and the three letters of the name.
+TEST_F(NativeContactMatching, SameResidueNeedsNumberCodeAndName) {
+  struct Case {
+    short number;
+    char iCode;
+    const char* name;
+    int same;
+  } cases[] = {{12, ' ', "ALA", 1}, {13, ' ', "ALA", 0}, {12, 'A', "ALA", 0}, {12, ' ', "GLY", 0}, {12, ' ', "ALAX", 1}};
+  const Atom reference(0.0, 0.0, 0.0, " CB ", "ALA", 12, ' ');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Atom other(1.0, 2.0, 3.0, " CA ", c.name, c.number, c.iCode);
+    EXPECT_EQ(SameResidue(&reference, &other), c.same);
+  }
+  // A model contact whose residue has another name matches no reference contact.
+  ContactList referenceList, model;
+  Add(referenceList, 12, 40);
+  Contact* renamed = new Contact;
+  atoms_.push_back(std::make_unique<Atom>(0.0, 0.0, 0.0, " CB ", "GLY", static_cast<short>(12), ' '));
+  renamed->atomA = atoms_.back().get();
+  renamed->atomB = AtomOf(40);
+  AppendContact(model, renamed);
+  unsigned matched = 9, total = 9;
+  EXPECT_EQ(NativeContactPercentage(&referenceList, &model, &matched, &total), 0.0);
+  EXPECT_EQ(matched, 0u);
+  EXPECT_EQ(total, 1u);
+}
 
 TEST_F(NativeContactMatching, ShareOfTheModelsContacts) {
   struct Case {
@@ -171,6 +236,26 @@ TEST_F(NativeContactMatching, ShareOfTheModelsContacts) {
       EXPECT_EQ(total, c.total);
     }
   }
+}
+
+// The matched flags mark the contacts of the latest comparison on both
+// lists: a reference compared again with a model of as many contacts, none
+// of them native, is left with no flag.
+TEST_F(NativeContactMatching, FlagsMarkTheLatestMatches) {
+  ContactList reference, native, foreign;
+  for (auto [i, j] : std::vector<std::pair<int, int>>{{12, 40}, {13, 41}}) {
+    Add(reference, i, j);
+    Add(native, i, j);
+  }
+  Add(foreign, 50, 60);
+  Add(foreign, 51, 61);
+  unsigned matched = 0, total = 0;
+  EXPECT_DOUBLE_EQ(NativeContactPercentage(&reference, &native, &matched, &total), 100.0);
+  for (const Contact* c = reference.head; c; c = c->next) EXPECT_EQ(c->matched, 1);
+  for (const Contact* c = native.head; c; c = c->next) EXPECT_EQ(c->matched, 1);
+  EXPECT_DOUBLE_EQ(NativeContactPercentage(&reference, &foreign, &matched, &total), 0.0);
+  for (const Contact* c = reference.head; c; c = c->next) EXPECT_EQ(c->matched, 0);
+  for (const Contact* c = foreign.head; c; c = c->next) EXPECT_EQ(c->matched, 0);
 }
 
 std::unique_ptr<Chain> ReadExampleChain(const std::string& name) {
@@ -269,6 +354,69 @@ TEST(ContactList, NeighbourGridGivesTheListsAndCountsOfTheDistanceCache) {
     EXPECT_EQ(gotMatched, matched);
     EXPECT_NEAR(percent, 100.0 * matched / expectedB.size(), 1e-9);
   }
+}
+
+// The one-against-list form: the share of the model's contacts found in the
+// reference's list. An exact excerpt of the reference keeps only native
+// contacts; the reference has more.
+TEST(ContactList, ModelAgainstTheReferenceList) {
+  auto reference = ReadExampleChain("1hpv_A.pdb");
+  auto full = ReadExampleChain("1hpv_A.pdb");
+  ASSERT_TRUE(reference && full) << "cannot read examples/1hpv_A.pdb";
+  Chain excerpt;
+  for (const Atom* a = full->firstAtom; a; a = a->next) {
+    if (a->resSeq <= 60) excerpt.AppendAtom(new Atom(*a));
+  }
+  ContactList referenceList;
+  BuildChainContactList(referenceList, reference.get(), 7.5, 5, 0, kFlagSideChainRef);
+  const unsigned excerptContacts = CountContacts(&excerpt, 7.5, 5);
+  ASSERT_GT(excerptContacts, 20u);
+  ASSERT_LT(excerptContacts, referenceList.count);
+  ChainDist unused(reference.get(), nullptr);
+  unsigned matched = 0, total = 0;
+  EXPECT_DOUBLE_EQ(NativeContactsVsReference(unused, &referenceList, &excerpt, &matched, &total, 7.5, 5,
+                                             kFlagSideChainRef),
+                   100.0);
+  EXPECT_EQ(matched, excerptContacts);
+  EXPECT_EQ(total, excerptContacts);
+  // Pairwise, the experiment's list is the reference.
+  EXPECT_DOUBLE_EQ(NativeContactsOfChains(reference.get(), &excerpt, &matched, &total, 7.5, 5, kFlagSideChainRef),
+                   100.0);
+  EXPECT_EQ(total, excerptContacts);
+}
+
+// Contacts marked when both residues are buried, by the buried flags of the
+// solvation term (computed again here on its own grid); the solvation
+// potential is left as it was.
+class BuriedContacts : public ::testing::Test {
+ protected:
+  BuriedContacts() { ResetSolvationPotential(); }
+  ~BuriedContacts() override { ResetSolvationPotential(); }
+};
+
+// Reference atoms 1.5 A apart on a line: a residue has a neighbour within
+// the solvation term's 11.5 A for every other residue up to 7 places away,
+// so the three at each end have fewer than 10 and are not buried; contacts
+// (under 7.5 A, more than 2 apart) join 3 or 4 places.
+TEST_F(BuriedContacts, MarkedWhenBothResiduesAreBuried) {
+  Chain chain;
+  for (int i = 0; i < 40; ++i) chain.AppendAtom(new Atom(1.5 * i, 0.0, 0.0, " CB ", "ALA", static_cast<short>(i + 1), ' '));
+  ContactList list;
+  BuildChainContactList(list, &chain, 7.5, 2, 1, kFlagSideChainRef);
+  EXPECT_EQ(list.count, CountContacts(&chain, 7.5, 2));
+  std::vector<std::pair<const Contact*, int>> marks;
+  for (const Contact* c = list.head; c; c = c->next) marks.push_back({c, c->bothBuried});
+  ChainSolvationEnergy(&chain, false, false);
+  unsigned both = 0, one = 0;
+  for (const auto& [c, mark] : marks) {
+    const int a = c->atomA->residue->buried, b = c->atomB->residue->buried;
+    EXPECT_EQ(a, c->atomA->resSeq > 3 && c->atomA->resSeq < 38 ? 1 : 0) << c->atomA->resSeq;
+    EXPECT_EQ(mark, a && b ? 1 : 0) << c->atomA->resSeq << " - " << c->atomB->resSeq;
+    both += a && b;
+    one += (a != 0) != (b != 0);
+  }
+  EXPECT_GT(both, 0u);
+  EXPECT_GT(one, 0u);
 }
 
 TEST(ContactList, ChainAgainstItsCopyIsAllNative) {

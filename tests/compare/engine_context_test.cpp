@@ -12,13 +12,21 @@
 
 #include "compare/maxsub_search.h"
 #include "compare/residue_mapping.h"
+#include "pdb/atom.h"
 #include "pdb/chain.h"
 #include "pdb/pdb_reader.h"
+#include "tests/compare/engine_fixture.h"
 #include "tests/test_support.h"
 
 using namespace pelorvaine;
 
-TEST(EngineContext, InstalledOptionsAndReset) {
+namespace {
+
+class EngineContextTest : public pelorvaine::testing::EngineTest {};
+
+}  // namespace
+
+TEST_F(EngineContextTest, InstalledOptionsAndReset) {
   EXPECT_EQ(EngineLevel(), 1);
   EXPECT_EQ(AlignmentLineWidth(), 60);
   MaxSubOptions local;
@@ -28,6 +36,17 @@ TEST(EngineContext, InstalledOptionsAndReset) {
   SetEngineLevel(3);
   SetAlignmentLineWidth(0);
   EnsureWorkCapacity(10);
+  Chain chain;
+  for (short i = 1; i <= 3; ++i) chain.AppendAtom(new Atom(3.8 * i, 0.0, 0.0, " CA ", "ALA", i, ' '));
+  SetExperiment(chain, 2.5, 3);
+  SetRmsdReference(chain, false);
+  SetRmsdTermReference(chain);
+  SetMaxSubTermReference(chain);
+  ResetSolutionTable(2);
+  AppendSolution(true);
+  SuperpositionTransform moved;
+  moved.experimentCentre[0] = 4.0;
+  SetCurrentSuperposition(moved);
   EXPECT_EQ(EngineOptions().maxSolutions, 7u);
   EXPECT_EQ(EngineOptions().gdtBase, 2.0);
   ResetEngineState();
@@ -35,16 +54,28 @@ TEST(EngineContext, InstalledOptionsAndReset) {
   EXPECT_EQ(EngineLevel(), 1);
   EXPECT_EQ(AlignmentLineWidth(), 60);
   EXPECT_EQ(WorkArea().capacity, 0u);
+  EXPECT_EQ(ExperimentSlot().count + RmsdReferenceSlot().count + RmsdTermSlot().count + MaxSubTermSlot().count, 0u);
+  EXPECT_EQ(Engine().experimentCutOff, 0.0);
+  EXPECT_EQ(Engine().experimentSolutions, 1u);
+  EXPECT_EQ(SolutionCount(), 0u);
+  EXPECT_EQ(Superposition().experimentCentre[0], 0.0);
 }
 
-TEST(EngineContext, AThreadUsesTheContextItChose) {
-  EngineContext own;
+TEST_F(EngineContextTest, AThreadUsesTheContextItChose) {
+  EngineContext* const outer = &Engine();
+  EngineContext own, inner;
   own.level = 5;
   {
     UseEngineContext use(own);
     EXPECT_EQ(EngineLevel(), 5);
     EnsureWorkCapacity(20);
+    {
+      UseEngineContext nested(inner);
+      EXPECT_EQ(&Engine(), &inner);
+    }
+    EXPECT_EQ(&Engine(), &own);  // the choice before the nested one
   }
+  EXPECT_EQ(&Engine(), outer);
   EXPECT_EQ(EngineLevel(), 1);
   EXPECT_EQ(own.work.capacity, 21u);
   EXPECT_EQ(WorkArea().capacity, 0u);
@@ -52,18 +83,20 @@ TEST(EngineContext, AThreadUsesTheContextItChose) {
 
 namespace {
 
-// Records of the first `count` CASP10 T0644 models, extracted as the
-// all-against-all run extracts them.
-std::vector<PositionArray> CaspRecords(unsigned count) {
+// Records of the first `count` CASP10 T0644 models of the list, extracted
+// as the all-against-all run extracts them; a listed model that cannot be
+// read fails the test.
+std::vector<PositionArray> CaspRecords(const std::string& list, unsigned count) {
   std::vector<PositionArray> records;
-  const std::string list = pelorvaine::testing::DataFile("casp10-T0644.list");
-  if (list.empty()) return records;
   std::ifstream in(list);
   std::string name;
   while (records.size() < count && std::getline(in, name)) {
     Chain* read = nullptr;
     const std::string path = pelorvaine::testing::DataPath("casp10-T0644/" + name);
-    if (ReadChainFile(path.c_str(), read, kReadModelCalpha, nullptr, 0, 1) == 0 || read == nullptr) break;
+    if (ReadChainFile(path.c_str(), read, kReadModelCalpha, nullptr, 0, 1) == 0 || read == nullptr) {
+      ADD_FAILURE() << "cannot read " << path;
+      break;
+    }
     std::unique_ptr<Chain> chain(read);
     records.push_back(ExtractPositions(*chain, false));
     StoreResidueNameCodes(*chain, records.back(), false);
@@ -121,9 +154,11 @@ void ExpectSame(const PairOutcome& a, const PairOutcome& b) {
 // The same pairs on two threads, each with its own context, give exactly
 // the numbers of one serial run: nothing of one comparison leaks into the
 // other.
-TEST(EngineContext, TwoContextsOnTwoThreadsGiveTheSerialResults) {
-  const std::vector<PositionArray> models = CaspRecords(8);
-  if (models.size() < 8) GTEST_SKIP() << "CASP10 T0644 models not found under " << PELORVAINE_DATA_DIR;
+TEST_F(EngineContextTest, TwoContextsOnTwoThreadsGiveTheSerialResults) {
+  const std::string list = pelorvaine::testing::DataFile("casp10-T0644.list");
+  if (list.empty()) GTEST_SKIP() << "CASP10 T0644 models not found under " << PELORVAINE_DATA_DIR;
+  const std::vector<PositionArray> models = CaspRecords(list, 8);
+  ASSERT_EQ(models.size(), 8u) << "fewer than 8 models in " << list;
   for (const bool tmSearch : {false, true}) {
     MaxSubOptions options = DefaultRunOptions();
     options.tmSearch = tmSearch;
@@ -153,7 +188,7 @@ TEST(EngineContext, TwoContextsOnTwoThreadsGiveTheSerialResults) {
   }
 }
 
-TEST(EngineContext, LevelPrintPrintsAboveItsLevelOnly) {
+TEST_F(EngineContextTest, LevelPrintPrintsAboveItsLevelOnly) {
   SetEngineLevel(4);
   ::testing::internal::CaptureStdout();
   EngineLevelPrint(4, "hidden %d\n", 4);
@@ -166,7 +201,7 @@ TEST(EngineContext, LevelPrintPrintsAboveItsLevelOnly) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "now shown\n");
 }
 
-TEST(EngineContext, WorkAreaGrowsOnlyWhenTooSmall) {
+TEST_F(EngineContextTest, WorkAreaGrowsOnlyWhenTooSmall) {
   EnsureWorkCapacity(10);
   EXPECT_EQ(WorkArea().capacity, 11u);
   const PositionRecord* before = WorkArea().predictionSubset.get();
@@ -181,7 +216,7 @@ TEST(EngineContext, WorkAreaGrowsOnlyWhenTooSmall) {
   EXPECT_EQ(r.seedFlag + r.selectedFlag + r.subsetFlag, 0);
 }
 
-TEST(EngineContext, SolutionTableKeepsItsCapacity) {
+TEST_F(EngineContextTest, SolutionTableKeepsItsCapacity) {
   EXPECT_EQ(SolutionCount(), 0u);
   EXPECT_EQ(GetSolution(1), nullptr);
   SuperpositionTransform t;

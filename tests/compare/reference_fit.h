@@ -232,6 +232,36 @@ inline double SvdFit(const std::vector<Point>& a, const std::vector<Point>& b, b
   return std::sqrt(sum / static_cast<double>(a.size()));
 }
 
+// Squared distances of the points of b, turned by row-major r about its
+// centroid onto the centroid of a, to their partners in a.
+inline std::vector<double> FittedDistances2(const std::vector<Point>& a, const std::vector<Point>& b,
+                                            const double r[9]) {
+  const Point ca = Centroid(a), cb = Centroid(b);
+  std::vector<double> out;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Point d = {b[i][0] - cb[0], b[i][1] - cb[1], b[i][2] - cb[2]};
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double v = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + ca[k] - a[i][k];
+      d2 += v * v;
+    }
+    out.push_back(d2);
+  }
+  return out;
+}
+
+// Unit vectors between consecutive points.
+inline std::vector<Point> UnitVectors(const std::vector<Point>& points) {
+  std::vector<Point> out;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    Point d = {points[i + 1][0] - points[i][0], points[i + 1][1] - points[i][1], points[i + 1][2] - points[i][2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (double& v : d) v /= length;
+    out.push_back(d);
+  }
+  return out;
+}
+
 // Applies row-major R and translation t to every point: R p + t.
 inline std::vector<Point> Moved(const std::vector<Point>& s, const double r[9], const Point& t) {
   std::vector<Point> out;

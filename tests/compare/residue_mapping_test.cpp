@@ -8,6 +8,7 @@
 
 #include "pdb/atom.h"
 #include "pdb/chain.h"
+#include "tests/compare/engine_fixture.h"
 #include "tests/compare/record_fixtures.h"
 #include "tests/pdb/real_chain_fixture.h"
 
@@ -16,10 +17,7 @@ using namespace pelorvaine::testing;
 
 namespace {
 
-class ResidueMapping : public ::testing::Test {
- protected:
-  void SetUp() override { ResetEngineState(); }
-};
+class ResidueMapping : public EngineTest {};
 
 struct AtomSpec {
   const char* name;
@@ -142,6 +140,19 @@ TEST_F(ResidueMapping, AlignmentPrint) {
             "Prediction  ACD.\n"
             "            |'  \n"
             "Experiment  AC.E\n");
+  // The sequence-independent mode adds each side's three-state codes.
+  const char pCodes[] = {'H', 'E', 'H'}, eCodes[] = {'E', '-', 'E'};
+  for (unsigned i = 0; i < 3; ++i) p.records[i].ssCode = pCodes[i], e.records[i].ssCode = eCodes[i];
+  ChangeOptions([](MaxSubOptions& o) { o.sequenceIndependent = true; });
+  EXPECT_EQ(Captured([&] { PrintAlignment(e.data(), 3, p.data(), 3); }),
+            "Alignment   ' = mapped, | = maxsub\n"
+            "\n"
+            "Prediction  ACD.\n"
+            "            HEH-\n"
+            "            |'  \n"
+            "            E--E\n"
+            "Experiment  AC.E\n");
+  ChangeOptions([](MaxSubOptions& o) { o.sequenceIndependent = false; });
   // Nothing mapped: every prediction record, then every experiment record.
   for (unsigned i = 0; i < 3; ++i) p.records[i].partner = e.records[i].partner = -1;
   EXPECT_EQ(Captured([&] { PrintAlignment(e.data(), 3, p.data(), 3); }),
@@ -178,6 +189,10 @@ TEST_F(ResidueMapping, UnitVectors) {
   EXPECT_DOUBLE_EQ(u.records[1].z, 0.8);
   EXPECT_EQ(u.records[1].oneLetter, 'C');
   EXPECT_EQ(BuildUnitVectors(r.data(), 1).count, 0u);
+  EXPECT_EQ(BuildUnitVectors(r.data(), 2).count, 0u);  // one C-alpha among them
+  PositionArray two = BuildUnitVectors(r.data() + 2, 2);
+  ASSERT_EQ(two.count, 1u);
+  EXPECT_DOUBLE_EQ(two.records[0].z, 0.8);
 }
 
 TEST_F(ResidueMapping, ReferenceSetters) {
