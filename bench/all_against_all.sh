@@ -6,7 +6,8 @@
 # file (-R), and a row with the peak memory that -R adds.
 # Usage: bench/all_against_all.sh [path/to/pelorvaine] [data folder]
 # SYNTHETIC_SIZES (default "250 1000") chooses the synthetic set sizes; an
-# empty value skips them. A 1,000-model run takes several minutes.
+# empty value skips them. A 1,000-model run takes about 27 minutes of one
+# core (1,575 to 1,675 s of CPU on our build machine), and each size runs twice.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
