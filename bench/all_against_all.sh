@@ -6,12 +6,13 @@
 # file (-R), and a row with the peak memory that -R adds.
 # Usage: bench/all_against_all.sh [path/to/pelorvaine] [data folder]
 # SYNTHETIC_SIZES (default "250 1000") chooses the synthetic set sizes; an
-# empty value skips them. A 1,000-model run takes several minutes.
+# empty value skips them. A 1,000-model run takes about 27 minutes of one
+# core (1,575 to 1,675 s of CPU on our build machine), and each size runs twice.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tool=$(realpath "${1:-build/pelorvaine}")
-data=$(realpath "${2:-../shared/data}")
+tool=$(realpath -m "${1:-build/pelorvaine}")
+data=$(realpath -m "${2:-../shared/data}")
 sizes=${SYNTHETIC_SIZES-250 1000}
 list="$data/casp10-T0644.list"
 [ -x "$tool" ] || { echo "no tool at $tool (build it first)" >&2; exit 1; }

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tool=$(realpath "${1:-build/pelorvaine}")
+tool=$(realpath -m "${1:-build/pelorvaine}")
 [ -x "$tool" ] || { echo "no tool at $tool (build it first)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 

@@ -91,7 +91,18 @@ def first_model_atoms(text):
     return HEADER + "\n".join(atoms) + "\nEND\n"
 
 
+def require_inputs():
+    """Ends the run with one line, not a traceback, when an input is absent."""
+    if not os.path.isfile(os.path.join(DATA, "pdb-corpus.list")):
+        sys.exit("make-ss-reference.py: needs the shared data folder (pdb-entries, nmr-1ni7, "
+                 "pdb-corpus and pdb-corpus.list); none at %s (give another as the first "
+                 "argument)" % os.path.abspath(DATA))
+    if not os.access("/usr/bin/mkdssp", os.X_OK):
+        sys.exit("make-ss-reference.py: needs /usr/bin/mkdssp (Debian package dssp)")
+
+
 def main():
+    require_inputs()
     entries = [("pdb-entries/1hpv_A.pdb", True), ("pdb-entries/1tii_D.pdb", True)]
     entries += [("nmr-1ni7/model_%02d.pdb" % m, True) for m in (1, 7, 13)]
     with open(os.path.join(DATA, "pdb-corpus.list")) as f:

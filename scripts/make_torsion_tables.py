@@ -46,7 +46,10 @@ import subprocess
 import sys
 import tempfile
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:
+    sys.exit("make_torsion_tables.py: needs numpy (Debian package python3-numpy)")
 
 TYPES = ["GLY", "CYS", "ASP", "GLU", "PHE", "ALA", "HIS", "ILE", "LYS", "LEU",
          "MET", "ASN", "PRO", "GLN", "ARG", "SER", "THR", "VAL", "TRP", "TYR"]
@@ -181,8 +184,20 @@ def c_array(name, ctype, values):
     return "const %s %s%s = %s;\n" % (ctype, name, dims, body(values, 0))
 
 
+def require_inputs(corpus):
+    """Ends the run with one line, not a traceback, when an input is absent."""
+    if not os.path.isdir(corpus):
+        sys.exit("make_torsion_tables.py: needs the PDB corpus (gzipped chains); no folder "
+                 "at %s (give another as the first argument)" % os.path.abspath(corpus))
+    if not os.access(MKDSSP, os.X_OK):
+        sys.exit("make_torsion_tables.py: needs %s (Debian package dssp)" % MKDSSP)
+    if not os.path.isfile(OUTPUT):
+        sys.exit("make_torsion_tables.py: run it from the repository root (no %s here)" % OUTPUT)
+
+
 def main():
     corpus = sys.argv[1] if len(sys.argv) > 1 else "../shared/data/pdb-corpus"
+    require_inputs(corpus)
     paths = sorted(os.path.join(corpus, f) for f in os.listdir(corpus) if f.endswith(".pdb.gz"))
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         results = list(pool.map(observations, paths))
@@ -205,8 +220,10 @@ def main():
     print("smallest joint slice %d observations, %d slices smoothed" % (
         int(joint_counts.sum(axis=(2, 3)).min()),
         int((joint_counts.sum(axis=(2, 3)) < SPARSE).sum())))
-    print("helix ALA peak", peak(joint[2, 5]), "(given (12, 14))")
-    print("strand VAL peak", peak(joint[1, 17]), "(given (6, 31))")
+    for label, slice2d in (("helix ALA", joint[2, 5]), ("strand VAL", joint[1, 17])):
+        i, j = peak(slice2d)
+        print("%s peak: bin (%d, %d), phi %d to %d, psi %d to %d degrees"
+              % (label, i, j, -180 + 10 * i, -170 + 10 * i, -180 + 10 * j, -170 + 10 * j))
 
     with open(OUTPUT, "w") as out:
         out.write("// Backbone torsion statistics of %d corpus chains (%d residues), generated\n"

@@ -14,7 +14,13 @@ cmake --build build -j "$jobs" --target pelorvaine
 examples=$PWD/examples
 mkdir -p build/example
 cd build/example
+echo "== 1. MaxSub and TM-score: pelorvaine -e 1hpv_A.pdb -p 1hpv_B.pdb"
 ../pelorvaine -e "$examples/1hpv_A.pdb" -p "$examples/1hpv_B.pdb"
+echo
+echo "== 2. RMSD with native contacts: pelorvaine -e 1hpv_A.pdb -p 1hpv_B.pdb -rmsd -contact"
 ../pelorvaine -e "$examples/1hpv_A.pdb" -p "$examples/1hpv_B.pdb" -rmsd -contact
+echo
+echo "== 3. GDT: pelorvaine -e 1hpv_A.pdb -p 1hpv_B.pdb -gdt"
 ../pelorvaine -e "$examples/1hpv_A.pdb" -p "$examples/1hpv_B.pdb" -gdt
+echo
 echo "RasMol script of the RMSD run (-rmsd -contact): $PWD/align.rsm"

@@ -8,8 +8,12 @@ residue's side-chain reference atom (CB, or CA of glycine).
 """
 import gzip
 import os
+import sys
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:
+    sys.exit("%s: needs numpy (Debian package python3-numpy)" % os.path.basename(sys.argv[0]))
 
 TYPES = ["GLY", "CYS", "ASP", "GLU", "PHE", "ALA", "HIS", "ILE", "LYS", "LEU",
          "MET", "ASN", "PRO", "GLN", "ARG", "SER", "THR", "VAL", "TRP", "TYR"]
@@ -47,8 +51,16 @@ def read_chain(path):
     return residues
 
 
+def require_corpus(corpus=CORPUS):
+    """Ends the run with one line, not a traceback, when the corpus is absent."""
+    if not os.path.isdir(corpus):
+        sys.exit("%s: needs the PDB corpus (gzipped chains of ../shared/data/pdb-corpus "
+                 "beside the clone); no folder at %s" % (os.path.basename(sys.argv[0]), corpus))
+
+
 def corpus_chains(corpus=CORPUS):
     """(file name, residues) of every chain of the corpus, in name order."""
+    require_corpus(corpus)
     for name in sorted(os.listdir(corpus)):
         if name.endswith(".pdb.gz"):
             yield name, read_chain(os.path.join(corpus, name))

@@ -20,9 +20,9 @@ Run from anywhere:  /usr/bin/python3 scripts/potentials/derive_contact_energy.py
 """
 import os
 
-import numpy as np
-
+# corpus first: it says in one line when numpy is missing.
 import corpus
+import numpy as np
 
 CUTOFF2 = 36.0
 LOW, HIGH = -0.01871, 0.01509

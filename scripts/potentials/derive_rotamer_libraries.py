@@ -36,18 +36,19 @@ small; the cumulative cut-off of the reader works on the listed ones.
 Numbers are printed with fixed decimals; the output is deterministic.
 
 Run from anywhere:  /usr/bin/python3 scripts/potentials/derive_rotamer_libraries.py
-With --bin PATH it also writes the backbone-dependent library as raw 128-byte
-big-endian records (the ".bin" form, e.g. $HOME/potentials/bbdep02.sortlib.bin);
-the reader recomputes index, category, rank and relative energy of that form.
+With --bin PATH it derives nothing: it converts the bundled text library
+data/rotamers/bbdep02.sortlib into raw 128-byte big-endian records (the ".bin"
+form, e.g. $HOME/potentials/bbdep02.sortlib.bin), which needs no corpus; the
+reader recomputes index, category, rank and relative energy of that form.
 """
 import math
 import os
 import struct
 import sys
 
-import numpy as np
-
+# corpus first: it says in one line when numpy is missing.
 import corpus
+import numpy as np
 
 OUT_DIR = os.path.join(corpus.PROJECT, "data", "rotamers")
 MIN_WEIGHT = 25.0
@@ -288,12 +289,15 @@ def write_raw_records(text_path, path):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--bin":
+        write_raw_records(os.path.join(OUT_DIR, "bbdep02.sortlib"), sys.argv[2])
+        return
+    if len(sys.argv) != 1:
+        sys.exit("usage: derive_rotamer_libraries.py [--bin PATH]")
     os.makedirs(OUT_DIR, exist_ok=True)
     grouped = by_type(measured_residues())
     write_bbind(grouped, os.path.join(OUT_DIR, "bbind02.sortlib"))
     write_bbdep(grouped, os.path.join(OUT_DIR, "bbdep02.sortlib"))
-    if len(sys.argv) == 3 and sys.argv[1] == "--bin":
-        write_raw_records(os.path.join(OUT_DIR, "bbdep02.sortlib"), sys.argv[2])
 
 
 if __name__ == "__main__":

@@ -22,9 +22,9 @@ Run from anywhere:  /usr/bin/python3 scripts/potentials/derive_solvation_potenti
 import os
 import struct
 
-import numpy as np
-
+# corpus first: it says in one line when numpy is missing.
 import corpus
+import numpy as np
 
 INNER, OUTER = 8.0, 11.5
 BINS = 40

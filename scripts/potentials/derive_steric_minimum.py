@@ -22,9 +22,9 @@ Run from anywhere:  /usr/bin/python3 scripts/potentials/derive_steric_minimum.py
 import math
 import os
 
-import numpy as np
-
+# corpus first: it says in one line when numpy is missing.
 import corpus
+import numpy as np
 
 MARGIN = 0.01
 MIN_SAMPLES = 5
