@@ -565,20 +565,11 @@ TEST_F(PairScores, GdtOfAShortModelRefitsOnTheSelectedPairs) {
     ASSERT_LT(a.size(), 30u);
     double r[9];
     ReferenceFit(a, b, true, r);
-    const Point ca = Centroid(a), cb = Centroid(b);
+    const std::vector<double> d2 = MovedDistances2(chain, model, r, Centroid(a), Centroid(b));
     double expected = 0.0;
     for (const double cut : {1.0, 2.0, 4.0, 8.0}) {
-      unsigned within = 0;
-      for (size_t i = 0; i < model.size(); ++i) {
-        const Point d = {model[i][0] - cb[0], model[i][1] - cb[1], model[i][2] - cb[2]};
-        double d2 = 0.0;
-        for (int k = 0; k < 3; ++k) {
-          const double v = r[3 * k] * d[0] + r[3 * k + 1] * d[1] + r[3 * k + 2] * d[2] + ca[k] - chain[i][k];
-          d2 += v * v;
-        }
-        if (d2 < cut * cut) ++within;
-      }
-      expected += 25.0 * within / 25.0;
+      const auto within = std::count_if(d2.begin(), d2.end(), [cut](double v) { return v < cut * cut; });
+      expected += 25.0 * static_cast<double>(within) / 25.0;
     }
     EXPECT_NEAR(gdt, expected, 1e-6);
   }

@@ -232,11 +232,10 @@ inline double SvdFit(const std::vector<Point>& a, const std::vector<Point>& b, b
   return std::sqrt(sum / static_cast<double>(a.size()));
 }
 
-// Squared distances of the points of b, turned by row-major r about its
-// centroid onto the centroid of a, to their partners in a.
-inline std::vector<double> FittedDistances2(const std::vector<Point>& a, const std::vector<Point>& b,
-                                            const double r[9]) {
-  const Point ca = Centroid(a), cb = Centroid(b);
+// Squared distances of the points of b, turned by row-major r about cb
+// onto ca, to their partners in a.
+inline std::vector<double> MovedDistances2(const std::vector<Point>& a, const std::vector<Point>& b,
+                                           const double r[9], const Point& ca, const Point& cb) {
   std::vector<double> out;
   for (size_t i = 0; i < a.size(); ++i) {
     const Point d = {b[i][0] - cb[0], b[i][1] - cb[1], b[i][2] - cb[2]};
@@ -248,6 +247,13 @@ inline std::vector<double> FittedDistances2(const std::vector<Point>& a, const s
     out.push_back(d2);
   }
   return out;
+}
+
+// The same about the centroids of b and a: the distances of a fit of all
+// the pairs.
+inline std::vector<double> FittedDistances2(const std::vector<Point>& a, const std::vector<Point>& b,
+                                            const double r[9]) {
+  return MovedDistances2(a, b, r, Centroid(a), Centroid(b));
 }
 
 // Unit vectors between consecutive points.

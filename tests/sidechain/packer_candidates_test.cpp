@@ -21,21 +21,10 @@ namespace {
 
 class PackerCandidates : public testing::SideChainState {};
 
-void LoadBundledLibraries() {
-  testing::CapturedOutput out(stdout);
-  testing::CapturedOutput err(stderr);
-  ASSERT_EQ(
-      ReadBbindRotamerLibrary(testing::SourceFile("data/rotamers/bbind02.sortlib").c_str(), 0.0),
-      1);
-  ASSERT_EQ(ReadBbdepRotamerLibrary(testing::SourceFile("data/rotamers/bbdep02.sortlib").c_str(),
-                                    1.0, nullptr),
-            1);
-}
-
 TEST_F(PackerCandidates, LibraryRangeAndEnvironmentOfAResidue) {
   auto chain = testing::ReadAtomRecords(testing::ExampleFile("1hpv_A.pdb"));
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
-  ASSERT_NO_FATAL_FAILURE(LoadBundledLibraries());
+  ASSERT_NO_FATAL_FAILURE(testing::LoadBundledLibraries());
   ASSERT_EQ(InitialisePacker(chain.get(), 1), 1);
   Residue* R = chain->GetResidue(10);
   const ResidueType type = R->residueType;

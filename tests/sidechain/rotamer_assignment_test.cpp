@@ -41,18 +41,6 @@ constexpr ResidueType kGly = 0, kCys = 1, kAsp = 2, kGlu = 3, kPhe = 4, kAla = 5
 // Every test starts and ends without libraries, whatever ran before.
 class RotamerAssignment : public testing::SideChainState {};
 
-// The libraries bundled in data/rotamers.
-void LoadBundledLibraries() {
-  testing::CapturedOutput out(stdout);
-  testing::CapturedOutput err(stderr);
-  ASSERT_EQ(
-      ReadBbindRotamerLibrary(testing::SourceFile("data/rotamers/bbind02.sortlib").c_str(), 0.0),
-      1);
-  ASSERT_EQ(ReadBbdepRotamerLibrary(testing::SourceFile("data/rotamers/bbdep02.sortlib").c_str(),
-                                    1.0, nullptr),
-            1);
-}
-
 TEST_F(RotamerAssignment, ChiBinRules) {
   struct Case {
     ResidueType type;
@@ -255,7 +243,7 @@ TEST_F(RotamerAssignment, ChainEnergyWithoutResiduesOrNumbers) {
 TEST_F(RotamerAssignment, ChainRotamersAndEnergyFromTheLibraryThatNumberedThem) {
   std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
-  ASSERT_NO_FATAL_FAILURE(LoadBundledLibraries());
+  ASSERT_NO_FATAL_FAILURE(testing::LoadBundledLibraries());
   const unsigned matched = AssignChainRotamers(chain.get(), true);
   const Residue* first = chain->firstResidue;
   const Residue* last = chain->lastResidue;
@@ -304,7 +292,7 @@ std::vector<int32_t> RotamerNumbers(const Chain& chain) {
 TEST_F(RotamerAssignment, ChainEnergyFollowsARotamerPlacedOnAResidue) {
   std::unique_ptr<Chain> chain = testing::ReadExampleChain("1hpv_A.pdb");
   ASSERT_TRUE(chain) << "cannot read examples/1hpv_A.pdb";
-  ASSERT_NO_FATAL_FAILURE(LoadBundledLibraries());
+  ASSERT_NO_FATAL_FAILURE(testing::LoadBundledLibraries());
   AssignChainRotamers(chain.get(), true);
   const std::vector<int32_t> assigned = RotamerNumbers(*chain);
   const double before = ChainRotamerEnergy(chain.get());
@@ -378,7 +366,7 @@ double SideChainClashes(Chain& chain) {
 // the least likely rotamer of their cells: the native one has the lower
 // rotamer energy (each -ln(1 + p) worked out here) and the fewer clashes.
 TEST_F(RotamerAssignment, TheNativeChainScoresBelowItsLeastLikelyRotamers) {
-  ASSERT_NO_FATAL_FAILURE(LoadBundledLibraries());
+  ASSERT_NO_FATAL_FAILURE(testing::LoadBundledLibraries());
   std::unique_ptr<Chain> native = testing::ReadExampleChain("1hpv_A.pdb");
   std::unique_ptr<Chain> perturbed = testing::ReadExampleChain("1hpv_A.pdb");
   ASSERT_TRUE(native && perturbed) << "cannot read examples/1hpv_A.pdb";

@@ -15,6 +15,8 @@
 #include "sidechain/rotamer_library.h"
 #include "sidechain/side_chain_placement.h"
 #include "support/logger.h"
+#include "tests/support/captured_output.h"
+#include "tests/test_support.h"
 
 namespace pelorvaine::testing {
 
@@ -37,6 +39,15 @@ inline void ResetSideChainState() {
   sideChainPlacement = SideChainPlacement{};
   PackingClock() = PackerClock();
   ResetLogger();
+}
+
+// Loads the two rotamer libraries bundled in data/rotamers, quietly; a test
+// calls it under ASSERT_NO_FATAL_FAILURE.
+inline void LoadBundledLibraries() {
+  CapturedOutput out(stdout);
+  CapturedOutput err(stderr);
+  ASSERT_EQ(ReadBbindRotamerLibrary(SourceFile("data/rotamers/bbind02.sortlib").c_str(), 0.0), 1);
+  ASSERT_EQ(ReadBbdepRotamerLibrary(SourceFile("data/rotamers/bbdep02.sortlib").c_str(), 1.0, nullptr), 1);
 }
 
 class SideChainState : public ::testing::Test {
